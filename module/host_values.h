@@ -1,0 +1,17 @@
+// Values the host and the module agree on: the host's missing value and the
+// status codes an evaluation routine returns. Kept apart from the record
+// layouts so that the numeric kernels can use the missing value without
+// seeing the host's structures.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// The host's missing value: sign set, exponent all ones, quiet NaN with a
+// payload. Compared by bit pattern, never by value (it is a NaN).
+inline constexpr std::uint64_t MISSING_VALUE_BITS = 0xFFFFD10000000000ull;
+inline constexpr double MISSING_VALUE = std::bit_cast<double>(MISSING_VALUE_BITS);
+
+inline constexpr std::int32_t STATUS_OK = 0;
+inline constexpr std::int32_t STATUS_BAD_ARGUMENT = 120833;      // 0x1D801
+inline constexpr std::int32_t STATUS_INVALID_ARGUMENT = 120836;  // 0x1D804
