@@ -1,4 +1,39 @@
-// Placeholder until the kernel lands.
+// stirling_tail: the correction term of Stirling's series for ln Gamma,
+//   ln Gamma(x) = (x - 1/2) ln x - x + ln(2 pi) / 2 + stirling_tail(x),
+// meant for x >= 15.
+//
+// Method: the asymptotic series sum_k B_2k / (2k (2k - 1) x^(2k-1)) with the
+// first six Bernoulli-number terms c1..c6 (1/12, -1/360, 1/1260, -1/1680,
+// 1/1188, -691/360360), evaluated as r (c1 + r^2 (c2 + ... + r^2 c6)) with
+// r = 1/x, Horner's rule from the highest coefficient.
+//
+// Accuracy: the first omitted term is 1/(156 x^13); for x >= 15 the series
+// error is below 1e-17 and the result is good to about an ulp relative.
+//
+// Special cases: no checks; x = 0 gives +inf or NaN by IEEE arithmetic,
+// +inf gives 0.
 #include "numeric/kernels.h"
 
-double stirling_tail(double x) { (void)x; return 0.0; }
+namespace {
+
+struct StirlingCoefficients {
+    double c1, c2, c3, c4, c5, c6;
+};
+
+constexpr StirlingCoefficients STIRLING = {
+    .c1 = 0.08333333333333333,
+    .c2 = -0.002777777777777778,
+    .c3 = 0.0007936507936507937,
+    .c4 = -0.0005952380952380953,
+    .c5 = 0.0008417508417508417,
+    .c6 = -0.0019175269175269176,
+};
+
+}  // namespace
+
+double stirling_tail(double x) {
+    const double r = 1.0 / x;
+    const double r2 = r * r;
+    return r * (STIRLING.c1 +
+                r2 * (STIRLING.c2 + r2 * (STIRLING.c3 + r2 * (STIRLING.c4 + r2 * (STIRLING.c5 + r2 * STIRLING.c6)))));
+}
