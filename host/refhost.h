@@ -7,29 +7,55 @@
 //   host.identification();                 // the blocks, read by offset
 //   host.functions();                      // catalogue queries 1 and 2
 //   refhost::Call call = host.call("PROBACC2", {0, 2, 1, 5, 5, 0.1});
+//
+// Host::call, call_routine and call_in_frame may run on many threads at once
+// on one Host: each call builds its own frame and result slot, and the
+// host's records (allocations, service calls) are kept under a lock.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace refhost {
 
+// Byte values the host leaves where the module must not write: the host's own
+// bytes of a frame, the result slot before the call, and every block the
+// allocator hands out (so that "not written by the module" can be checked).
+inline constexpr std::uint8_t FRAME_FILL = 0xC3;
+inline constexpr std::uint8_t BLOCK_FILL = 0xA5;
+inline constexpr std::uint64_t RESULT_FILL_BITS = 0x5A5A5A5A5A5A5A5Aull;
+
+// The service the module calls, and its entry in the service vector.
+inline constexpr int SERVICE_ERROR = 39;
+inline constexpr int SERVICE_ERROR_ARG_COUNT = 4;
+// Size of the host's service vector: services 0..SERVICE_COUNT-1, each table
+// with entries for argument counts 0..SERVICE_TABLE_SIZE-1.
+inline constexpr int SERVICE_COUNT = 64;
+inline constexpr int SERVICE_TABLE_SIZE = 8;
+
 // One request the module made of the host's allocator.
 struct Allocation {
     std::uint64_t size;
     std::uint32_t flags;
     bool refused;  // the host returned null
+    void* block;   // what the host returned (null when refused)
 };
 
-// One call of a host service (the error service is the only one wired).
+// One call of a host service. Every entry of the service vector records its
+// calls; only directory[SERVICE_ERROR][SERVICE_ERROR_ARG_COUNT] is the error
+// service itself, the others are there to catch a stray lookup.
 struct ServiceCall {
     std::int64_t arg1;
     std::int64_t arg2;
     std::int32_t service;
     std::int32_t arg_count;
     bool usage_flag_was_set;  // the module had set the service's usage byte first
+    std::int64_t arg3 = 0;
+    std::int64_t arg4 = 0;
+    bool error_entry = false;  // arrived through the error service's own entry
 };
 
 // The identification blocks, decoded by offset.
@@ -45,7 +71,24 @@ struct Identification {
     std::string module_name;      // ModuleRecord 0x0C
     std::array<std::uint64_t, 26> version_words{};  // tkvercn1's record, raw
     std::array<std::string, 26> version_texts{};    // the words that point to texts
+
+    // The raw bytes behind the decoded fields.
+    std::array<std::uint8_t, 112> image_bytes{};          // ImageInformationBlock
+    std::uint64_t module_list_words[2] = {0, 0};          // ModuleList entries
+    std::array<std::uint8_t, 40> module_record_bytes{};   // the first ModuleRecord
+    std::uint16_t record_field_0 = 0;   // ModuleRecord 0x00
+    std::uint16_t record_field_2 = 0;   // 0x02
+    std::uint32_t record_field_4 = 0;   // 0x04
+    std::uint32_t record_field_8 = 0;   // 0x08
+    void* catalogue_handler = nullptr;  // 0x18
+    std::uint32_t record_field_20 = 0;  // 0x20
+    std::uint32_t record_field_24 = 0;  // 0x24
+    std::uint64_t version_status = ~0ull;  // what tkvercn1 returned
 };
+
+// Which words of the VersionRecord point to texts (all but word 3, the build
+// time, and the zero words 17 to 25).
+constexpr bool version_word_is_text(int word) { return word <= 16 && word != 3; }
 
 struct Function {
     std::string name;
@@ -53,6 +96,7 @@ struct Function {
     int max_args = 0;
     std::uint32_t arg_types = 0;
     void* routine = nullptr;  // an evaluation routine: int32 (*)(void* frame, double* result)
+    std::array<std::uint8_t, 40> descriptor_bytes{};  // the FunctionDescriptor, raw
 };
 
 // The outcome of one evaluation through an argument frame.
@@ -61,7 +105,13 @@ struct Call {
     double value = 0.0;
     std::uint64_t value_bits = 0;
     std::vector<std::uint8_t> flags;  // the flag byte of each slot after the call
+    bool called = false;          // false: no such function, or a count outside its bounds
+    bool frame_untouched = true;  // every frame byte but the flag bytes as the host wrote it
+    bool values_untouched = true;  // the argument values as the host wrote them
 };
+
+// Size of an ArgumentFrame with n slots: 0x28 + 16 n.
+constexpr std::size_t frame_size(std::size_t n) { return 0x28 + 16 * n; }
 
 // Platform exceptions the module raised, as a host's handler saw them. The
 // recorder resumes every exception, so the raising call goes on.
@@ -91,6 +141,10 @@ public:
     // The raw address mcn_main returned, and the module's exported symbols.
     void const* image_block() const;
     void* symbol(char const* name) const;
+    // The HostContext handed to mcn_main.
+    void* context() const;
+    // Whether an address lies inside the loaded module's image.
+    bool points_into_module(void const* address) const;
 
     Identification identification() const;
 
@@ -98,20 +152,32 @@ public:
     // (queries 1 and 2).
     void* query(std::int32_t query);
     std::vector<Function> functions();
+    // Looks the name up in the function list, which it fetches from the
+    // catalogue once and keeps.
     Function const* find(std::string const& name);
 
     // Calls a function through an ArgumentFrame built by offset. flags_before
     // holds the flag byte each slot starts with (missing entries are 0).
+    // call() keeps to the function's argument bounds, as the host does;
+    // call_routine() passes any count.
     Call call(std::string const& name, std::vector<double> const& args,
               std::vector<std::uint8_t> const& flags_before = {});
     Call call_routine(void* routine, std::vector<double> const& args,
                       std::vector<std::uint8_t> const& flags_before = {});
+    // As call_routine, but builds the frame at memory, which must hold
+    // frame_size(args.size()) bytes, and reads the values from value_memory
+    // when given (args.size() doubles; the values are copied there first).
+    static Call call_in_frame(void* routine, void* memory, std::vector<double> const& args,
+                              std::vector<std::uint8_t> const& flags_before = {},
+                              double* value_memory = nullptr);
 
     // The host's allocator and services, as observed by the host.
     void set_allocator_refuses(bool refuses);
     std::vector<Allocation> allocations() const;
     std::vector<ServiceCall> service_calls() const;
     std::uint8_t usage_flag(int service) const;
+    // Clears the usage flags and the records of allocations and service calls.
+    void clear_records();
 
     struct State;
 
