@@ -1,0 +1,130 @@
+#include "cli/arguments.h"
+
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace cli {
+
+double host_missing_value() {
+    double value;
+    std::memcpy(&value, &HOST_MISSING_VALUE_BITS, sizeof value);
+    return value;
+}
+
+bool is_host_missing_value(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == HOST_MISSING_VALUE_BITS;
+}
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+NumberText parse_number(std::string_view text) {
+    NumberText out;
+    const std::string_view t = trim(text);
+    if (t.empty()) {
+        out.error = "an empty text is not a number";
+        return out;
+    }
+    if (t == ".") {
+        out.ok = true;
+        out.value = host_missing_value();
+        return out;
+    }
+    // from_chars takes no leading '+'; allow one in front of a digit or point.
+    std::string_view digits = t;
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-' && digits[1] != '+') digits.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        out.error = "'" + std::string(t) + "' is outside the range of a double";
+        return out;
+    }
+    if (ec != std::errc() || end != digits.data() + digits.size()) {
+        out.error = "'" + std::string(t) + "' is not a number";
+        return out;
+    }
+    out.ok = true;
+    out.value = value;
+    return out;
+}
+
+std::optional<long long> parse_whole(std::string_view text, long long low, long long high) {
+    const std::string_view t = trim(text);
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::string_view argument_name(int position, int count) {
+    static constexpr std::string_view plan[5] = {"c1", "r1", "c2", "n1", "n2"};
+    if (position >= 1 && position <= 5) return plan[position - 1];
+    if (position == 6) return count == 6 ? "p" : "D";
+    if (position == 7) return "N";
+    return "?";
+}
+
+bool looks_like_number(std::string_view word) {
+    if (word == ".") return true;
+    if (word.empty()) return false;
+    // An option starts with "--" or is a single dash and a letter; "-1",
+    // "-.5" and "-inf" are numbers.
+    return parse_number(word).ok;
+}
+
+ScannedWords scan_words(std::vector<std::string> const& words, std::span<OptionSpec const> specs) {
+    ScannedWords out;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string const& word = words[i];
+        if (options_ended || word.empty() || word[0] != '-' || word == "-" || looks_like_number(word)) {
+            out.positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            options_ended = true;
+            continue;
+        }
+        std::string name = word == "-h" ? std::string("--help") : word;
+        std::string value;
+        bool inline_value = false;
+        if (const auto eq = name.find('='); eq != std::string::npos && name.rfind("--", 0) == 0) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            inline_value = true;
+        }
+        OptionSpec const* spec = nullptr;
+        for (OptionSpec const& s : specs)
+            if (s.name == name) spec = &s;
+        if (spec == nullptr) {
+            out.error = "unknown option '" + word + "'";
+            return out;
+        }
+        if (spec->takes_value && !inline_value) {
+            if (i + 1 >= words.size()) {
+                out.error = "option " + name + " needs a value";
+                return out;
+            }
+            value = words[++i];
+        } else if (!spec->takes_value && inline_value) {
+            out.error = "option " + name + " takes no value";
+            return out;
+        }
+        out.options[name] = value;
+    }
+    return out;
+}
+
+}  // namespace cli

@@ -1,0 +1,60 @@
+// probacc2 C1 R1 C2 N1 N2 P | probacc2 C1 R1 C2 N1 N2 D N: one acceptance
+// probability.
+#include <cstdio>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/evaluation.h"
+#include "cli/format.h"
+
+namespace cli {
+
+int usage_error(std::string const& message, std::string const& command) {
+    std::fprintf(stderr, "probacc2: %s\n", message.c_str());
+    std::fprintf(stderr, "Try 'probacc2 %s--help'.\n", command.empty() ? "" : (command + " ").c_str());
+    return EXIT_USAGE;
+}
+
+int run_evaluate(std::vector<std::string> const& words, Globals const& globals) {
+    static constexpr OptionSpec specs[] = {{"--help", false}};
+    const ScannedWords scanned = scan_words(words, specs);
+    if (!scanned.error.empty()) return usage_error(scanned.error, "");
+    if (scanned.has("--help")) {
+        std::fputs(help_text("evaluate"), stdout);
+        return EXIT_OK;
+    }
+    const auto& positional = scanned.positional;
+    const int count = static_cast<int>(positional.size());
+    if (count != 6 && count != 7)
+        return usage_error("expected 6 numbers (c1 r1 c2 n1 n2 p) or 7 (c1 r1 c2 n1 n2 D N), got " +
+                               std::to_string(count),
+                           "");
+
+    // Every word is read before the module is loaded: unreadable text never
+    // reaches it.
+    std::vector<double> args;
+    for (int i = 0; i < count; ++i) {
+        const NumberText n = parse_number(positional[i]);
+        if (!n.ok)
+            return usage_error("argument " + std::to_string(i + 1) + " (" +
+                                   std::string(argument_name(i + 1, count)) + "): " + n.error,
+                               "");
+        args.push_back(n.value);
+    }
+
+    ModuleSession session;
+    std::string error;
+    if (!session.open(globals.module_path, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_MODULE;
+    }
+    const Outcome outcome = session.evaluate(args);
+    if (!outcome.ok()) {
+        std::fprintf(stderr, "probacc2: %s\n", describe(outcome).c_str());
+        return outcome.exit_code;
+    }
+    std::printf("%s\n", shortest(outcome.value).c_str());
+    return EXIT_OK;
+}
+
+}  // namespace cli

@@ -1,0 +1,60 @@
+// probacc2 info: the module's identification, as a host reads it: the
+// ImageInformationBlock returned by mcn_main, the VersionRecord copied out by
+// tkvercn1, and the catalogue's function list.
+#include <cstdio>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/evaluation.h"
+#include "cli/format.h"
+
+namespace cli {
+
+int run_info(std::vector<std::string> const& words, Globals const& globals) {
+    static constexpr OptionSpec specs[] = {{"--help", false}};
+    const ScannedWords scanned = scan_words(words, specs);
+    if (!scanned.error.empty()) return usage_error(scanned.error, "info");
+    if (scanned.has("--help")) {
+        std::fputs(help_text("info"), stdout);
+        return EXIT_OK;
+    }
+    if (!scanned.positional.empty()) return usage_error("info takes no arguments", "info");
+
+    ModuleSession session;
+    std::string error;
+    if (!session.open(globals.module_path, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_MODULE;
+    }
+    const refhost::Identification id = session.host().identification();
+    const std::vector<refhost::Function> functions = session.host().functions();
+
+    std::vector<std::vector<std::string>> rows = {
+        {"module", id.module_name},
+        {"file", session.path()},
+        {"release", id.release},
+        {"version", id.short_version},
+        {"build date", id.build_date},
+        {"built", id.version_texts[16]},
+        {"build time", std::to_string(static_cast<long long>(id.version_words[3])) + " s since 1970-01-01 UTC"},
+        {"release id", id.version_texts[0]},
+        {"build tag", id.version_texts[1]},
+        {"tkvercn1", "returned " + std::to_string(id.version_status)},
+    };
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+        refhost::Function const& f = functions[i];
+        rows.push_back({i == 0 ? "functions" : "",
+                        f.name + " (" + std::to_string(f.min_args) +
+                            (f.max_args != f.min_args ? " to " + std::to_string(f.max_args) : std::string()) +
+                            " arguments)"});
+    }
+    if (functions.empty()) rows.push_back({"functions", "none"});
+    // Names left-aligned, values after them.
+    std::size_t width = 0;
+    for (auto const& r : rows) width = std::max(width, r[0].size());
+    for (auto const& r : rows) std::printf("%-*s  %s\n", static_cast<int>(width), r[0].c_str(), r[1].c_str());
+    if (!id.legal_notice.empty()) std::printf("\n%s\n", id.legal_notice.c_str() + (id.legal_notice[0] == ' '));
+    return EXIT_OK;
+}
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+// The subcommands. Each takes the words after its name (global options such
+// as --module already removed) and returns the process's exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Globals {
+    std::string module_path;  // --module PATH; empty: the module beside the executable
+};
+
+int run_evaluate(std::vector<std::string> const& words, Globals const& globals);
+int run_oc(std::vector<std::string> const& words, Globals const& globals);
+int run_batch(std::vector<std::string> const& words, Globals const& globals);
+int run_info(std::vector<std::string> const& words, Globals const& globals);
+
+// Help texts: the overview, and one per subcommand ("evaluate", "oc",
+// "batch", "info"); nullptr for an unknown name.
+char const* help_text(std::string const& command);
+
+// Prints "probacc2: message" and a pointer to --help on standard error;
+// returns EXIT_USAGE.
+int usage_error(std::string const& message, std::string const& command);
+
+}  // namespace cli

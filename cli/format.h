@@ -1,0 +1,28 @@
+// Output forms: doubles as their shortest round-trip text, CSV fields, JSON
+// strings and right-aligned text tables.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// The shortest decimal text that reads back as the same double ("0.1",
+// "1e-05", "17"); "nan", "inf" and "-inf" for the non-finite values.
+std::string shortest(double value);
+
+// A CSV field, quoted (with doubled quotes) when it holds a comma, a quote,
+// a line break or leading/trailing blanks.
+std::string csv_field(std::string_view text);
+
+// A JSON string literal, with the escapes JSON requires.
+std::string json_string(std::string_view text);
+// A JSON number; null for a non-finite value (JSON has no such numbers).
+std::string json_number(double value);
+
+// Rows of cells as a table: every column right-aligned to its widest cell,
+// columns two blanks apart, one row a line.
+std::string aligned_table(std::vector<std::vector<std::string>> const& rows);
+
+}  // namespace cli

@@ -1,0 +1,178 @@
+// The --help texts.
+#include "cli/commands.h"
+
+namespace cli {
+
+namespace {
+
+constexpr char const EXIT_CODES[] =
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  usage error: unknown command or option, wrong number of arguments, or\n"
+    "     text that is not a number (refused before the module is called)\n"
+    "  2  invalid argument: the module refused an argument as outside its\n"
+    "     domain (status 120836); the message names the argument and why\n"
+    "  3  bad argument: an argument is missing (\".\") or not finite (nan,\n"
+    "     inf), or the evaluation failed (status 120833)\n"
+    "  4  the module could not be loaded, or a file could not be read or written\n";
+
+constexpr char const OVERVIEW[] =
+    "Usage: probacc2 [--module PATH] C1 R1 C2 N1 N2 P\n"
+    "       probacc2 [--module PATH] C1 R1 C2 N1 N2 D N\n"
+    "       probacc2 [--module PATH] oc [C1 R1 C2 N1 N2] [options]\n"
+    "       probacc2 [--module PATH] batch [FILE] [--threads N]\n"
+    "       probacc2 [--module PATH] info\n"
+    "       probacc2 help [evaluate|oc|batch|info]\n"
+    "\n"
+    "Acceptance probabilities of double-sampling plans, computed by the\n"
+    "PROBACC2 function of the tirsolek module. A first sample of N1 items is\n"
+    "drawn: the lot is accepted with at most C1 defectives in it and rejected\n"
+    "with R1 or more; otherwise a second sample of N2 items is drawn and the lot\n"
+    "is accepted with at most C2 defectives in both samples together.\n"
+    "With P the counts are binomial (every item defective with probability P);\n"
+    "with D N they are hypergeometric (a lot of N items holding D defectives).\n"
+    "\n"
+    "Commands:\n"
+    "  C1 R1 C2 N1 N2 P | C1 R1 C2 N1 N2 D N\n"
+    "         print the acceptance probability\n"
+    "  oc     the operating characteristic curve: table, CSV or JSON, the p (or D)\n"
+    "         where P(accept) is 0.95 and 0.10, and an SVG plot; with no plan,\n"
+    "         an example plan\n"
+    "  batch  one evaluation per CSV row, on several threads if asked\n"
+    "  info   the module's identification and its functions\n"
+    "\n"
+    "Options:\n"
+    "  --module PATH  the module to load (default: tirsolek.so beside probacc2)\n"
+    "  -h, --help     this text; 'probacc2 COMMAND --help' for a command\n"
+    "\n"
+    "Examples:\n"
+    "  probacc2 oc                          # example plan: table, risk points, oc.svg\n"
+    "  probacc2 1 4 4 50 100 0.02           # binomial: 0.8859665...\n"
+    "  probacc2 1 4 4 50 100 10 1000        # lot of 1000 with 10 defectives\n"
+    "  probacc2 oc 2 5 6 80 80 --svg plan.svg\n"
+    "  probacc2 batch plans.csv --threads 8\n"
+    "\n";
+
+constexpr char const EVALUATE[] =
+    "Usage: probacc2 C1 R1 C2 N1 N2 P\n"
+    "       probacc2 C1 R1 C2 N1 N2 D N\n"
+    "\n"
+    "Prints the probability that a lot is accepted, as the shortest decimal\n"
+    "that reads back as the same double.\n"
+    "  C1  acceptance number of the first sample\n"
+    "  R1  rejection number of the first sample (at least C1 + 2)\n"
+    "  C2  acceptance number of both samples together (above C1)\n"
+    "  N1  size of the first sample (at least 1)\n"
+    "  N2  size of the second sample (at least 1)\n"
+    "  P   proportion defective, from 0 to 1 (binomial model)\n"
+    "  D   defectives in the lot, N lot size, N at least N1 + N2 and at least D\n"
+    "      (lot-size model)\n"
+    "Counts and sizes are taken by their whole parts (2.9 counts as 2). \".\" is\n"
+    "the missing value. Negative numbers are arguments, not options.\n"
+    "A refused call prints on standard error the argument (position and name),\n"
+    "the reason and the module's status code, and nothing on standard output.\n"
+    "\n"
+    "Examples:\n"
+    "  probacc2 0 2 1 5 5 0.1               # 0.7842002445\n"
+    "  probacc2 0 2 1 5 5 3 10              # 17/144 = 0.11805555555555555\n"
+    "  probacc2 1 2 3 5 5 0.1               # refused: argument 2 (r1), exit code 2\n"
+    "\n";
+
+constexpr char const OC[] =
+    "Usage: probacc2 oc [C1 R1 C2 N1 N2] [--lot N] [--points K] [--max X]\n"
+    "                   [--csv | --json] [--svg FILE | --no-svg]\n"
+    "\n"
+    "The operating characteristic (OC) curve of a double-sampling plan: the\n"
+    "acceptance probability over a grid of p (binomial model) or, with --lot N,\n"
+    "of the number D of defectives in a lot of N items (lot-size model). Below the\n"
+    "table stand the two risk points, found by bisection on the curve:\n"
+    "  producer's risk point: the p where P(accept) = 0.95 (lot-size: the\n"
+    "                         largest D with P(accept) >= 0.95)\n"
+    "  consumer's risk point: the p where P(accept) = 0.10 (lot-size: the\n"
+    "                         smallest D with P(accept) <= 0.10)\n"
+    "Without a plan: the example plan c1 = 1, r1 = 4, c2 = 4, n1 = 50, n2 = 100.\n"
+    "\n"
+    "Options:\n"
+    "  --lot N     lot-size model for a lot of N items\n"
+    "  --points K  rows of the table (default 21; for D, at most K rows of whole D)\n"
+    "  --max X     right end of the grid (default: where P(accept) falls to\n"
+    "              0.05, rounded up)\n"
+    "  --csv       the table as CSV (columns p or D, and pa)\n"
+    "  --json      the plan, the table and the risk points as JSON\n"
+    "  --svg FILE  write the plot to FILE. The table form writes it to oc.svg\n"
+    "              unless --svg or --no-svg is given; --csv and --json write it\n"
+    "              only with --svg\n"
+    "  --no-svg    write no plot\n"
+    "\n"
+    "Examples:\n"
+    "  probacc2 oc                          # example plan, plot in oc.svg\n"
+    "  probacc2 oc 2 6 6 80 160 --svg plan.svg\n"
+    "  probacc2 oc 1 4 4 50 100 --lot 1000 --json\n"
+    "  probacc2 oc 0 3 3 20 40 --max 0.2 --points 41 --csv > oc.csv\n"
+    "\n";
+
+constexpr char const BATCH[] =
+    "Usage: probacc2 batch [FILE | -] [--threads N]\n"
+    "\n"
+    "Reads CSV rows of 6 numbers (c1,r1,c2,n1,n2,p) or 7 (c1,r1,c2,n1,n2,D,N)\n"
+    "from FILE or standard input and writes one CSV line per row, in input order:\n"
+    "  line,c1,r1,c2,n1,n2,p_or_D,N,result,status,message\n"
+    "line is the row's line number in the input; the arguments are echoed as\n"
+    "given; result is the acceptance probability (empty when refused); status is\n"
+    "the module's status (0, 120833 or 120836; empty for a row that could not be\n"
+    "read); message says which argument was refused and why. A bad row does not\n"
+    "stop the others. A first line without numbers is taken as a header and\n"
+    "skipped, as are blank lines and lines starting with '#'. An empty field or\n"
+    "\".\" is the missing value.\n"
+    "\n"
+    "Options:\n"
+    "  --threads N  evaluate rows on N threads at once (default 1); the output is\n"
+    "               the same for every N\n"
+    "\n"
+    "The exit code is that of the first row that failed (0 when none did).\n"
+    "\n"
+    "Examples:\n"
+    "  printf 'c1,r1,c2,n1,n2,p\\n1,4,4,50,100,0.02\\n' | probacc2 batch\n"
+    "  probacc2 batch plans.csv --threads 8 > results.csv\n"
+    "\n";
+
+constexpr char const INFO[] =
+    "Usage: probacc2 info\n"
+    "\n"
+    "Loads the module as a host does and prints its identification: module\n"
+    "name, release, build date and time (from the image information block and\n"
+    "the version record copied out by tkvercn1) and the functions of its\n"
+    "catalogue with their argument counts.\n"
+    "\n"
+    "Examples:\n"
+    "  probacc2 info\n"
+    "  probacc2 --module /path/to/tirsolek.so info\n"
+    "\n";
+
+template <std::size_t A, std::size_t B>
+struct Joined {
+    char text[A + B - 1];
+    constexpr Joined(char const (&a)[A], char const (&b)[B]) : text{} {
+        for (std::size_t i = 0; i + 1 < A; ++i) text[i] = a[i];
+        for (std::size_t i = 0; i < B; ++i) text[A - 1 + i] = b[i];
+    }
+};
+
+constexpr Joined OVERVIEW_TEXT(OVERVIEW, EXIT_CODES);
+constexpr Joined EVALUATE_TEXT(EVALUATE, EXIT_CODES);
+constexpr Joined OC_TEXT(OC, EXIT_CODES);
+constexpr Joined BATCH_TEXT(BATCH, EXIT_CODES);
+constexpr Joined INFO_TEXT(INFO, EXIT_CODES);
+
+}  // namespace
+
+char const* help_text(std::string const& command) {
+    if (command.empty()) return OVERVIEW_TEXT.text;
+    if (command == "evaluate" || command == "eval") return EVALUATE_TEXT.text;
+    if (command == "oc") return OC_TEXT.text;
+    if (command == "batch") return BATCH_TEXT.text;
+    if (command == "info") return INFO_TEXT.text;
+    return nullptr;
+}
+
+}  // namespace cli

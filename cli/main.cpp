@@ -1,0 +1,52 @@
+// probacc2: acceptance probabilities and OC curves of double-sampling plans,
+// computed by the tirsolek module through its host interface.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+    using namespace cli;
+    std::vector<std::string> words;
+    Globals globals;
+    // --module may stand anywhere before "--".
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (!options_ended && word == "--") options_ended = true;
+        if (!options_ended && word == "--module") {
+            if (i + 1 >= argc) return usage_error("option --module needs a path", "");
+            globals.module_path = argv[++i];
+            continue;
+        }
+        if (!options_ended && word.rfind("--module=", 0) == 0) {
+            globals.module_path = word.substr(9);
+            continue;
+        }
+        words.push_back(word);
+    }
+
+    if (words.empty()) {
+        std::fputs(help_text(""), stderr);
+        return EXIT_USAGE;
+    }
+    const std::string command = words.front();
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (command == "--help" || command == "-h" || command == "help") {
+        const std::string topic = rest.empty() ? "" : rest.front();
+        char const* text = help_text(topic);
+        if (text == nullptr) return usage_error("no help on '" + topic + "'", "");
+        std::fputs(text, stdout);
+        return EXIT_OK;
+    }
+    if (command == "oc") return run_oc(rest, globals);
+    if (command == "batch") return run_batch(rest, globals);
+    if (command == "info") return run_info(rest, globals);
+    if (looks_like_number(command) || command == "--") return run_evaluate(words, globals);
+    // Options of the evaluation form, or six or seven words one of which is
+    // not a number: the evaluation form names the argument it cannot read.
+    if (command.rfind("-", 0) == 0 || words.size() == 6 || words.size() == 7) return run_evaluate(words, globals);
+    return usage_error("unknown command '" + command + "'", "");
+}

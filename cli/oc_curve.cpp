@@ -1,0 +1,202 @@
+#include "cli/oc_curve.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "cli/format.h"
+
+namespace cli {
+
+std::string OcPlan::text() const {
+    std::string t = "c1 = " + shortest(c1) + ", r1 = " + shortest(r1) + ", c2 = " + shortest(c2) +
+                    ", n1 = " + shortest(n1) + ", n2 = " + shortest(n2);
+    if (lot) t += ", lot N = " + shortest(N);
+    return t;
+}
+
+namespace {
+
+struct Evaluator {
+    ModuleSession& session;
+    OcPlan const& plan;
+    Outcome failure;
+    bool failed = false;
+
+    // P(accept) at quality x; NaN after a failure (recorded once).
+    double operator()(double x) {
+        if (failed) return NAN;
+        std::vector<double> args = {plan.c1, plan.r1, plan.c2, plan.n1, plan.n2, x};
+        if (plan.lot) args.push_back(plan.N);
+        Outcome o = session.evaluate(args);
+        if (!o.ok()) {
+            failure = o;
+            failed = true;
+            return NAN;
+        }
+        return o.value;
+    }
+};
+
+// The binomial risk point: bisection on [0, 1], where P(accept) falls from 1
+// to 0, keeping P(lo) >= target > P(hi) until lo and hi are neighbouring
+// doubles.
+RiskPoint binomial_risk(Evaluator& f, double target) {
+    double lo = 0.0, hi = 1.0;
+    double pa_lo = 1.0;
+    for (int i = 0; i < 200 && !f.failed; ++i) {
+        const double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi) break;
+        const double pa = f(mid);
+        if (pa >= target) {
+            lo = mid;
+            pa_lo = pa;
+        } else {
+            hi = mid;
+        }
+    }
+    return {target, lo, pa_lo};
+}
+
+// The lot-size risk points on whole D: the largest D with P(accept) >=
+// target (at_least), or the smallest with P(accept) <= target.
+RiskPoint lot_risk(Evaluator& f, double target, bool at_least, double N) {
+    // Invariant: P(lo) passes the test "pa >= target" (at_least) or fails
+    // "pa <= target"; P(hi) the opposite. P(0) = 1 and P(N) = 0.
+    double lo = 0, hi = N;
+    while (hi - lo > 1 && !f.failed) {
+        const double mid = std::floor(lo + (hi - lo) / 2);
+        const double pa = f(mid);
+        const bool low_side = at_least ? pa >= target : !(pa <= target);
+        (low_side ? lo : hi) = mid;
+    }
+    const double x = at_least ? lo : hi;
+    return {target, x, f(x)};
+}
+
+// The smallest "nice" number (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
+// power of ten) at least
+// x, as numerator / denominator with a power-of-ten denominator, so that grid
+// values i * numerator / (steps * denominator) are the doubles nearest to
+// their decimals.
+struct Nice {
+    double numerator;
+    double denominator;
+};
+Nice nice_ceiling(double x) {
+    double denominator = 1;
+    double scale = 1;  // 10^e as numerator when e >= 0
+    // Bring x into [1, 10) times 10^e.
+    int e = static_cast<int>(std::floor(std::log10(x)));
+    if (e < 0) {
+        for (int i = 0; i < -e; ++i) denominator *= 10;
+    } else {
+        for (int i = 0; i < e; ++i) scale *= 10;
+    }
+    // Two more decimals in the denominator so 2.5 stays a whole numerator.
+    denominator *= 100;
+    static constexpr double steps[] = {100, 120, 150, 200, 250, 300, 400, 500, 600, 800, 1000};
+    for (double s : steps)
+        if (s * scale / denominator >= x * (1 - 1e-12)) return {s * scale, denominator};
+    return {1000 * scale, denominator};
+}
+
+// A user's right end as numerator / denominator with a power-of-ten
+// denominator, read from its shortest decimal (0.05 -> 5 / 100), so that the
+// grid values are the doubles nearest to their decimals as well; the value
+// itself over 1 when it has no such short form.
+Nice decimal_ratio(double x) {
+    char buffer[40];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific).ptr;
+    const std::string text(buffer, end);  // d.ddde[+-]xx
+    const auto e_at = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e_at))
+        if (c != '.') digits += c;
+    const int exponent = std::atoi(text.c_str() + e_at + 1) - static_cast<int>(digits.size() - 1);
+    double numerator = std::atof(digits.c_str());
+    double denominator = 1;
+    for (int i = 0; i < exponent; ++i) numerator *= 10;
+    for (int i = 0; i < -exponent; ++i) denominator *= 10;
+    if (numerator > 9007199254740992.0 || exponent < -22) return {x, 1};
+    return {numerator, denominator};
+}
+
+}  // namespace
+
+std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, int table_points, double x_max,
+                                  Outcome* failure) {
+    Evaluator f{session, plan, {}, false};
+    OcCurve curve;
+    auto fail = [&]() -> std::optional<OcCurve> {
+        *failure = f.failure;
+        return std::nullopt;
+    };
+
+    // One call first, so that a refused plan is reported before any work.
+    f(plan.lot ? 0.0 : 0.5);
+    if (f.failed) return fail();
+
+    curve.producer = plan.lot ? lot_risk(f, 0.95, true, plan.N) : binomial_risk(f, 0.95);
+    curve.consumer = plan.lot ? lot_risk(f, 0.10, false, plan.N) : binomial_risk(f, 0.10);
+    if (f.failed) return fail();
+
+    Nice range{0, 1};
+    if (x_max > 0) {
+        range = decimal_ratio(x_max);
+    } else {
+        // Up to where P(accept) falls to 0.05, past the consumer's risk
+        // point, rounded up to a nice value.
+        const double top = plan.lot ? lot_risk(f, 0.05, false, plan.N).x : binomial_risk(f, 0.05).x;
+        if (f.failed) return fail();
+        // Room to the right of the consumer's risk point for its label.
+        const double right = std::max(top, 1.2 * curve.consumer.x);
+        range = nice_ceiling(right > 0 ? right : (plan.lot ? 1.0 : 1e-9));
+        const double limit = plan.lot ? plan.N : 1.0;
+        if (range.numerator / range.denominator > limit) range = {limit, 1};
+    }
+    curve.x_max = range.numerator / range.denominator;
+
+    // p: points evenly spaced values i * numerator / (steps * denominator),
+    // each the double nearest to its decimal.
+    auto even_grid = [&](int points) {
+        std::vector<OcPoint> out;
+        const double steps = points - 1;
+        for (int i = 0; i < points && !f.failed; ++i) {
+            // Exact products below 2^53, one rounding in the division.
+            const double x = (i * range.numerator) / (steps * range.denominator);
+            out.push_back({x, f(x)});
+        }
+        return out;
+    };
+    // D: whole numbers 0, step, 2 step, ... and the right end.
+    auto whole_grid = [&](double step) {
+        std::vector<OcPoint> out;
+        for (double x = 0; x < curve.x_max && !f.failed; x += step) out.push_back({x, f(x)});
+        if (!f.failed) out.push_back({curve.x_max, f(curve.x_max)});
+        return out;
+    };
+    // The smallest step of 1, 2 or 5 times a power of ten that covers the
+    // range in at most `rows` steps.
+    auto whole_step = [&](int rows) {
+        for (double decade = 1;; decade *= 10)
+            for (double m : {1.0, 2.0, 5.0})
+                if (m * decade * rows >= curve.x_max) return m * decade;
+    };
+
+    if (plan.lot) {
+        curve.x_max = std::floor(curve.x_max);
+        if (curve.x_max < 1) curve.x_max = std::min(1.0, plan.N);
+        curve.table = whole_grid(whole_step(table_points - 1));
+        if (f.failed) return fail();
+        curve.fine = whole_grid(whole_step(600));
+    } else {
+        curve.table = even_grid(table_points);
+        if (f.failed) return fail();
+        curve.fine = even_grid(301);
+    }
+    if (f.failed) return fail();
+    return curve;
+}
+
+}  // namespace cli

@@ -1,0 +1,51 @@
+// The operating characteristic (OC) curve of a double-sampling plan: the
+// acceptance probability over a grid of lot qualities, and the two risk
+// points where it falls to 0.95 and to 0.10.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/evaluation.h"
+
+namespace cli {
+
+struct OcPlan {
+    double c1 = 1, r1 = 4, c2 = 4, n1 = 50, n2 = 100;
+    bool lot = false;  // hypergeometric for a lot of N items; binomial otherwise
+    double N = 0;
+    // "c1 = 1, r1 = 4, c2 = 4, n1 = 50, n2 = 100" (and ", lot N = 1000").
+    std::string text() const;
+    std::string model() const { return lot ? "lot-size" : "binomial"; }
+    // The quality the curve runs over: p (binomial) or D (lot-size).
+    char const* quality() const { return lot ? "D" : "p"; }
+};
+
+struct OcPoint {
+    double x;   // p, or D
+    double pa;  // P(accept)
+};
+
+struct RiskPoint {
+    double target;  // 0.95 or 0.10
+    double x;       // binomial: the largest p with P(accept) >= target, to the last bit;
+                    // lot-size: the largest D with P(accept) >= 0.95, the smallest with <= 0.10
+    double pa;      // P(accept) at x
+};
+
+struct OcCurve {
+    std::vector<OcPoint> table;  // the grid of the table
+    std::vector<OcPoint> fine;   // a denser grid for the plot
+    double x_max = 0;            // right end of both grids
+    RiskPoint producer{0.95, 0, 0};
+    RiskPoint consumer{0.10, 0, 0};
+};
+
+// Computes the curve; x_max <= 0 picks the range automatically (up to where
+// P(accept) falls to 0.05, rounded up to 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8
+// times a power of ten). On a refused or failed call returns nullopt and sets *failure.
+std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, int table_points, double x_max,
+                                  Outcome* failure);
+
+}  // namespace cli

@@ -1,0 +1,948 @@
+// End-to-end tests of the probacc2 tool: the built executable is run as a user
+// runs it (arguments, standard input, working directory) and its output,
+// messages and exit codes are checked. Reference values come from
+// tests/data/cli_reference.txt (exact fractions and 50-digit mpmath, written
+// by tools/make_cli_reference.py).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The built tool; empty when this configuration builds none.
+#ifdef PROBACC2_EXECUTABLE
+const std::string TOOL = PROBACC2_EXECUTABLE;
+#else
+const std::string TOOL;
+#endif
+
+// ---- Running the tool -------------------------------------------------------
+
+struct ToolRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(std::string const& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool file_exists(std::string const& path) { return std::ifstream(path).good(); }
+
+#ifndef _WIN32
+// A scratch directory per test program run.
+std::string scratch_dir() {
+    static std::string dir = [] {
+        char pattern[] = "/tmp/test_cli_XXXXXX";
+        char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+void make_dir(std::string const& path) { mkdir(path.c_str(), 0755); }
+
+// Removes the scratch directory once every test has run.
+struct ScratchCleanup : ::testing::Environment {
+    void TearDown() override {
+        if (scratch_dir().rfind("/tmp/test_cli_", 0) == 0) std::filesystem::remove_all(scratch_dir());
+    }
+};
+::testing::Environment* const scratch_cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+
+// Runs the tool with args, standard input `input`, in directory cwd (the
+// scratch directory when empty).
+ToolRun run_tool(std::vector<std::string> const& args, std::string const& input = "", std::string cwd = "") {
+    ToolRun r;
+    if (cwd.empty()) cwd = scratch_dir();
+    static int serial = 0;
+    const std::string base = scratch_dir() + "/run" + std::to_string(++serial);
+    const std::string in_path = base + ".in", out_path = base + ".out", err_path = base + ".err";
+    std::ofstream(in_path, std::ios::binary) << input;
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        const int in = open(in_path.c_str(), O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(TOOL.c_str()));
+        for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TOOL.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    return r;
+}
+#else
+// The tool is run with fork and exec: on Windows the tests skip (TOOL is
+// empty there), and these only keep the program whole.
+std::string scratch_dir() { return "."; }
+void make_dir(std::string const&) {}
+ToolRun run_tool(std::vector<std::string> const&, std::string const& = "", std::string = "") { return {}; }
+#endif
+
+std::vector<std::string> words(std::string const& text) {
+    std::istringstream s(text);
+    std::vector<std::string> out;
+    for (std::string w; s >> w;) out.push_back(w);
+    return out;
+}
+
+std::vector<std::string> lines_of(std::string const& text) {
+    std::vector<std::string> out;
+    std::istringstream s(text);
+    for (std::string line; std::getline(s, line);) out.push_back(line);
+    return out;
+}
+
+bool contains(std::string const& text, std::string const& part) { return text.find(part) != std::string::npos; }
+
+double to_double(std::string const& text, bool* ok = nullptr) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (ok) *ok = !text.empty() && end == text.c_str() + text.size();
+    return v;
+}
+
+// The number of significant digits of a decimal text ("0.0125" -> 3, "1e-05" -> 1).
+int significant_digits(std::string const& text) {
+    std::string digits;
+    for (char c : text) {
+        if (c == 'e' || c == 'E') break;
+        if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+    }
+    const auto first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return 1;
+    digits = digits.substr(first);
+    // Trailing zeros of an integer part count only when no point follows.
+    if (text.find('.') == std::string::npos) {
+        while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    }
+    return static_cast<int>(digits.size());
+}
+
+// The fewest significant digits with which some decimal reads back as v.
+int fewest_digits(double v) {
+    for (int k = 1; k <= 17; ++k) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.*e", k - 1, v);
+        if (std::strtod(buffer, nullptr) == v) return k;
+    }
+    return 17;
+}
+
+// ---- Reference data ---------------------------------------------------------
+
+struct ValueCase {
+    std::vector<std::string> args;
+    double expected;
+};
+struct RiskCase {
+    std::string model;              // "binomial" or "lot"
+    std::vector<std::string> plan;  // c1 r1 c2 n1 n2 (and N for lot)
+    double target;
+    double expected;
+};
+struct Reference {
+    std::vector<ValueCase> values;
+    std::vector<RiskCase> risks;
+};
+
+Reference const& reference() {
+    static Reference ref = [] {
+        Reference r;
+        std::ifstream f(TIRSOLEK_SOURCE_DIR "/tests/data/cli_reference.txt");
+        for (std::string line; std::getline(f, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            auto w = words(line);
+            if (w[0] == "value") {
+                const int n = std::stoi(w[1]);
+                r.values.push_back({std::vector<std::string>(w.begin() + 2, w.begin() + 2 + n), to_double(w.back())});
+            } else if (w[0] == "risk") {
+                const std::size_t n = w[1] == "lot" ? 6 : 5;
+                r.risks.push_back({w[1], std::vector<std::string>(w.begin() + 2, w.begin() + 2 + n),
+                                   to_double(w[2 + n]), to_double(w.back())});
+            }
+        }
+        return r;
+    }();
+    return ref;
+}
+
+double reference_value(std::vector<std::string> const& args) {
+    for (auto const& v : reference().values)
+        if (v.args == args) return v.expected;
+    ADD_FAILURE() << "no reference for " << ::testing::PrintToString(args);
+    return NAN;
+}
+
+double reference_risk(std::string const& model, std::vector<std::string> const& plan, double target) {
+    for (auto const& r : reference().risks)
+        if (r.model == model && r.plan == plan && r.target == target) return r.expected;
+    ADD_FAILURE() << "no risk reference";
+    return NAN;
+}
+
+// The kernels are accurate to a few units in the 13th digit or better.
+void expect_close(double actual, double expected, double relative, std::string const& what) {
+    EXPECT_LE(std::fabs(actual - expected), relative * std::fabs(expected) + 1e-300)
+        << what << ": got " << actual << ", expected " << expected;
+}
+
+// ---- A JSON reader: enough of RFC 8259 to validate and walk the output ------
+
+struct Json {
+    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+    double number = 0;
+    bool boolean = false;
+    std::string string;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;
+    Json const* get(std::string const& key) const {
+        for (auto const& m : members)
+            if (m.first == key) return &m.second;
+        return nullptr;
+    }
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(std::string const& text) : s_(text) {}
+    bool read(Json& out, std::string* error) {
+        if (!value(out) || (skip(), pos_ != s_.size())) {
+            *error = "malformed JSON near offset " + std::to_string(pos_);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void skip() {
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
+            ++pos_;
+    }
+    bool literal(char const* word) {
+        const std::size_t n = std::char_traits<char>::length(word);
+        if (s_.compare(pos_, n, word) != 0) return false;
+        pos_ += n;
+        return true;
+    }
+    bool string(std::string& out) {
+        if (pos_ >= s_.size() || s_[pos_] != '"') return false;
+        ++pos_;
+        while (pos_ < s_.size() && s_[pos_] != '"') {
+            const unsigned char c = s_[pos_];
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                if (++pos_ >= s_.size()) return false;
+                const char e = s_[pos_];
+                if (e == 'u') {
+                    if (pos_ + 4 >= s_.size()) return false;
+                    for (int i = 1; i <= 4; ++i)
+                        if (!std::isxdigit(static_cast<unsigned char>(s_[pos_ + i]))) return false;
+                    out += '?';
+                    pos_ += 4;
+                } else if (std::string("\"\\/bfnrt").find(e) != std::string::npos) {
+                    out += e;
+                } else {
+                    return false;
+                }
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++pos_;
+        }
+        if (pos_ >= s_.size()) return false;
+        ++pos_;
+        return true;
+    }
+    bool number(double& out) {
+        // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+        const std::size_t start = pos_;
+        auto digits = [&] {
+            const std::size_t from = pos_;
+            while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+            return pos_ > from;
+        };
+        if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
+        if (pos_ < s_.size() && s_[pos_] == '0') {
+            ++pos_;
+        } else if (!digits()) {
+            return false;
+        }
+        if (pos_ < s_.size() && s_[pos_] == '.') {
+            ++pos_;
+            if (!digits()) return false;
+        }
+        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+            ++pos_;
+            if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+            if (!digits()) return false;
+        }
+        out = std::strtod(s_.substr(start, pos_ - start).c_str(), nullptr);
+        return true;
+    }
+    bool value(Json& out) {
+        skip();
+        if (pos_ >= s_.size()) return false;
+        const char c = s_[pos_];
+        if (c == '{') {
+            out.kind = Json::Object;
+            ++pos_;
+            skip();
+            if (pos_ < s_.size() && s_[pos_] == '}') return ++pos_, true;
+            for (;;) {
+                skip();
+                std::string key;
+                if (!string(key)) return false;
+                skip();
+                if (pos_ >= s_.size() || s_[pos_++] != ':') return false;
+                Json v;
+                if (!value(v)) return false;
+                out.members.emplace_back(key, std::move(v));
+                skip();
+                if (pos_ >= s_.size()) return false;
+                if (s_[pos_] == ',') { ++pos_; continue; }
+                if (s_[pos_] == '}') return ++pos_, true;
+                return false;
+            }
+        }
+        if (c == '[') {
+            out.kind = Json::Array;
+            ++pos_;
+            skip();
+            if (pos_ < s_.size() && s_[pos_] == ']') return ++pos_, true;
+            for (;;) {
+                Json v;
+                if (!value(v)) return false;
+                out.items.push_back(std::move(v));
+                skip();
+                if (pos_ >= s_.size()) return false;
+                if (s_[pos_] == ',') { ++pos_; continue; }
+                if (s_[pos_] == ']') return ++pos_, true;
+                return false;
+            }
+        }
+        if (c == '"') return out.kind = Json::String, string(out.string);
+        if (literal("true")) return out.kind = Json::Bool, out.boolean = true, true;
+        if (literal("false")) return out.kind = Json::Bool, true;
+        if (literal("null")) return out.kind = Json::Null, true;
+        out.kind = Json::Number;
+        return number(out.number);
+    }
+
+    std::string const& s_;
+    std::size_t pos_ = 0;
+};
+
+// ---- An XML well-formedness check, with the elements it met ---------------
+
+struct XmlElement {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string parent_id;  // id of the nearest enclosing element that has one
+};
+
+// Checks the XML 1.0 well-formedness rules the picture can break: one root,
+// matched and nested tags, quoted and unique attributes, known entities,
+// no '<' or bare '&' in text. Returns the elements in document order.
+bool check_xml(std::string const& s, std::vector<XmlElement>* elements, std::string* error) {
+    std::size_t i = 0;
+    std::vector<std::pair<std::string, std::string>> open;  // name, id in force
+    int roots = 0;
+    auto fail = [&](std::string const& why) {
+        *error = why + " at offset " + std::to_string(i);
+        return false;
+    };
+    auto name_char = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
+    };
+    auto entity_ok = [&](std::size_t at) {
+        static char const* const named[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+        for (char const* e : named)
+            if (s.compare(at, std::char_traits<char>::length(e), e) == 0) return true;
+        if (s.compare(at, 2, "&#") == 0) {
+            std::size_t j = at + 2;
+            const bool hex = j < s.size() && s[j] == 'x';
+            if (hex) ++j;
+            const std::size_t from = j;
+            while (j < s.size() && (hex ? std::isxdigit(static_cast<unsigned char>(s[j]))
+                                        : std::isdigit(static_cast<unsigned char>(s[j]))))
+                ++j;
+            return j > from && j < s.size() && s[j] == ';';
+        }
+        return false;
+    };
+    if (s.compare(0, 5, "<?xml") == 0) {
+        i = s.find("?>");
+        if (i == std::string::npos) return fail("unterminated declaration");
+        i += 2;
+    }
+    while (i < s.size()) {
+        if (s[i] != '<') {
+            if (s[i] == '&' && !entity_ok(i)) return fail("bad entity");
+            if (open.empty() && !std::isspace(static_cast<unsigned char>(s[i]))) return fail("text outside the root");
+            ++i;
+            continue;
+        }
+        if (s.compare(i, 4, "<!--") == 0) {
+            const auto end = s.find("-->", i + 4);
+            if (end == std::string::npos) return fail("unterminated comment");
+            i = end + 3;
+            continue;
+        }
+        if (s.compare(i, 2, "</") == 0) {
+            std::size_t j = i + 2;
+            while (j < s.size() && name_char(s[j])) ++j;
+            const std::string name = s.substr(i + 2, j - i - 2);
+            while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+            if (j >= s.size() || s[j] != '>') return fail("bad end tag");
+            if (open.empty() || open.back().first != name) return fail("mismatched end tag </" + name + ">");
+            open.pop_back();
+            i = j + 1;
+            continue;
+        }
+        // A start tag or an empty-element tag.
+        std::size_t j = i + 1;
+        while (j < s.size() && name_char(s[j])) ++j;
+        XmlElement e;
+        e.name = s.substr(i + 1, j - i - 1);
+        if (e.name.empty()) return fail("bad tag");
+        bool empty = false;
+        for (;;) {
+            const std::size_t before = j;
+            while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+            if (j >= s.size()) return fail("unterminated tag");
+            if (s[j] == '>') { ++j; break; }
+            if (s.compare(j, 2, "/>") == 0) { j += 2; empty = true; break; }
+            if (j == before) return fail("attributes must be separated by blanks");
+            const std::size_t from = j;
+            while (j < s.size() && name_char(s[j])) ++j;
+            const std::string attribute = s.substr(from, j - from);
+            if (attribute.empty() || j >= s.size() || s[j] != '=') return fail("bad attribute");
+            ++j;
+            if (j >= s.size() || (s[j] != '"' && s[j] != '\'')) return fail("unquoted attribute value");
+            const char quote = s[j++];
+            const std::size_t value_start = j;
+            while (j < s.size() && s[j] != quote) {
+                if (s[j] == '<') return fail("'<' in an attribute value");
+                if (s[j] == '&' && !entity_ok(j)) return fail("bad entity in an attribute");
+                ++j;
+            }
+            if (j >= s.size()) return fail("unterminated attribute value");
+            if (e.attributes.count(attribute)) return fail("repeated attribute " + attribute);
+            e.attributes[attribute] = s.substr(value_start, j - value_start);
+            ++j;
+        }
+        if (open.empty() && ++roots > 1) return fail("a second root element");
+        e.parent_id = open.empty() ? "" : open.back().second;
+        const std::string id = e.attributes.count("id") ? e.attributes["id"] : e.parent_id;
+        if (!empty) open.emplace_back(e.name, id);
+        elements->push_back(std::move(e));
+        i = j;
+    }
+    if (!open.empty()) return fail("unclosed element <" + open.back().first + ">");
+    if (roots != 1) return fail("no root element");
+    return true;
+}
+
+std::vector<std::pair<double, double>> parse_points(std::string const& text) {
+    std::vector<std::pair<double, double>> out;
+    std::istringstream s(text);
+    for (std::string pair; s >> pair;) {
+        const auto comma = pair.find(',');
+        out.emplace_back(to_double(pair.substr(0, comma)), to_double(pair.substr(comma + 1)));
+    }
+    return out;
+}
+
+double distance_to_polyline(double x, double y, std::vector<std::pair<double, double>> const& line) {
+    double best = INFINITY;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+        const auto [ax, ay] = line[k];
+        const auto [bx, by] = line[k + 1];
+        const double dx = bx - ax, dy = by - ay;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+    }
+    return best;
+}
+
+// Checks a written OC plot: well-formed, a curve of many points, and both
+// risk points marked on it (a circle each, lying on the curve) and labelled.
+void expect_oc_svg(std::string const& path, std::string const& quality) {
+    ASSERT_TRUE(file_exists(path)) << path;
+    const std::string svg = read_file(path);
+    std::vector<XmlElement> elements;
+    std::string error;
+    ASSERT_TRUE(check_xml(svg, &elements, &error)) << error;
+    ASSERT_FALSE(elements.empty());
+    EXPECT_EQ(elements.front().name, "svg");
+
+    std::vector<std::pair<double, double>> curve;
+    for (auto const& e : elements)
+        if (e.attributes.count("id") && e.attributes.at("id") == "oc-curve") curve = parse_points(e.attributes.at("points"));
+    ASSERT_GE(curve.size(), 20u) << "the curve";
+
+    for (char const* id : {"risk-point-95", "risk-point-10"}) {
+        int circles = 0;
+        for (auto const& e : elements)
+            if (e.parent_id == id && e.name == "circle") {
+                ++circles;
+                EXPECT_LT(distance_to_polyline(to_double(e.attributes.at("cx")), to_double(e.attributes.at("cy")), curve),
+                          2.0)
+                    << id << " is not on the curve";
+            }
+        EXPECT_EQ(circles, 1) << id;
+    }
+    // The labels name the quality at each point; the title names the plan.
+    EXPECT_TRUE(contains(svg, ">" + quality + " = ")) << "point labels";
+    EXPECT_TRUE(contains(svg, "producer's risk point"));
+    EXPECT_TRUE(contains(svg, "consumer's risk point"));
+    EXPECT_TRUE(contains(svg, "c1 = 1, r1 = 4, c2 = 4, n1 = 50, n2 = 100"));
+}
+
+// ---- CSV --------------------------------------------------------------------
+
+std::vector<std::string> csv_fields(std::string const& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += '"', ++i;
+            else if (c == '"') quoted = false;
+            else fields.back() += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    EXPECT_FALSE(quoted) << "unbalanced quotes in " << line;
+    return fields;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (TOOL.empty()) GTEST_SKIP() << "the probacc2 tool is not built in this configuration";
+        ASSERT_FALSE(reference().values.empty()) << "tests/data/cli_reference.txt";
+    }
+};
+
+// ---- One evaluation ---------------------------------------------------------
+
+TEST_F(Cli, ValuesOfTheWorkedExamplesInShortestText) {
+    for (auto const& v : reference().values) {
+        SCOPED_TRACE(::testing::PrintToString(v.args));
+        const ToolRun r = run_tool(v.args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        ASSERT_FALSE(r.out.empty());
+        ASSERT_EQ(r.out.back(), '\n');
+        const std::string text = r.out.substr(0, r.out.size() - 1);
+        bool ok = false;
+        const double value = to_double(text, &ok);
+        ASSERT_TRUE(ok) << "not one number: " << r.out;
+        expect_close(value, v.expected, 1e-12, "P(accept)");
+        EXPECT_EQ(significant_digits(text), fewest_digits(value)) << text << " is not the shortest text";
+    }
+}
+
+struct Refusal {
+    char const* args;
+    int exit_code;
+    char const* argument;  // "argument 2 (r1)", or "" when none is named
+    char const* reason;
+    char const* status;
+};
+
+TEST_F(Cli, RefusalsNameTheArgumentTheReasonAndTheStatus) {
+    static const Refusal cases[] = {
+        {"1 2 3 5 5 0.1", 2, "argument 2 (r1)", "the rejection number must be at least c1 + 2", "120836"},
+        {"1.5 2.9 3 5 5 0.1", 2, "argument 2 (r1)", "the rejection number must be at least c1 + 2", "120836"},
+        {"1 3 1 5 5 0.1", 2, "argument 3 (c2)", "c2 must be greater than c1", "120836"},
+        {"0 2 1 0.5 5 0.1", 2, "argument 4 (n1)", "the first sample size must be at least 1", "120836"},
+        {"0 2 1 5 0 0.1", 2, "argument 5 (n2)", "the second sample size must be at least 1", "120836"},
+        {"0 2 1 5 -0 0.1", 2, "argument 5 (n2)", "the second sample size must be at least 1", "120836"},
+        {"0 2 1 5 5 1.0000001", 2, "argument 6 (p)", "p must not exceed 1", "120836"},
+        {"0 2 1 5 5 3 9", 2, "argument 7 (N)", "the lot size must be at least n1 + n2 and at least D", "120836"},
+        {"0 2 1 5 5 12 11", 2, "argument 7 (N)", "the lot size must be at least n1 + n2 and at least D", "120836"},
+        {"0 2 1 -5 5 0.1", 2, "argument 4 (n1)", "must not be negative", "120836"},
+        {"-1 2 1 5 5 .", 2, "argument 1 (c1)", "must not be negative", "120836"},
+        {". 2 1 5 5 -1", 3, "argument 1 (c1)", "the value is missing", "120833"},
+        {"0 2 1 5 5 nan", 3, "argument 6 (p)", "not finite", "120833"},
+        {"0 2 -inf 5 5 0.1", 3, "argument 3 (c2)", "not finite", "120833"},
+        {"0 2 1 5 5 3 inf", 3, "argument 7 (N)", "not finite", "120833"},
+        {"0 2 1 3e9 5 0.1", 3, "", "the evaluation failed", "120833"},
+        {"1 4 4 50 100 10 3e9", 3, "", "the evaluation failed", "120833"},
+    };
+    for (Refusal const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = run_tool(words(c.args));
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(r.out, "") << "a refused call prints no value";
+        EXPECT_TRUE(contains(r.err, c.reason)) << r.err;
+        EXPECT_TRUE(contains(r.err, std::string("status ") + c.status)) << r.err;
+        if (*c.argument) {
+            EXPECT_TRUE(contains(r.err, c.argument)) << r.err;
+        } else {
+            EXPECT_FALSE(contains(r.err, "argument ")) << r.err;
+        }
+        EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    }
+}
+
+TEST_F(Cli, UnreadableTextIsRefusedBeforeTheModuleIsLoaded) {
+    // With a module path that cannot load, a usage error shows that the
+    // refusal came first.
+    struct Case {
+        char const* args;
+        char const* message;
+    };
+    static const Case cases[] = {
+        {"1x 4 4 50 100 0.02", "argument 1 (c1): '1x' is not a number"},
+        {"1 4 4 50 100 0,02", "argument 6 (p): '0,02' is not a number"},
+        {"1 4 4 50 100 10 1e999", "argument 7 (N): '1e999' is outside the range of a double"},
+        {"1 4 4 50 100", "expected 6 numbers"},
+        {"1 4 4 50 100 1 2 3", "expected 6 numbers"},
+        {"1 4 4 50 100 0.02 --fast", "unknown option '--fast'"},
+        {"frobnicate", "unknown command 'frobnicate'"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::vector<std::string> args = {"--module", "/nonexistent/tirsolek.so"};
+        for (auto const& w : words(c.args)) args.push_back(w);
+        const ToolRun r = run_tool(args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
+    const ToolRun none = run_tool({});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_TRUE(contains(none.err, "Usage:"));
+}
+
+TEST_F(Cli, AModuleThatCannotBeLoadedIsReported) {
+    const ToolRun r = run_tool({"--module", "/nonexistent/tirsolek.so", "0", "2", "1", "5", "5", "0.1"});
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_TRUE(contains(r.err, "cannot load the module /nonexistent/tirsolek.so")) << r.err;
+    // The module named explicitly is the one beside the tool.
+    const std::string beside = TOOL.substr(0, TOOL.rfind('/')) + "/tirsolek.so";
+    const ToolRun named = run_tool({"--module", beside, "0", "2", "1", "5", "5", "0.1"});
+    EXPECT_EQ(named.exit_code, 0) << named.err;
+    expect_close(to_double(lines_of(named.out).at(0)), reference_value(words("0 2 1 5 5 0.1")), 1e-12, "value");
+}
+
+// ---- oc -----------------------------------------------------------------------
+
+// The value after "label" on the line that holds it.
+double value_after(std::string const& text, std::string const& label) {
+    const auto at = text.find(label);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no '" << label << "' in\n" << text;
+        return NAN;
+    }
+    std::istringstream rest(text.substr(at + label.size()));
+    std::string w;
+    rest >> w;
+    return to_double(w);
+}
+
+TEST_F(Cli, OcWithoutArgumentsPrintsTheTableTheRiskPointsAndWritesThePlot) {
+    const std::string dir = scratch_dir() + "/fresh";
+    make_dir(dir);
+    const ToolRun r = run_tool({"oc"}, "", dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> plan = words("1 4 4 50 100");
+    expect_close(value_after(r.out, "P(accept) = 0.95 at p ="), reference_risk("binomial", plan, 0.95), 1e-11,
+                 "producer's risk point");
+    expect_close(value_after(r.out, "P(accept) = 0.10 at p ="), reference_risk("binomial", plan, 0.1), 1e-11,
+                 "consumer's risk point");
+
+    // The table: a header, then 21 rows of p and P(accept), p rising from 0,
+    // P(accept) falling from 1; p = 0.02 is a worked example.
+    std::vector<std::pair<double, double>> rows;
+    bool in_table = false;
+    for (auto const& line : lines_of(r.out)) {
+        const auto w = words(line);
+        if (w.size() == 2 && w[0] == "p" && w[1] == "P(accept)") { in_table = true; continue; }
+        if (in_table && w.size() != 2) break;
+        if (in_table) rows.emplace_back(to_double(w[0]), to_double(w[1]));
+    }
+    ASSERT_EQ(rows.size(), 21u) << r.out;
+    EXPECT_EQ(rows.front(), std::make_pair(0.0, 1.0));
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        EXPECT_GT(rows[k].first, rows[k - 1].first);
+        EXPECT_LE(rows[k].second, rows[k - 1].second);
+    }
+    bool found = false;
+    for (auto const& [p, pa] : rows)
+        if (p == 0.02) found = true, expect_close(pa, reference_value(words("1 4 4 50 100 0.02")), 1e-12, "row p = 0.02");
+    EXPECT_TRUE(found) << "p = 0.02 in the table";
+
+    EXPECT_TRUE(contains(r.out, "oc.svg"));
+    expect_oc_svg(dir + "/oc.svg", "p");
+}
+
+TEST_F(Cli, OcJsonIsWellFormedAndCarriesTheCurveAndTheRiskPoints) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string quality;
+        std::string model;
+        std::vector<std::string> plan;
+    };
+    const Case cases[] = {
+        {{"oc", "--json"}, "p", "binomial", words("1 4 4 50 100")},
+        {{"oc", "1", "4", "4", "50", "100", "--lot", "1000", "--json"}, "D", "lot", words("1 4 4 50 100 1000")},
+        {{"oc", "0", "2", "1", "5", "5", "--lot", "10", "--json"}, "D", "lot", words("0 2 1 5 5 10")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ToolRun r = run_tool(c.args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        Json doc;
+        std::string error;
+        ASSERT_TRUE(JsonReader(r.out).read(doc, &error)) << error << "\n" << r.out;
+        ASSERT_EQ(doc.kind, Json::Object);
+        ASSERT_TRUE(doc.get("plan") && doc.get("curve") && doc.get("risk_points"));
+        EXPECT_EQ(doc.get("plan")->get("n2")->number, to_double(c.plan[4]));
+        EXPECT_EQ(doc.get("quality")->string, c.quality);
+        EXPECT_EQ(doc.get("svg")->kind, Json::Null) << "no plot unless asked";
+
+        Json const& curve = *doc.get("curve");
+        ASSERT_GE(curve.items.size(), 3u);
+        double previous_x = -1, previous_pa = 2;
+        for (Json const& point : curve.items) {
+            ASSERT_TRUE(point.get(c.quality) && point.get("pa"));
+            EXPECT_GT(point.get(c.quality)->number, previous_x);
+            EXPECT_LE(point.get("pa")->number, previous_pa);
+            previous_x = point.get(c.quality)->number;
+            previous_pa = point.get("pa")->number;
+        }
+        EXPECT_EQ(curve.items.front().get("pa")->number, 1.0);
+
+        Json const& risks = *doc.get("risk_points");
+        ASSERT_EQ(risks.items.size(), 2u);
+        for (Json const& risk : risks.items) {
+            const double target = risk.get("target")->number;
+            const double x = risk.get(c.quality)->number;
+            if (c.model == "binomial") {
+                expect_close(x, reference_risk(c.model, c.plan, target), 1e-11, "risk point");
+            } else {
+                EXPECT_EQ(x, reference_risk(c.model, c.plan, target)) << "target " << target;
+            }
+        }
+    }
+}
+
+TEST_F(Cli, OcCsvIsOneHeaderAndARowPerGridPoint) {
+    const ToolRun r = run_tool({"oc", "1", "4", "4", "50", "100", "--csv", "--points", "11", "--max", "0.05"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 12u) << r.out;
+    EXPECT_EQ(lines[0], "p,pa");
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const auto f = csv_fields(lines[k]);
+        ASSERT_EQ(f.size(), 2u) << lines[k];
+        bool ok_x = false, ok_pa = false;
+        const double p = to_double(f[0], &ok_x), pa = to_double(f[1], &ok_pa);
+        EXPECT_TRUE(ok_x && ok_pa) << lines[k];
+        // The grid: p = (k - 1) * 0.005, written as its short decimal.
+        EXPECT_EQ(p, (k - 1) * 5 / 1000.0) << lines[k];
+        EXPECT_TRUE(pa >= 0 && pa <= 1);
+        if (f[0] == "0.02") expect_close(pa, reference_value(words("1 4 4 50 100 0.02")), 1e-12, "p = 0.02");
+    }
+    EXPECT_FALSE(file_exists(scratch_dir() + "/oc.svg")) << "--csv writes no plot unless asked";
+}
+
+TEST_F(Cli, OcLotSizePlotAndRefusals) {
+    const std::string svg = scratch_dir() + "/lot.svg";
+    const ToolRun r = run_tool({"oc", "1", "4", "4", "50", "100", "--lot", "1000", "--svg", svg});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(value_after(r.out, "P(accept) >= 0.95 up to D ="), 15);
+    EXPECT_EQ(value_after(r.out, "P(accept) <= 0.10 from D ="), 75);
+    expect_oc_svg(svg, "D");
+
+    struct Case {
+        char const* args;
+        int exit_code;
+        char const* message;
+    };
+    static const Case cases[] = {
+        {"oc 1 2 3 5 5", 2, "argument 2 (r1) refused: the rejection number must be at least c1 + 2"},
+        {"oc 1 4 4 50 100 --lot 100", 2, "--lot N refused: the lot size must be at least n1 + n2"},
+        {"oc 1 4 4 50 . --no-svg", 3, "argument 5 (n2) refused: the value is missing"},
+        {"oc 1 4 4 50", 1, "a plan is 5 numbers"},
+        {"oc --csv --json", 1, "exclude each other"},
+        {"oc --points 1", 1, "--points"},
+        {"oc --max 2", 1, "--max"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun bad = run_tool(words(c.args));
+        EXPECT_EQ(bad.exit_code, c.exit_code);
+        EXPECT_TRUE(contains(bad.err, c.message)) << bad.err;
+        EXPECT_EQ(bad.out, "");
+    }
+}
+
+// ---- batch ----------------------------------------------------------------------
+
+TEST_F(Cli, BatchKeepsInputOrderAndReportsBadRowsInTheirOwnLines) {
+    // Rows of every kind, repeated so that many threads share the work.
+    struct Row {
+        std::string text;
+        std::string status;   // expected status column
+        std::string message;  // part of the expected message
+    };
+    std::vector<Row> kinds;
+    for (auto const& v : reference().values) {
+        std::string text;
+        for (auto const& a : v.args) text += (text.empty() ? "" : ",") + a;
+        kinds.push_back({text, "0", ""});
+    }
+    kinds.push_back({"1,2,3,5,5,0.1", "120836", "argument 2 (r1) refused: the rejection number must be at least c1 + 2"});
+    kinds.push_back({"0,2,1,5,5,12,11", "120836", "argument 7 (N) refused"});
+    kinds.push_back({"0,2,1,5,5,,10", "120833", "argument 6 (D) refused: the value is missing"});
+    kinds.push_back({"0,2,1,5,5,nan", "120833", "argument 6 (p) refused: the value is not finite"});
+    kinds.push_back({"0,2,1,3e9,5,0.1", "120833", "the evaluation failed"});
+    kinds.push_back({"0,2,x,5,5,0.1", "", "argument 3 (c2): 'x' is not a number"});
+    kinds.push_back({"0,2,1,5,5", "", "expected 6 numbers"});
+
+    std::string input = "c1,r1,c2,n1,n2,p\n";
+    std::vector<std::pair<int, std::size_t>> expected;  // input line, kind
+    int line = 1;
+    for (int repeat = 0; repeat < 40; ++repeat)
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            if ((repeat + k) % 7 == 0) input += "\n", ++line;            // blank lines are skipped
+            if ((repeat + k) % 11 == 0) input += "# note\n", ++line;     // and comments
+            input += kinds[k].text + ((repeat + k) % 3 == 0 ? "\r\n" : "\n");
+            expected.emplace_back(++line, k);
+        }
+
+    const ToolRun one = run_tool({"batch", "--threads", "1"}, input);
+    // The first data row is a worked example and the first refused row an
+    // invalid argument: exit code 2.
+    EXPECT_EQ(one.exit_code, 2) << one.err;
+    EXPECT_EQ(one.err, "");
+    for (char const* threads : {"3", "8", "32"}) {
+        const ToolRun many = run_tool({"batch", "--threads", threads}, input);
+        EXPECT_EQ(many.exit_code, one.exit_code);
+        EXPECT_EQ(many.out, one.out) << "threads " << threads;
+    }
+
+    const auto out = lines_of(one.out);
+    ASSERT_EQ(out.size(), expected.size() + 1);
+    EXPECT_EQ(out[0], "line,c1,r1,c2,n1,n2,p_or_D,N,result,status,message");
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto f = csv_fields(out[i + 1]);
+        ASSERT_EQ(f.size(), 11u) << out[i + 1];
+        Row const& kind = kinds[expected[i].second];
+        SCOPED_TRACE(kind.text);
+        EXPECT_EQ(f[0], std::to_string(expected[i].first));
+        EXPECT_EQ(f[9], kind.status);
+        if (kind.status == "0") {
+            std::vector<std::string> args = csv_fields(kind.text);
+            for (std::size_t a = 0; a < args.size(); ++a) EXPECT_EQ(f[1 + a], args[a]);
+            expect_close(to_double(f[8]), reference_value(args), 1e-12, "result");
+            EXPECT_EQ(f[10], "");
+        } else {
+            EXPECT_EQ(f[8], "") << "a refused row has no result";
+            EXPECT_TRUE(contains(f[10], kind.message)) << f[10];
+        }
+    }
+}
+
+TEST_F(Cli, BatchReadsAFileAsItReadsStandardInput) {
+    const std::string path = scratch_dir() + "/plans.csv";
+    const std::string input = "0,2,1,5,5,0.1\n1,4,4,50,100,10,1000\n";
+    std::ofstream(path) << input;
+    const ToolRun from_file = run_tool({"batch", path});
+    const ToolRun from_stdin = run_tool({"batch", "-"}, input);
+    EXPECT_EQ(from_file.exit_code, 0) << from_file.err;
+    EXPECT_EQ(from_file.out, from_stdin.out);
+    EXPECT_EQ(lines_of(from_file.out).size(), 3u) << "no header in the input, none skipped";
+
+    const ToolRun missing = run_tool({"batch", scratch_dir() + "/no-such.csv"});
+    EXPECT_EQ(missing.exit_code, 4);
+    const ToolRun bad_threads = run_tool({"batch", "--threads", "0"}, input);
+    EXPECT_EQ(bad_threads.exit_code, 1);
+    EXPECT_TRUE(contains(bad_threads.err, "--threads"));
+}
+
+// ---- info and help --------------------------------------------------------------
+
+TEST_F(Cli, InfoShowsTheIdentificationAndTheCatalogue) {
+    const ToolRun r = run_tool({"info"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "PROBACC2 (6 to 7 arguments)")) << r.out;
+    std::map<std::string, std::string> fields;
+    for (auto const& line : lines_of(r.out)) {
+        const auto gap = line.find("  ");
+        if (gap == std::string::npos) continue;
+        const auto value = line.find_first_not_of(' ', gap);
+        fields[line.substr(0, gap)] = value == std::string::npos ? "" : line.substr(value);
+    }
+    EXPECT_EQ(fields["module"], "tirsolek");
+    EXPECT_EQ(fields["release"].size(), 16u) << fields["release"];
+    EXPECT_EQ(fields["build date"].size(), 11u) << fields["build date"];
+    EXPECT_EQ(fields["built"].size(), 28u) << fields["built"];
+    EXPECT_EQ(fields["release id"].size(), 18u) << fields["release id"];
+    EXPECT_EQ(fields["tkvercn1"], "returned 0");
+}
+
+TEST_F(Cli, HelpForEveryCommandHasExamplesAndTheExitCodes) {
+    const std::vector<std::vector<std::string>> asks = {
+        {"--help"}, {"help", "oc"}, {"oc", "--help"}, {"batch", "--help"}, {"info", "--help"}, {"help", "evaluate"},
+        {"0", "2", "1", "5", "5", "0.1", "--help"}};
+    for (auto const& ask : asks) {
+        SCOPED_TRACE(::testing::PrintToString(ask));
+        const ToolRun r = run_tool(ask);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_TRUE(contains(r.out, "Usage: probacc2"));
+        EXPECT_TRUE(contains(r.out, "Examples:"));
+        for (char const* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  "}) EXPECT_TRUE(contains(r.out, code));
+    }
+}
+
+}  // namespace
