@@ -16,7 +16,7 @@ build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	./$(BUILD)/host/refhost_info $(BUILD)/tirsolek.so
+	cd $(BUILD) && ./probacc2 oc
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

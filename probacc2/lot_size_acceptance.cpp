@@ -1,4 +1,124 @@
-// Placeholder until the model lands.
-#include "probacc2/probacc2.h"
+// lot_size_acceptance: "PROBACC2" in its seven-argument form, the acceptance
+// probability of a double-sampling plan for a lot of N items holding D
+// defectives. Both sample counts are hypergeometric against the whole lot:
+// x1 with sample size n1, x2 with sample size n2, each with lot size N and D
+// defectives (the lot is not reduced by the first sample).
+//
+// P = Prob(x1 <= c1) + sum over c1 < k < r1 of Prob(x1 = k) Prob(x2 <= c2 - k),
+// the first stage by range tests or hyper_cdf, the sum by the count walk of
+// walk.h with the hypergeometric term
+//   ln Prob(x1 = k) = ln(D! (N - D)! n1! (N - n1)!)
+//                     - ln(N! k! (D - k)! (n1 - k)! (N - n1 - D + k)!)
+// and the ratio Prob(x1 = k) / Prob(x1 = k + 1)
+//   = (k + 1) (N - n1 - D + k + 1) / ((D - k) (n1 - k)).
+//
+// Accuracy: the terms come from sums of log-gamma values that grow like
+// N ln N and cancel, and hyper_cdf's complemented sums lose accuracy through
+// 1 - S, so the absolute error grows with the lot size: measured against exact
+// sums, at most 2e-12 for lots up to 10^3, 2e-11 up to 10^4, 4e-10 up to 10^5,
+// about 1e-8 at 10^7 and a few 1e-6 near 2^31. A result a little above 1 is
+// passed on as it is.
+//
+// Lots above 2147483647 (the largest lot hyper_cdf accepts): paths that need
+// no term (D = 0, D = N, c1 above upper1, a walk that is empty or whose second
+// stages are all settled to 0) still give their probability; a first stage
+// that needs hyper_cdf fails with MISSING_VALUE, and a walk that needs a term
+// fails with the partial sum, since at that size the log-gamma sums carry no
+// correct digits of the term.
+#include <cmath>
 
-std::int32_t lot_size_acceptance(AcceptancePlan const&, double, double, double*) { return STATUS_BAD_ARGUMENT; }
+#include "numeric/kernels.h"
+#include "probacc2/probacc2.h"
+#include "probacc2/walk.h"
+
+namespace {
+
+// The largest lot whose terms are computed; hyper_cdf's own bound.
+constexpr double LARGEST_LOT = 2147483647.0;
+
+struct LotSizeWalk {
+    double c2, n1, n2, D, N;
+    double lower2, upper2;
+    // log_gamma(1 + D) - log_gamma(1 + N) + log_gamma(1 + N - D)
+    //   + log_gamma(1 + n1) + log_gamma(1 + N - n1), summed left to right.
+    double log_head;
+};
+
+double log_term(LotSizeWalk const& w, double k) {
+    const double g_k = log_gamma(1.0 + k);
+    const double g_dk = log_gamma((1.0 + w.D) - k);
+    const double g_nk = log_gamma((1.0 + w.n1) - k);
+    const double g_rest = log_gamma((((1.0 + w.N) - w.n1) - w.D) + k);
+    return (((w.log_head - g_k) - g_dk) - g_nk) - g_rest;
+}
+
+double first_term(LotSizeWalk const& w, double k) { return exp_guarded(log_term(w, k)); }
+
+double term_ratio(LotSizeWalk const& w, double k) {
+    const double ratio =
+        ((k + 1.0) * ((((w.N - w.n1) - w.D) + k) + 1.0)) / ((w.D - k) * (w.n1 - k));
+    return ratio;
+}
+
+count_walk::SecondStage second_stage_range(LotSizeWalk const& w, double k) {
+    const double x = w.c2 - k;
+    if (x < w.lower2) return count_walk::SecondStage::Zero;
+    if (x > w.upper2) return count_walk::SecondStage::One;
+    return count_walk::SecondStage::Kernel;
+}
+
+bool second_stage_kernel(LotSizeWalk const& w, double k, double* q) {
+    return hyper_cdf(w.N, w.D, w.n2, w.c2 - k, q) == 0;
+}
+
+}  // namespace
+
+std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N, double* result) {
+    if (D == 0.0) {
+        *result = 1.0;
+        return STATUS_OK;
+    }
+    if (D == N) {
+        *result = 0.0;
+        return STATUS_OK;
+    }
+
+    const double n1 = plan.n1;
+    const double n2 = plan.n2;
+    double lower1 = (n1 - N) + D;
+    if (lower1 < 0.0) lower1 = 0.0;
+    const double upper1 = D < n1 ? D : n1;
+    double lower2 = (n2 - N) + D;
+    if (lower2 < 0.0) lower2 = 0.0;
+    const double upper2 = D < n2 ? D : n2;
+
+    // First stage, Prob(x1 <= c1); a failing hyper_cdf leaves MISSING_VALUE.
+    if (plan.c1 < lower1) {
+        *result = 0.0;
+    } else if (plan.c1 > upper1) {
+        *result = 1.0;
+    } else if (hyper_cdf(N, D, n1, plan.c1, result) != 0) {
+        return STATUS_BAD_ARGUMENT;
+    }
+
+    // The walk takes only the counts inside [lower1, upper1].
+    const double r1_below = plan.r1 - 1.0;
+    const double first = r1_below < upper1 ? r1_below : upper1;
+    const double c1_above = plan.c1 + 1.0;
+    const double last = c1_above > lower1 ? c1_above : lower1;
+
+    LotSizeWalk w{plan.c2, n1, n2, D, N, lower2, upper2, 0.0};
+    if (!count_walk::walk_can_contribute(w, first, last)) return STATUS_OK;
+    if (N > LARGEST_LOT) return STATUS_BAD_ARGUMENT;  // a term is needed: partial sum
+
+    // From here N <= 2147483647, so every count is a whole number below 2^31.
+    const double g_N = log_gamma(1.0 + N);
+    const double g_D = log_gamma(1.0 + D);
+    const double g_ND = log_gamma((1.0 + N) - D);
+    const double g_n = log_gamma(1.0 + n1);
+    const double g_Nn = log_gamma((1.0 + N) - n1);
+    w.log_head = (((g_D - g_N) + g_ND) + g_n) + g_Nn;
+
+    const double mode = std::floor(((n1 + 1.0) * (D + 1.0)) / (N + 2.0));
+    return count_walk::walk_counts(w, first, last, mode, result);
+}

@@ -1,0 +1,145 @@
+// The walk over first-sample counts shared by both models of "PROBACC2".
+//
+// The acceptance probability adds, for every first-sample count k with
+// c1 < k < r1, the term t = Prob(x1 = k) times the second-stage probability
+// q = Prob(x2 <= c2 - k). The counts are taken from the highest down; the
+// first term comes from its log-gamma sum (or, in the binomial model at
+// k = n1, from p^n1), every later one from the previous by the term ratio
+// Prob(x1 = k) / Prob(x1 = k + 1), and each count adds result <- q * t + result.
+//
+// On top of that plain walk:
+//  - A first term below the smallest normal double (it has underflowed) is not
+//    carried, since carrying it would keep every later term at 0 or carry a
+//    subnormal with few correct bits. Both distributions are log-concave, so
+//    the counts whose term is representable form one run around the mode.
+//    If the first count lies above the mode, the walk restarts at the top of
+//    that run, found by bisection in O(log n) log-gamma sums; if it lies at or
+//    below the mode, no later count has a representable term either and the
+//    walk adds nothing.
+//  - A count whose second stage needs a kernel and whose term cannot change the
+//    sum skips the kernel. The test is sum + 2t == sum: hyper_cdf passes on
+//    values a little outside [0, 1], and for every q in [-1, 2] the sum
+//    q * t + sum then rounds back to sum.
+//  - Below the mode every later term is at most the current one. Once the
+//    current term cannot change the sum the remaining counts add nothing and
+//    the walk ends. A term that has become subnormal there can still change a
+//    sum below 2^-969; such a tail is followed for at most 65536 counts.
+// Carrying only from a normal term also keeps every ratio finite: above the
+// mode the ratio into a term of at most 1 from a term of at least 2^-1022 is
+// at most 2^1022, below the mode it is below one. So no term becomes infinite
+// and no 0 * inf arises, however small p is.
+// Where the first term is representable these changes leave every operation
+// that can change the sum in place, so the result is bit for bit that of the
+// plain walk (except after a subnormal tail of more than 65536 counts, which
+// only huge plans with a probability below 2^-969 reach).
+//
+// A model supplies, as plain functions on its record found by argument-
+// dependent lookup:
+//   double first_term(M const&, double k)    term of the first count taken
+//   double log_term(M const&, double k)      ln Prob(x1 = k), the log-gamma sum
+//   double term_ratio(M const&, double k)    Prob(x1 = k) / Prob(x1 = k + 1)
+//   SecondStage second_stage_range(M const&, double k)
+//   bool second_stage_kernel(M const&, double k, double* q)  false on failure
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "module/host_values.h"
+#include "numeric/kernels.h"
+
+namespace count_walk {
+
+// The smallest normal double, 2^-1022: exp_guarded gives 0 or at least this.
+inline constexpr double SMALLEST_NORMAL = 0x1p-1022;
+// Counts below the mode followed with a subnormal term and a sum below 2^-969.
+inline constexpr double SUBNORMAL_TAIL = 65536.0;
+
+// What the range tests say about Prob(x2 <= c2 - k).
+enum class SecondStage { Zero, One, Kernel };
+
+// True when the walk over [last, first] can add anything: it is not empty and
+// its lowest count (the one with the largest c2 - k) is not settled to a zero
+// second stage. Everything this decides comes from range tests alone.
+template <typename Model>
+bool walk_can_contribute(Model const& model, double first, double last) {
+    if (first < last) return false;
+    return second_stage_range(model, last) != SecondStage::Zero;
+}
+
+// Adds the counts first, first - 1, ..., last into *sum. mode is the mode of
+// x1 (a whole number; one off either way does no harm). Needs first >= last,
+// and first < 2^53 so that stepping by one is exact (the models guarantee
+// first < 2^32). Returns STATUS_BAD_ARGUMENT, leaving the partial sum, when a
+// second-stage kernel fails.
+template <typename Model>
+std::int32_t walk_counts(Model const& model, double first, double last, double mode, double* sum) {
+    double k = first;
+    double t = first_term(model, k);
+
+    if (!(t >= SMALLEST_NORMAL)) {
+        if (!(k > mode)) return STATUS_OK;
+        // Above the mode: find the highest count below k whose term is
+        // representable. Invariant: term(lo) representable, term(hi) not;
+        // hi - lo halves every pass, so at most log2(first - last) + 1 passes.
+        double lo = last > mode ? last : mode;
+        double hi = k;
+        if (!(lo < hi)) return STATUS_OK;
+        t = exp_guarded(log_term(model, lo));
+        if (!(t >= SMALLEST_NORMAL)) return STATUS_OK;  // the run lies below last
+        while (hi - lo > 1.0) {
+            const double mid = std::floor((lo + hi) * 0.5);
+            const double tm = exp_guarded(log_term(model, mid));
+            if (tm >= SMALLEST_NORMAL) {
+                lo = mid;
+                t = tm;
+            } else {
+                hi = mid;
+            }
+        }
+        k = lo;
+    }
+
+    // Termination: k starts below 2^32 and drops by exactly one per pass, so
+    // the loop ends at k = last at the latest. Its length is also bounded by
+    // the run of counts whose term is at least the smallest normal double,
+    // plus at most 65536: it starts inside that run, rises to the mode, and
+    // below the mode ends once the term can no longer change the sum, which
+    // for a sum of at least 2^-969 is at the latest where the term leaves the
+    // run (about 40 standard deviations of x1 on either side of the mode).
+    // Each pass costs one ratio and at most one second-stage kernel call.
+    double subnormal_counts = 0.0;
+    for (;;) {
+        switch (second_stage_range(model, k)) {
+        case SecondStage::Zero:
+            break;  // q = 0 adds exactly nothing
+        case SecondStage::One:
+            *sum = 1.0 * t + *sum;
+            break;
+        case SecondStage::Kernel:
+            if (*sum + 2.0 * t != *sum) {
+                double q;
+                if (!second_stage_kernel(model, k, &q)) return STATUS_BAD_ARGUMENT;
+                *sum = q * t + *sum;
+            }
+            break;
+        }
+        // Two counts below the mode every later ratio is below one (by at
+        // least 1/n1, far above its rounding), so later terms never exceed t:
+        // once t cannot change the sum, no later count can.
+        if (k <= mode - 2.0) {
+            if (*sum + 2.0 * t == *sum) break;
+            // Here t is a subnormal only while the sum is below 2^-969. Such a
+            // tail can stall (a subnormal times a ratio just below one rounds
+            // back to itself) for up to about n1 / 2 counts; it is followed
+            // for at most SUBNORMAL_TAIL counts.
+            if (t < SMALLEST_NORMAL && ++subnormal_counts > SUBNORMAL_TAIL) break;
+        }
+        if (k <= last) break;
+        k = k - 1.0;
+        t = t * term_ratio(model, k);
+    }
+    return STATUS_OK;
+}
+
+}  // namespace count_walk

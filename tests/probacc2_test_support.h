@@ -1,0 +1,85 @@
+// Shared by the PROBACC2 model tests: calls through the reference host, the
+// committed table of exact acceptance probabilities, and a deterministic
+// generator for random plans.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/refhost.h"
+#include "reference_data.h"
+
+namespace probacc2_test {
+
+constexpr std::uint64_t MISSING_BITS = 0xFFFFD10000000000ull;
+constexpr std::int32_t OK = 0;
+constexpr std::int32_t BAD = 120833;
+
+// The module loaded once per test program, as the host loads it.
+inline refhost::Host& host() {
+    static refhost::Host* h = [] {
+        auto* loaded = new refhost::Host;
+        std::string error;
+        if (!loaded->load(TIRSOLEK_MODULE_PATH, &error)) ADD_FAILURE() << "cannot load module: " << error;
+        return loaded;
+    }();
+    return *h;
+}
+
+inline refhost::Call probacc2(std::vector<double> const& args) { return host().call("PROBACC2", args); }
+
+inline bool no_flag_set(refhost::Call const& c) {
+    for (auto f : c.flags)
+        if (f != 0) return false;
+    return true;
+}
+
+// One row of tests/data/probacc2_reference.txt.
+struct ReferencePlan {
+    int group;  // 0 grid, 1 first term underflows, 2 subnormal p
+    std::vector<double> args;
+    double exact;
+};
+
+inline std::vector<ReferencePlan> reference_plans(int argument_count) {
+    std::vector<ReferencePlan> plans;
+    for (auto const& r : reference::read_rows("probacc2_reference.txt")) {
+        if (r.size() != 10 || static_cast<int>(r[1]) != argument_count) continue;
+        ReferencePlan p;
+        p.group = static_cast<int>(r[0]);
+        p.args.assign(r.begin() + 2, r.begin() + 2 + argument_count);
+        p.exact = r[9];
+        plans.push_back(p);
+    }
+    return plans;
+}
+
+inline std::string describe(std::vector<double> const& args) {
+    std::string s = "(";
+    char buf[40];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%s%.17g", i ? ", " : "", args[i]);
+        s += buf;
+    }
+    return s + ")";
+}
+
+// Deterministic across platforms: splitmix64 and explicit mappings.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1p-53; }
+    double whole(double lo, double hi) { return lo + std::floor(uniform() * (hi - lo + 1.0)); }
+};
+
+}  // namespace probacc2_test
