@@ -1,4 +1,216 @@
-// Placeholder until the kernel lands.
-#include "numeric/kernels.h"
+// beta_ratio: the regularised incomplete beta ratio I_x(a, b) = B(x; a, b) /
+// B(a, b) and, with it, the beta density f(x; a, b) = x^(a-1) (1-x)^(b-1) /
+// B(a, b).
+//
+// Method. The density is formed in log space, L = (a-1) ln x + (b-1) ln(1-x)
+// - ln B(a, b), and exponentiated once; below the exponential's underflow
+// threshold the ratio is taken as 0 or 1 by the side of the mean. Otherwise
+// the kernel works on the tail where the continued fraction converges fast,
+// moving to the other one through I_x(a, b) = 1 - I_(1-x)(b, a). By Pfaff's
+// transformation I_y(p, q) = y^p (1-y)^(q-1) / (p B(p, q))
+// 2F1(1-q, 1; p+1; -y/(1-y)) = y f F / p, and Gauss's continued fraction for
+// that 2F1 gives, with r = (1-y)/y,
+//   F = 1 / (1 + t_1 / (1 + u_1 / (1 + t_2 / (1 + ...)))),
+//   t_i = -(p+i-1)(q-i) / (r (p+2i-2)(p+2i-1)),
+//   u_i = i(p+q+i-1) / (r (p+2i-1)(p+2i)).
+// One pass takes one pair (t_i, u_i); the factors of the partial numerators
+// are carried incrementally in six running values, and F is the quotient of
+// the forward (Wallis) recurrences for numerator and denominator, rescaled
+// by a power of two only when the denominator's binary exponent passes 354
+// in magnitude. The estimate is tested before each pass, at most 399 passes
+// are made. For p < 1 the fraction is evaluated for p + 1 and the ratio
+// recovered through I_y(p, q) = I_y(p+1, q) + y^p (1-y)^q / (p B(p, q)).
+// When the fraction does not settle and both parameters are large (one above
+// 5000, the other above 100), Paulson's cube-root normal approximation
+// (Abramowitz and Stegun 26.5.21) is used instead.
+//
+// Accuracy. The ratio carries the relative error of the density, which is
+// the absolute error of L: a few units in the last place of the largest of
+// (a-1) ln x, (b-1) ln(1-x) and the intermediates of ln B(a, b) (of order
+// min(a, b) ln max(a, b)), plus up to about 2.5e-14 from the exponential far
+// from 0. Measured against 60-digit references: 3e-14 relative for a, b up to
+// 10, 3.4e-13 up to 1000, 3e-10 at a = b = 1e5 and 1e6. On the complementary
+// tail the error counts against 1 - I and y = 1 - x is rounded, so there it
+// is absolute, a few units of 2^-53 times (1 + density). The cube-root
+// approximation, reached only for parameters of about 3e5 and more, is good
+// to about 2e-9 there.
+//
+// Special cases. Returns 1 and writes nothing when a or b exceeds
+// 2147483647 (tested before anything else). Returns -1 with ratio -1 and
+// density 0 when x lies outside [0, 1] or a <= 0 or b <= 0, and when the
+// fraction fails and the fallback bounds do not hold (for instance a = 0.001,
+// b = 1000, x = 1e-4). x = 0 gives ratio 0, x = 1 ratio 1, both with density
+// 0. The stored ratio is clamped to [0, 1], a NaN giving 0. NaN arguments
+// pass the range tests and the fraction never settles, so the call ends
+// after 399 passes: with -1 (ratio -1, density 0) for a NaN a or b, or a NaN
+// x outside the fallback bounds; with 0, ratio 0 and density NaN for a NaN x
+// inside them (the exponential and normal_cdf pass the NaN on). An
+// overflowing density (a < 1 or b < 1 with x next to an end point) raises
+// the exponential's overflow exception.
+#include <cmath>
 
-std::int32_t beta_ratio(double, double, double, double*, double*) { return -1; }
+#include "numeric/kernels.h"
+#include "numeric/thresholds.h"
+
+namespace {
+
+struct BetaRatioConstants {
+    double max_parameter;    // largest accepted a and b
+    double log_density_min;  // below it the density counts as zero
+    double tolerance;        // relative tolerance of the fraction, 2^-50 + 2 ulp
+    int max_passes;          // passes of the fraction
+    int max_exponent;        // binary exponent of B before rescaling
+    double fallback_large;   // one parameter above this ...
+    double fallback_small;   // ... and the other above this allow the fallback
+    double one_ninth;        // the double nearest 1/9
+    double huge_estimate;    // stands for F when B is exactly zero
+};
+
+constexpr BetaRatioConstants BETA_RATIO = {
+    2147483647.0,
+    EXP_UNDERFLOW_THRESHOLD,  // -708.3964185
+    8.881784197001256e-16,
+    399,
+    354,
+    5000.0,
+    100.0,
+    0.1111111111111111,
+    1.7976931348623157e308,
+};
+
+}  // namespace
+
+std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* density) {
+    // Parameter size, before every other test.
+    if (a > BETA_RATIO.max_parameter || b > BETA_RATIO.max_parameter) return 1;
+
+    if (x < 0.0 || x > 1.0 || a <= 0.0 || b <= 0.0) {
+        *ratio = -1.0;
+        *density = 0.0;
+        return -1;
+    }
+    if (x == 0.0) {
+        *ratio = 0.0;
+        *density = 0.0;
+        return 0;
+    }
+    if (x == 1.0) {
+        *ratio = 1.0;
+        *density = 0.0;
+        return 0;
+    }
+
+    // Log density, with ln(1 - x) from the series form of log1p.
+    const double L = (a - 1.0) * std::log(x) + (b - 1.0) * log1p_series(-x) - log_beta(a, b);
+    if (L < BETA_RATIO.log_density_min) {
+        *density = 0.0;
+        *ratio = x > a / (a + b) ? 1.0 : 0.0;
+        return 0;
+    }
+    const double e = exp_guarded(L);
+
+    // Tail choice: work on the lower tail of whichever side x lies well
+    // below the mean of. f(1-x; b, a) = f(x; a, b), so e serves both.
+    const double s = std::sqrt(a * b / (a + b + 1.0));
+    const bool swapped = x * (a + b) > a + s + s || 6.0 * x + x * (a + b) > 3.0 + a;
+    const double p = swapped ? b : a;
+    const double q = swapped ? a : b;
+    const double y = swapped ? 1.0 - x : x;
+
+    // Small first parameter: the fraction is taken for p + 1.
+    const double pp = p < 1.0 ? p + 1.0 : p;
+
+    // Continued fraction. h, k: numerators of t_i and u_i; m and m + d + 2r:
+    // their denominators; g and j step h and k by second differences.
+    const double r = (1.0 - y) / y;
+    const double two_r = 2.0 * r;
+    const double four_r = 4.0 * r;
+    double h = -(q - 1.0) * pp;
+    double k = pp + q;
+    double m = r * pp * (1.0 + pp);
+    double d = two_r * pp;
+    double g = pp + q;
+    double j = pp - q;
+
+    // Convergents A/B by the forward recurrences.
+    double A_prev = 0.0;
+    double A = 1.0;
+    double B_prev = 1.0;
+    double B = 1.0;
+    double F = 1.0;
+    double F_prev = 0.0;
+
+    bool converged = false;
+    for (int pass = 1; pass <= BETA_RATIO.max_passes; ++pass) {
+        // Stopping rule first: F itself, not |F|, scales the tolerance.
+        if (BETA_RATIO.tolerance * F > std::fabs(F - F_prev)) {
+            converged = true;
+            break;
+        }
+
+        const double t = h / m;
+        const double u = k / (m + (d + two_r));
+        m = m + (d + two_r) + (d + four_r);
+        d = d + four_r;
+        g = g + 2.0;
+        j = j + 2.0;
+        h = h + j;
+        k = k + g;
+
+        const double A1 = A + t * A_prev;  // the t step
+        const double B1 = B + t * B_prev;
+        const double A2 = A1 + u * A;  // the u step
+        const double B2 = B1 + u * B;
+        A_prev = A1;
+        A = A2;
+        B_prev = B1;
+        B = B2;
+        F_prev = F;
+
+        if (B == 0.0) {
+            F = BETA_RATIO.huge_estimate;
+        } else {
+            int exponent = 0;
+            const double fraction = std::frexp(B, &exponent);
+            if (exponent > BETA_RATIO.max_exponent || exponent < -BETA_RATIO.max_exponent) {
+                const double scale = scale_by_pow2(1.0, -exponent);
+                B = fraction;
+                A = A * scale;
+                A_prev = A_prev * scale;
+                B_prev = B_prev * scale;
+            }
+            F = A / B;
+        }
+    }
+
+    double v;
+    if (converged) {
+        double P;
+        if (p >= 1.0) {
+            P = F / pp;
+        } else {
+            P = ((1.0 - y) + (pp + q - 1.0) * y * F / pp) / (pp - 1.0);
+        }
+        v = y * e * P;
+        if (swapped) v = 1.0 - v;
+    } else if ((a > BETA_RATIO.fallback_large && b > BETA_RATIO.fallback_small) ||
+               (b > BETA_RATIO.fallback_large && a > BETA_RATIO.fallback_small)) {
+        // Paulson's approximation, with the caller's a, b and x.
+        const double w = std::cbrt(b * x / (a * (1.0 - x)));
+        const double ca = BETA_RATIO.one_ninth / a;
+        const double cb = BETA_RATIO.one_ninth / b;
+        const double z = ((1.0 - cb) * w - 1.0 + ca) / std::sqrt(ca + w * w * cb);
+        v = normal_cdf(z);
+    } else {
+        *ratio = -1.0;
+        *density = 0.0;
+        return -1;
+    }
+
+    // Clamp to [0, 1]; the comparison sends a NaN to 0.
+    double clamped = v > 0.0 ? v : 0.0;
+    if (clamped > 1.0) clamped = 1.0;
+    *ratio = clamped;
+    *density = e;
+    return 0;
+}
