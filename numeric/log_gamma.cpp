@@ -104,6 +104,10 @@ double log_gamma(double x) {
         } while (y > 2.0);
     }
 
+    // A NaN has come through every test above; it goes back as it came
+    // rather than into the integer truncation below.
+    if (x != x) return x;
+
     // Half-integers end the reduction at y = 1.5. Here 0 < x < 15, so the
     // truncation to a 32-bit integer is always defined.
     const std::int32_t i = static_cast<std::int32_t>(x);
