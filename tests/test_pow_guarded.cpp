@@ -5,13 +5,18 @@
 // tools/make_pow_reference.py).
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -25,33 +30,59 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// What the SIGFPE handler saw: how many raises, the last code and si_code.
-volatile sig_atomic_t g_raises = 0;
-volatile sig_atomic_t g_code = 0;
-volatile sig_atomic_t g_si_code = 0;
+// What the host's handler saw: how many raises, the last code, and whether
+// the last one came as a continuable exception without arguments (Linux:
+// queued with si_code SI_QUEUE; Windows: flags 0, no parameters).
+volatile std::sig_atomic_t g_raises = 0;
+volatile std::uint32_t g_code = 0;
+volatile bool g_continuable = false;
 
+#if defined(_WIN32)
+// A host's vectored handler that resumes: it records the code and continues.
+LONG CALLBACK record_and_resume(EXCEPTION_POINTERS* info) {
+    EXCEPTION_RECORD const* r = info->ExceptionRecord;
+    if (r->ExceptionCode != EXCEPTION_FLT_OVERFLOW_CODE && r->ExceptionCode != EXCEPTION_POW_DOMAIN)
+        return EXCEPTION_CONTINUE_SEARCH;
+    g_raises = g_raises + 1;
+    g_code = r->ExceptionCode;
+    g_continuable = r->ExceptionFlags == 0 && r->NumberParameters == 0;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+#else
 // A host's handler that resumes: it records the code and returns.
 void record_and_resume(int, siginfo_t* info, void*) {
     g_raises = g_raises + 1;
-    g_code = info->si_value.sival_int;
-    g_si_code = info->si_code;
+    g_code = static_cast<std::uint32_t>(info->si_value.sival_int);
+    g_continuable = info->si_code == SI_QUEUE;
 }
+#endif
 
 class PowGuarded : public testing::Test {
 protected:
     void SetUp() override {
+#if defined(_WIN32)
+        handler_ = AddVectoredExceptionHandler(1, record_and_resume);
+        ASSERT_NE(handler_, nullptr);
+#else
         struct sigaction action {};
         action.sa_sigaction = record_and_resume;
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         ASSERT_EQ(sigaction(SIGFPE, &action, &previous_), 0);
+#endif
         g_raises = 0;
         g_code = 0;
-        g_si_code = 0;
+        g_continuable = false;
     }
+#if defined(_WIN32)
+    void TearDown() override { RemoveVectoredExceptionHandler(handler_); }
+
+    void* handler_ = nullptr;
+#else
     void TearDown() override { sigaction(SIGFPE, &previous_, nullptr); }
 
     struct sigaction previous_ {};
+#endif
 };
 
 std::uint64_t bits(double x) { return reference::bits_of(x); }
@@ -202,11 +233,11 @@ TEST_F(PowGuarded, ExceptionsCarryTheirCodeAndResumeToDblMax) {
     for (Raising const& c : cases) {
         g_raises = 0;
         g_code = 0;
-        g_si_code = 0;
+        g_continuable = false;
         const double got = pow_guarded(c.x, c.y);
         EXPECT_EQ(g_raises, 1) << c.what;
-        EXPECT_EQ(static_cast<std::uint32_t>(g_code), c.code) << c.what;
-        EXPECT_EQ(g_si_code, SI_QUEUE) << c.what;
+        EXPECT_EQ(g_code, c.code) << c.what;
+        EXPECT_TRUE(g_continuable) << c.what;
         EXPECT_EQ(bits(got), bits(DBL_MAX)) << c.what << ": resumed result " << got;
     }
 }
@@ -236,7 +267,7 @@ TEST_F(PowGuarded, LogarithmicRouteThresholds) {
 
     EXPECT_EQ(bits(pow_guarded(x, y)), bits(DBL_MAX));
     EXPECT_EQ(g_raises, 1);
-    EXPECT_EQ(static_cast<std::uint32_t>(g_code), EXCEPTION_FLT_OVERFLOW_CODE);
+    EXPECT_EQ(g_code, EXCEPTION_FLT_OVERFLOW_CODE);
 
     g_raises = 0;
     const double near_max = pow_guarded(x, below);
@@ -332,6 +363,30 @@ TEST_F(PowGuarded, LogarithmicRouteMatchesReference) {
     EXPECT_EQ(g_raises, 0);
 }
 
+#if defined(_WIN32)
+// Without a handler a raise does not return: the unhandled exception ends the
+// process, whose exit code is the exception code. (No error box or debugger:
+// the child asks for none.)
+TEST(PowGuardedDefaultDisposition, UnhandledExceptionsEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetErrorMode(SEM_NOGPFAULTERRORBOX);
+            volatile double r = pow_guarded(-8.0, 1.0 / 3.0);
+            (void)r;
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(static_cast<int>(EXCEPTION_POW_DOMAIN)), "");
+    EXPECT_EXIT(
+        {
+            SetErrorMode(SEM_NOGPFAULTERRORBOX);
+            volatile double r = pow_guarded(10.0, 3e9);
+            (void)r;
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(static_cast<int>(EXCEPTION_FLT_OVERFLOW_CODE)), "");
+}
+#else
 // Under the default SIGFPE disposition a raise does not return: the process
 // ends, so no caller sees a result. (Sanitizer runtimes take over SIGFPE.)
 TEST(PowGuardedDefaultDisposition, UnhandledExceptionsEndTheProcess) {
@@ -357,5 +412,6 @@ TEST(PowGuardedDefaultDisposition, UnhandledExceptionsEndTheProcess) {
         testing::KilledBySignal(SIGFPE), "");
 #endif
 }
+#endif
 
 }  // namespace
