@@ -48,6 +48,8 @@
 // overflowing density (a < 1 or b < 1 with x next to an end point) raises
 // the exponential's overflow exception.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "numeric/kernels.h"
 #include "numeric/thresholds.h"
@@ -170,14 +172,21 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
         if (B == 0.0) {
             F = BETA_RATIO.huge_estimate;
         } else {
-            int exponent = 0;
-            const double fraction = std::frexp(B, &exponent);
-            if (exponent > BETA_RATIO.max_exponent || exponent < -BETA_RATIO.max_exponent) {
-                const double scale = scale_by_pow2(1.0, -exponent);
-                B = fraction;
-                A = A * scale;
-                A_prev = A_prev * scale;
-                B_prev = B_prev * scale;
+            // frexp's exponent of a normal B is its exponent field - 1022;
+            // only a B outside 2^-355..2^354 (or not normal) needs frexp.
+            std::uint64_t bits;
+            std::memcpy(&bits, &B, sizeof bits);
+            const int field = static_cast<int>((bits >> 52) & 0x7FF);
+            if (field < 1022 - BETA_RATIO.max_exponent || field > 1022 + BETA_RATIO.max_exponent) {
+                int exponent = 0;
+                const double fraction = std::frexp(B, &exponent);
+                if (exponent > BETA_RATIO.max_exponent || exponent < -BETA_RATIO.max_exponent) {
+                    const double scale = scale_by_pow2(1.0, -exponent);
+                    B = fraction;
+                    A = A * scale;
+                    A_prev = A_prev * scale;
+                    B_prev = B_prev * scale;
+                }
             }
             F = A / B;
         }
