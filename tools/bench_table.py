@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks against Boost.Math once and writes the table.
+
+For every case: our time per call, the peer's time per call, the ratio
+ours / peer's, and the largest relative error of each over the case's inputs
+against the committed high-precision references (bench/data/reference.txt,
+from tools/make_bench_reference.py). Both times of a ratio come from the same
+run of the same program; every benchmark is repeated and the median taken,
+with the repetitions of all benchmarks of a program interleaved in random
+order so that a slow phase of the machine does not fall on one side only.
+The values whose errors are shown are the ones the programs computed in that
+run (written through their --values_out flag before the timing starts).
+
+Usage:
+  python3 tools/bench_table.py [--build DIR] [--repetitions N]
+                               [--min-time SECONDS] [--filter REGEX]
+                               [--programs LIST] [--output FILE]
+                               [--update-doc FILE]
+
+--build       the build directory holding bench/ (default: build)
+--programs    a comma-separated subset of the three programs
+              (bench_kernels_vs_boost, bench_probacc2_vs_boost, bench_growth)
+--output      write the markdown there (default: standard output)
+--update-doc  replace the part of FILE between the lines
+              "<!-- bench-table:begin -->" and "<!-- bench-table:end -->"
+Needs Python 3 with mpmath. Nothing here fails on a time: a benchmark is
+information, not a test.
+"""
+
+import argparse
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+import tempfile
+
+from mpmath import mp, mpf
+
+mp.dps = 40
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PROGRAMS = ["bench_kernels_vs_boost", "bench_probacc2_vs_boost", "bench_growth"]
+# Implementation suffix -> how the table names the peer.
+PEERS = {"std": "std::", "boost": "Boost", "boost_double": "Boost, double"}
+BEGIN = "<!-- bench-table:begin -->"
+END = "<!-- bench-table:end -->"
+
+
+def read_references(path):
+    """{"<suite>/<case>": (function, [reference mpf, ...], [args tuple, ...])}"""
+    refs = {}
+    order = []
+    with open(path) as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.split()
+            suite, case, function, argc = fields[0], fields[1], fields[2], int(fields[3])
+            args = tuple(float.fromhex(v) for v in fields[4:4 + argc])
+            key = suite + "/" + case
+            if key not in refs:
+                refs[key] = (function, [], [])
+                order.append(key)
+            refs[key][1].append(mpf(fields[4 + argc]))
+            refs[key][2].append(args)
+    return refs, order
+
+
+def read_values(path):
+    """{"<benchmark>": {index: float}}"""
+    values = {}
+    with open(path) as f:
+        for line in f:
+            name, index, text = line.split()
+            try:
+                v = float.fromhex(text)
+            except ValueError:
+                v = float("nan")
+            values.setdefault(name, {})[int(index)] = v
+    return values
+
+
+def run_program(path, repetitions, min_time, bench_filter, workdir):
+    name = os.path.basename(path)
+    json_out = os.path.join(workdir, name + ".json")
+    values_out = os.path.join(workdir, name + ".values")
+    cmd = [path,
+           "--values_out=" + values_out,
+           "--benchmark_out=" + json_out,
+           "--benchmark_out_format=json",
+           "--benchmark_repetitions=%d" % repetitions,
+           "--benchmark_report_aggregates_only=true",
+           "--benchmark_enable_random_interleaving=true",
+           "--benchmark_min_time=%s" % min_time]
+    if bench_filter:
+        cmd.append("--benchmark_filter=" + bench_filter)
+    print("running " + " ".join(cmd), file=sys.stderr)
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    text = ""
+    if os.path.exists(json_out):
+        with open(json_out) as f:
+            text = f.read()
+    # No output, or an empty file: the filter matched nothing in this program.
+    report = json.loads(text) if text.strip() else {"benchmarks": []}
+    return report, read_values(values_out)
+
+
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def medians(report):
+    """{"<benchmark>": ns per call} from the median aggregates (from the one
+    run itself when there is a single repetition and so no aggregate)."""
+    out = {}
+    for b in report["benchmarks"]:
+        single = b.get("run_type") == "iteration" and b.get("repetitions", 1) == 1
+        median = b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"
+        if not (single or median):
+            continue
+        per_iteration = b["cpu_time"] * UNIT_NS[b["time_unit"]]
+        out[b["run_name"]] = per_iteration / b["inputs"]
+    return out
+
+
+def worst_error(references, values):
+    """Largest relative error over the inputs (absolute where the reference
+    is 0); None when a value is missing or not a number."""
+    worst = mpf(0)
+    for i, ref in enumerate(references):
+        v = values.get(i)
+        if v is None or v != v or v in (float("inf"), float("-inf")):
+            return None
+        e = abs(mpf(v) - ref)
+        if ref != 0:
+            e = e / abs(ref)
+        worst = max(worst, e)
+    return worst
+
+
+def fmt_time(ns):
+    if ns is None:
+        return "-"
+    if ns < 1e3:
+        return "%.1f ns" % ns
+    if ns < 1e6:
+        return "%.2f us" % (ns / 1e3)
+    return "%.2f ms" % (ns / 1e6)
+
+
+def fmt_ratio(r):
+    return "%.2f" % r if r >= 0.1 else "%.2g" % r
+
+
+def fmt_error(e):
+    if e is None:
+        return "fails"
+    if e == 0:
+        return "0"
+    return "%.1e" % float(e)
+
+
+def machine_lines(contexts):
+    lines = []
+    cpu = platform.processor() or platform.machine()
+    try:
+        lscpu = subprocess.run(["lscpu"], capture_output=True, text=True, check=True).stdout
+        m = re.search(r"^Model name:\s*(.+)$", lscpu, re.M)
+        if m:
+            cpu = m.group(1).strip()
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    ctx = contexts[0] if contexts else {}
+    lines.append("- CPU: %s, %s logical CPUs reported, %s MHz (Google Benchmark's reading)"
+                 % (cpu, ctx.get("num_cpus", "?"), ctx.get("mhz_per_cpu", "?")))
+    try:
+        cxx = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+    except (OSError, IndexError):
+        cxx = "?"
+    boost = "?"
+    try:
+        with open("/usr/include/boost/version.hpp") as f:
+            m = re.search(r'#define BOOST_LIB_VERSION "([^"]+)"', f.read())
+            if m:
+                boost = m.group(1).replace("_", ".")
+    except OSError:
+        pass
+    lines.append("- Compiler: %s; Boost %s; Google Benchmark library build type: %s"
+                 % (cxx, boost, ctx.get("library_build_type", "?")))
+    lines.append("- Run: %s, load average at start %s"
+                 % (ctx.get("date", "?"), " ".join("%.2f" % v for v in ctx.get("load_avg", []))))
+    return lines
+
+
+def table(title, keys, refs, times, values):
+    rows = ["### " + title, "",
+            "| Case | Peer | Ours per call | Peer per call | Ours / peer | Ours max rel. error | Peer max rel. error |",
+            "|---|---|---:|---:|---:|---:|---:|"]
+    for key in keys:
+        function, references, _ = refs[key]
+        ours = key + "/ours"
+        if ours not in times:
+            continue
+        ours_err = worst_error(references, values.get(ours, {}))
+        for peer in PEERS:
+            name = key + "/" + peer
+            if name not in times:
+                continue
+            peer_err = worst_error(references, values.get(name, {}))
+            ratio = times[ours] / times[name]
+            case = key.split("/", 1)[1]
+            peer_label = PEERS[peer]
+            rows.append("| %s | %s | %s | %s | %s | %s | %s |"
+                        % (case, peer_label, fmt_time(times[ours]), fmt_time(times[name]), fmt_ratio(ratio),
+                           fmt_error(ours_err), fmt_error(peer_err)))
+    if len(rows) == 4:
+        return []  # nothing of this section was run
+    rows.append("")
+    return rows
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--repetitions", type=int, default=5)
+    ap.add_argument("--min-time", default="0.2")
+    ap.add_argument("--filter", default="")
+    ap.add_argument("--programs", default=",".join(PROGRAMS))
+    ap.add_argument("--output", default="")
+    ap.add_argument("--update-doc", default="")
+    opts = ap.parse_args()
+
+    refs, order = read_references(os.path.join(ROOT, "bench", "data", "reference.txt"))
+    times, values, contexts = {}, {}, []
+    with tempfile.TemporaryDirectory() as workdir:
+        for program in opts.programs.split(","):
+            path = os.path.join(opts.build, "bench", program)
+            if not os.path.exists(path):
+                sys.exit("%s not built (cmake --build %s --target %s)" % (path, opts.build, program))
+            report, vals = run_program(path, opts.repetitions, opts.min_time, opts.filter, workdir)
+            if "context" in report:
+                contexts.append(report["context"])
+            times.update(medians(report))
+            values.update(vals)
+
+    def suite_keys(suite, prefix=""):
+        return [k for k in order if k.startswith(suite + "/" + prefix)]
+
+    out = ["Times are medians of %d repetitions (each at least %s s), CPU time per call; "
+           "errors are the largest over the case's inputs." % (opts.repetitions, opts.min_time), ""]
+    out += machine_lines(contexts) + [""]
+    out += table("Kernels", suite_keys("kernel"), refs, times, values)
+    for group in ("small", "typical", "large"):
+        out += table("PROBACC2, %s plans" % group, suite_keys("probacc2", group + "/"), refs, times, values)
+    out += table("Cost growth against n1 (n2 = n1)", suite_keys("growth_n1"), refs, times, values)
+    out += table("Cost growth against the lot size, plan (5, 9, 12, 125, 125)", suite_keys("growth_lot"),
+                 refs, times, values)
+    text = "\n".join(out)
+
+    if opts.update_doc:
+        with open(opts.update_doc) as f:
+            doc = f.read()
+        b, e = doc.find(BEGIN), doc.find(END)
+        if b < 0 or e < b:
+            sys.exit("%s has no %s ... %s block" % (opts.update_doc, BEGIN, END))
+        doc = doc[:b + len(BEGIN)] + "\n" + text + "\n" + doc[e:]
+        with open(opts.update_doc, "w") as f:
+            f.write(doc)
+    if opts.output:
+        with open(opts.output, "w") as f:
+            f.write(text + "\n")
+    if not opts.update_doc and not opts.output:
+        print(text)
+
+
+if __name__ == "__main__":
+    main()
