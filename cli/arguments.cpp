@@ -84,7 +84,7 @@ bool looks_like_number(std::string_view word) {
     return parse_number(word).ok;
 }
 
-ScannedWords scan_words(std::vector<std::string> const& words, std::span<OptionSpec const> specs) {
+ScannedWords scan_words(std::vector<std::string> const& words, std::span<OptionRule const> options) {
     ScannedWords out;
     bool options_ended = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -105,20 +105,20 @@ ScannedWords scan_words(std::vector<std::string> const& words, std::span<OptionS
             name.resize(eq);
             inline_value = true;
         }
-        OptionSpec const* spec = nullptr;
-        for (OptionSpec const& s : specs)
-            if (s.name == name) spec = &s;
-        if (spec == nullptr) {
+        OptionRule const* rule = nullptr;
+        for (OptionRule const& s : options)
+            if (s.name == name) rule = &s;
+        if (rule == nullptr) {
             out.error = "unknown option '" + word + "'";
             return out;
         }
-        if (spec->takes_value && !inline_value) {
+        if (rule->takes_value && !inline_value) {
             if (i + 1 >= words.size()) {
                 out.error = "option " + name + " needs a value";
                 return out;
             }
             value = words[++i];
-        } else if (!spec->takes_value && inline_value) {
+        } else if (!rule->takes_value && inline_value) {
             out.error = "option " + name + " takes no value";
             return out;
         }

@@ -46,7 +46,7 @@ std::string_view argument_name(int position, int count);
 // Options of one subcommand, and the scan of its words. Words that look like
 // numbers ("-1", "-inf") are positional, so negative arguments reach the
 // module; "--" ends the options.
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  // with its dashes, e.g. "--threads"
     bool takes_value;
 };
@@ -56,7 +56,7 @@ struct ScannedWords {
     std::string error;                           // empty when the scan succeeded
     bool has(std::string_view name) const { return options.count(std::string(name)) != 0; }
 };
-ScannedWords scan_words(std::vector<std::string> const& words, std::span<OptionSpec const> specs);
+ScannedWords scan_words(std::vector<std::string> const& words, std::span<OptionRule const> options);
 
 // Whether a word is meant as a number (a positional argument) rather than an
 // option or a subcommand name.

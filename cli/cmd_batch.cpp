@@ -126,8 +126,8 @@ void evaluate_chunk(ModuleSession& session, std::vector<Row>& rows, int threads)
 }  // namespace
 
 int run_batch(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionSpec specs[] = {{"--help", false}, {"--threads", true}};
-    const ScannedWords scanned = scan_words(words, specs);
+    static constexpr OptionRule options[] = {{"--help", false}, {"--threads", true}};
+    const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "batch");
     if (scanned.has("--help")) {
         std::fputs(help_text("batch"), stdout);

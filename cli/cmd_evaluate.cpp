@@ -16,8 +16,8 @@ int usage_error(std::string const& message, std::string const& command) {
 }
 
 int run_evaluate(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionSpec specs[] = {{"--help", false}};
-    const ScannedWords scanned = scan_words(words, specs);
+    static constexpr OptionRule options[] = {{"--help", false}};
+    const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "");
     if (scanned.has("--help")) {
         std::fputs(help_text("evaluate"), stdout);

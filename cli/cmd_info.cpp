@@ -11,8 +11,8 @@
 namespace cli {
 
 int run_info(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionSpec specs[] = {{"--help", false}};
-    const ScannedWords scanned = scan_words(words, specs);
+    static constexpr OptionRule options[] = {{"--help", false}};
+    const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "info");
     if (scanned.has("--help")) {
         std::fputs(help_text("info"), stdout);

@@ -88,10 +88,10 @@ void print_json(OcPlan const& plan, OcCurve const& curve, std::string const& svg
 }  // namespace
 
 int run_oc(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionSpec specs[] = {{"--help", false}, {"--lot", true},  {"--points", true},
+    static constexpr OptionRule options[] = {{"--help", false}, {"--lot", true},  {"--points", true},
                                            {"--max", true},   {"--csv", false}, {"--json", false},
                                            {"--svg", true},   {"--no-svg", false}};
-    const ScannedWords scanned = scan_words(words, specs);
+    const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "oc");
     if (scanned.has("--help")) {
         std::fputs(help_text("oc"), stdout);
