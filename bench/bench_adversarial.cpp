@@ -44,6 +44,7 @@
 
 #include "numeric/kernels.h"
 #include "probacc2/probacc2.h"
+#include "probacc2_frame.h"
 
 namespace {
 
@@ -51,22 +52,7 @@ using Clock = std::chrono::steady_clock;
 
 // ---- Timing one call ----------------------------------------------------------
 
-struct Frame {
-    std::vector<double> values;
-    alignas(16) unsigned char bytes[ARGUMENT_FRAME_SLOTS_OFFSET + 7 * sizeof(ArgumentSlot)];
-
-    explicit Frame(std::vector<double> const& args) : values(args) {
-        std::memset(bytes, 0, sizeof bytes);
-        const std::int32_t count = static_cast<std::int32_t>(values.size());
-        std::memcpy(bytes + offsetof(ArgumentFrame, count), &count, sizeof count);
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            double const* p = &values[i];
-            std::memcpy(bytes + ARGUMENT_FRAME_SLOTS_OFFSET + i * sizeof(ArgumentSlot) + offsetof(ArgumentSlot, value),
-                        &p, sizeof p);
-        }
-    }
-    ArgumentFrame* frame() { return reinterpret_cast<ArgumentFrame*>(bytes); }
-};
+using bench::Frame;
 
 struct Result {
     std::int32_t status = 0;

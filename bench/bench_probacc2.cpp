@@ -9,27 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include "probacc2/probacc2.h"
+#include "probacc2_frame.h"
 
 namespace {
 
-// A frame laid out as the host lays it out: the header, then one 16-byte slot
-// per argument whose second word points at the value.
-struct Frame {
-    std::vector<double> values;
-    alignas(16) unsigned char bytes[ARGUMENT_FRAME_SLOTS_OFFSET + 7 * sizeof(ArgumentSlot)];
-
-    explicit Frame(std::vector<double> const& args) : values(args) {
-        std::memset(bytes, 0, sizeof bytes);
-        const std::int32_t count = static_cast<std::int32_t>(values.size());
-        std::memcpy(bytes + offsetof(ArgumentFrame, count), &count, sizeof count);
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            double const* p = &values[i];
-            std::memcpy(bytes + ARGUMENT_FRAME_SLOTS_OFFSET + i * sizeof(ArgumentSlot) + offsetof(ArgumentSlot, value),
-                        &p, sizeof p);
-        }
-    }
-    ArgumentFrame* frame() { return reinterpret_cast<ArgumentFrame*>(bytes); }
-};
+using bench::Frame;
 
 void run(benchmark::State& state, std::vector<double> const& args) {
     Frame f(args);

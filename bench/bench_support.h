@@ -28,6 +28,7 @@
 
 #include "module/host_abi.h"
 #include "probacc2/probacc2.h"
+#include "probacc2_frame.h"
 
 namespace bench {
 
@@ -129,30 +130,12 @@ void add(Case const& c, char const* impl, Eval eval) {
 
 // ---- Calls of probacc2_eval -------------------------------------------------
 
-// The host's argument frame: the header, then one 16-byte slot per argument
-// whose value pointer (at slot + 8) points at the argument's double.
-struct Frame {
-    ArgumentFrame header;
-    ArgumentSlot slots[7];
-    double values[7];
-};
-static_assert(offsetof(Frame, slots) == ARGUMENT_FRAME_SLOTS_OFFSET);
-
-inline void fill_frame(Frame* f, double const* args, int argc) {
-    std::memset(f, 0, sizeof *f);
-    f->header.count = argc;
-    for (int i = 0; i < argc; ++i) {
-        f->values[i] = args[i];
-        f->slots[i].value = &f->values[i];
-    }
-}
-
 // One frame per input of a PROBACC2 case, filled once: the host fills the
 // frame, the benchmark times the evaluation routine.
 struct FrameSet {
     std::vector<Frame> frames;
     explicit FrameSet(Case const& c) : frames(c.inputs()) {
-        for (std::size_t i = 0; i < c.inputs(); ++i) fill_frame(&frames[i], c.input(i), c.argc);
+        for (std::size_t i = 0; i < c.inputs(); ++i) frames[i].fill(c.input(i), c.argc);
     }
 };
 
