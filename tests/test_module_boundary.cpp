@@ -74,6 +74,7 @@ struct ElfSymbols {
     std::set<std::string> imported;   // undefined dynamic symbols
     std::vector<std::string> needed;  // DT_NEEDED
     std::vector<std::string> local;   // every name in .symtab (when not stripped)
+    std::set<std::int64_t> dynamic_tags;
     bool has_symtab = false;
 };
 
@@ -122,6 +123,7 @@ bool read_elf(std::string const& path, ElfSymbols* out, std::string* error) {
             for (std::size_t k = 0; k < s.sh_size / sizeof(Elf64_Dyn); ++k) {
                 const auto entry = read_at<Elf64_Dyn>(file.data(), s.sh_offset + k * sizeof(Elf64_Dyn));
                 if (entry.d_tag == DT_NULL) break;
+                out->dynamic_tags.insert(entry.d_tag);
                 if (entry.d_tag == DT_NEEDED) out->needed.push_back(text(strtab, entry.d_un.d_val));
             }
         }
@@ -167,6 +169,15 @@ TEST_F(ModuleFile, HasNoStaticConstructors) {
         EXPECT_NE(name.rfind("_GLOBAL__sub_I_", 0), 0u) << name;
         EXPECT_NE(name.rfind("_GLOBAL__sub_D_", 0), 0u) << name;
     }
+}
+
+TEST_F(ModuleFile, LoadingRunsNoCodeOfTheModule) {
+    // The loader runs DT_INIT, DT_PREINIT_ARRAY and DT_INIT_ARRAY entries when
+    // it loads a library (and the FINI ones when it unloads it); the module
+    // has none. Sanitizer builds register their instrumentation through them.
+    if (TIRSOLEK_SANITIZED) GTEST_SKIP() << "sanitizer runtimes add their own initialisers";
+    for (std::int64_t tag : {DT_INIT, DT_INIT_ARRAY, DT_PREINIT_ARRAY, DT_FINI, DT_FINI_ARRAY})
+        EXPECT_EQ(elf_.dynamic_tags.count(tag), 0u) << "dynamic tag " << tag;
 }
 
 #endif  // !_WIN32
