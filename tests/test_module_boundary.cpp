@@ -174,8 +174,10 @@ TEST_F(ModuleFile, HasNoStaticConstructors) {
 TEST_F(ModuleFile, LoadingRunsNoCodeOfTheModule) {
     // The loader runs DT_INIT, DT_PREINIT_ARRAY and DT_INIT_ARRAY entries when
     // it loads a library (and the FINI ones when it unloads it); the module
-    // has none. Sanitizer builds register their instrumentation through them.
+    // has none. Sanitizer and coverage builds register their instrumentation
+    // through them.
     if (TIRSOLEK_SANITIZED) GTEST_SKIP() << "sanitizer runtimes add their own initialisers";
+    if (TIRSOLEK_COVERAGE_BUILD) GTEST_SKIP() << "gcov adds its own initialisers";
     for (std::int64_t tag : {DT_INIT, DT_INIT_ARRAY, DT_PREINIT_ARRAY, DT_FINI, DT_FINI_ARRAY})
         EXPECT_EQ(elf_.dynamic_tags.count(tag), 0u) << "dynamic tag " << tag;
 }
