@@ -28,6 +28,31 @@ import sys
 from fractions import Fraction
 
 
+def double_sampling(c1, r1, c2, n1, n2, pm1, den1, pm2, den2):
+    """The acceptance probability from the point numerators of x1 (pm1, over
+    den1) and x2 (pm2, over den2), 0 outside their supports:
+    Prob(x1 <= c1) + sum over c1 < k < r1 of Prob(x1 = k) Prob(x2 <= c2 - k),
+    formed exactly and rounded once."""
+    cum2 = []
+    s = 0
+    for v in pm2:
+        s += v
+        cum2.append(s)
+
+    def cdf2(x):  # numerator of Prob(x2 <= x) over den2
+        if x < 0:
+            return 0
+        if x >= n2:
+            return den2
+        return cum2[x]
+
+    first = den1 if c1 >= n1 else sum(pm1[0:c1 + 1])
+    num = first * den2
+    for k in range(c1 + 1, min(r1 - 1, n1) + 1):
+        num += pm1[k] * cdf2(c2 - k)
+    return num / (den1 * den2)
+
+
 def binomial_numerators(n, a, b, top):
     """C(n, j) a^j b^(n - j) for j = 0..top, the numerators of Bin(n, a/(a+b))
     over the common denominator (a + b)^n."""
@@ -56,26 +81,7 @@ def binomial_probability(c1, r1, c2, n1, n2, p):
     pm1 = binomial_numerators(n1, a, b, top1)
     top2 = max(0, min(c2, n2))
     pm2 = binomial_numerators(n2, a, b, top2)
-    den1 = fe ** n1
-    den2 = fe ** n2
-    cum2 = []
-    s = 0
-    for v in pm2:
-        s += v
-        cum2.append(s)
-
-    def cdf2(x):  # numerator of Prob(x2 <= x) over den2
-        if x < 0:
-            return 0
-        if x >= n2:
-            return den2
-        return cum2[x]
-
-    first = den1 if c1 >= n1 else sum(pm1[0:c1 + 1])
-    num = first * den2
-    for k in range(c1 + 1, min(r1 - 1, n1) + 1):
-        num += pm1[k] * cdf2(c2 - k)
-    return num / (den1 * den2)
+    return double_sampling(c1, r1, c2, n1, n2, pm1, fe ** n1, pm2, fe ** n2)
 
 
 def hyper_numerators(N, D, n, top):
@@ -98,26 +104,7 @@ def lot_size_probability(c1, r1, c2, n1, n2, D, N):
     pm1 = hyper_numerators(N, D, n1, top1)
     top2 = max(0, min(c2, n2))
     pm2 = hyper_numerators(N, D, n2, top2)
-    den1 = math.comb(N, n1)
-    den2 = math.comb(N, n2)
-    cum2 = []
-    s = 0
-    for v in pm2:
-        s += v
-        cum2.append(s)
-
-    def cdf2(x):
-        if x < 0:
-            return 0
-        if x >= n2:
-            return den2
-        return cum2[x]
-
-    first = den1 if c1 >= n1 else sum(pm1[0:c1 + 1])
-    num = first * den2
-    for k in range(c1 + 1, min(r1 - 1, n1) + 1):
-        num += pm1[k] * cdf2(c2 - k)
-    return num / (den1 * den2)
+    return double_sampling(c1, r1, c2, n1, n2, pm1, math.comb(N, n1), pm2, math.comb(N, n2))
 
 
 def plan(rng):
