@@ -3,6 +3,7 @@
 // generator for random plans.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +68,54 @@ inline std::string describe(std::vector<double> const& args) {
         s += buf;
     }
     return s + ")";
+}
+
+// A walk of the definition, written separately in each model's test: the
+// status, the value and the first term it carried.
+struct Literal {
+    std::int32_t status;
+    double value;
+    double first_term;
+};
+
+// Every plan whose literal walk starts from a normal first term gives the
+// literal walk's status and result bits through the module.
+template <typename LiteralWalk>
+void expect_bit_identical_to_literal(std::vector<std::vector<double>> const& plans, LiteralWalk literal) {
+    int compared = 0;
+    for (auto const& a : plans) {
+        const Literal lit = literal(a);
+        if (!(lit.first_term >= DBL_MIN)) continue;
+        const auto c = probacc2(a);
+        ASSERT_EQ(c.status, lit.status) << describe(a);
+        EXPECT_EQ(reference::bits_of(c.value), reference::bits_of(lit.value))
+            << describe(a) << " got " << c.value << " walk " << lit.value;
+        ++compared;
+    }
+    EXPECT_GT(compared, 2000);
+}
+
+// Huge arguments end with a valid outcome and raise nothing: STATUS_OK with a
+// value in [lowest, 1 + slack], where slack = 1e-14 max(100, args[size]) is
+// the rounding the log-gamma sums of that size carry, or STATUS_BAD_ARGUMENT
+// with the missing value or a finite partial sum; never a flag.
+inline void expect_valid_outcomes(std::vector<std::vector<double>> const& cases, std::size_t size,
+                                  bool below_zero_by_slack) {
+    refhost::start_recording_exceptions();
+    for (auto const& args : cases) {
+        const auto r = probacc2(args);
+        if (r.status == OK) {
+            const double slack = 1e-14 * std::fmax(100.0, args[size]);
+            const double lowest = below_zero_by_slack ? -slack : 0.0;
+            EXPECT_TRUE(r.value >= lowest && r.value <= 1.0 + slack) << describe(args) << " " << r.value;
+        } else {
+            EXPECT_EQ(r.status, BAD) << describe(args);
+            EXPECT_TRUE(r.value_bits == MISSING_BITS || std::isfinite(r.value)) << describe(args);
+        }
+        EXPECT_TRUE(no_flag_set(r)) << describe(args);
+    }
+    EXPECT_TRUE(refhost::take_recorded_exceptions().empty());
+    refhost::stop_recording_exceptions();
 }
 
 // Deterministic across platforms: splitmix64 and explicit mappings.

@@ -128,22 +128,9 @@ TEST(BinomialAcceptance, HugeValuesEndWithAValidOutcome) {
         {2e9, T53, T53, 4e9, T53, 0.5},                  // second stage fails in the walk
         {0, T53 + 1, T53 + 2, 1e9, T53, 0.5},
     };
-    refhost::start_recording_exceptions();
-    for (auto const& args : cases) {
-        const auto r = probacc2(args);
-        if (r.status == OK) {
-            // Terms of samples near 2^32 carry the rounding of log-gamma values
-            // near 1e11: about 1e-5 of each term.
-            const double slack = 1e-14 * std::fmax(100.0, args[3]);
-            EXPECT_TRUE(r.value >= 0.0 && r.value <= 1.0 + slack) << describe(args) << " " << r.value;
-        } else {
-            EXPECT_EQ(r.status, BAD) << describe(args);
-            EXPECT_TRUE(r.value_bits == MISSING_BITS || std::isfinite(r.value)) << describe(args);
-        }
-        EXPECT_TRUE(no_flag_set(r)) << describe(args);
-    }
-    EXPECT_TRUE(refhost::take_recorded_exceptions().empty());
-    refhost::stop_recording_exceptions();
+    // Terms of samples near 2^32 carry the rounding of log-gamma values
+    // near 1e11: about 1e-5 of each term.
+    expect_valid_outcomes(cases, 3, false);
 
     // Half of the lots pass the first stage, the walk over the rest accepts
     // every lot (c2 - k >= n2).
@@ -180,12 +167,6 @@ TEST(BinomialAcceptance, AccuracyAgainstExactProbabilities) {
 // first term from its log-gamma sum (p^n1 at k = n1), later terms by the term
 // ratio, result <- q * t + result. Used where its first term is a normal
 // number, so that it carries no underflowed term.
-struct Literal {
-    std::int32_t status;
-    double value;
-    double first_term;
-};
-
 Literal literal_binomial(double c1, double r1, double c2, double n1, double n2, double p) {
     if (p == 0.0) return {OK, 1.0, 1.0};
     if (p == 1.0) return {OK, 0.0, 1.0};
@@ -242,17 +223,7 @@ TEST(BinomialAcceptance, BitIdenticalToTheCountByCountWalk) {
         const double p = rng.uniform() < 0.5 ? rng.uniform() : (c1 + rng.uniform() * 200.0) / n1;
         plans.push_back({c1, r1, c2, n1, n2, p >= 1.0 ? 0.5 : p});
     }
-    int compared = 0;
-    for (auto const& a : plans) {
-        const Literal lit = literal_binomial(a[0], a[1], a[2], a[3], a[4], a[5]);
-        if (!(lit.first_term >= DBL_MIN)) continue;
-        const auto c = probacc2(a);
-        ASSERT_EQ(c.status, lit.status) << describe(a);
-        EXPECT_EQ(reference::bits_of(c.value), reference::bits_of(lit.value))
-            << describe(a) << " got " << c.value << " walk " << lit.value;
-        ++compared;
-    }
-    EXPECT_GT(compared, 2000);
+    expect_bit_identical_to_literal(plans, [](std::vector<double> const& a) { return literal_binomial(a[0], a[1], a[2], a[3], a[4], a[5]); });
 }
 
 }  // namespace

@@ -123,22 +123,9 @@ TEST(LotSizeAcceptance, HugeValuesEndWithAValidOutcome) {
         {0, T53, T53, 1e9, 1e9, 1e9, 2147483647},
         {0, T53 + 1, T53 + 2, 1e9, 1e9, 1e9, T53},
     };
-    refhost::start_recording_exceptions();
-    for (auto const& args : cases) {
-        const auto r = probacc2(args);
-        if (r.status == OK) {
-            // Terms of lots near 2^31 carry the rounding of log-gamma values
-            // near 4e10: a few 1e-6 of each term.
-            const double slack = 1e-14 * std::fmax(100.0, args[6]);
-            EXPECT_TRUE(r.value >= -slack && r.value <= 1.0 + slack) << describe(args) << " " << r.value;
-        } else {
-            EXPECT_EQ(r.status, BAD) << describe(args);
-            EXPECT_TRUE(r.value_bits == MISSING_BITS || std::isfinite(r.value)) << describe(args);
-        }
-        EXPECT_TRUE(no_flag_set(r)) << describe(args);
-    }
-    EXPECT_TRUE(refhost::take_recorded_exceptions().empty());
-    refhost::stop_recording_exceptions();
+    // Terms of lots near 2^31 carry the rounding of log-gamma values
+    // near 4e10: a few 1e-6 of each term.
+    expect_valid_outcomes(cases, 6, true);
 }
 
 TEST(LotSizeAcceptance, AccuracyAgainstExactProbabilities) {
@@ -162,12 +149,6 @@ TEST(LotSizeAcceptance, AccuracyAgainstExactProbabilities) {
 // The walk of the definition, taken count by count with nothing skipped: the
 // first term from its nine log-gamma values, later terms by the term ratio,
 // result <- q * t + result. Used where its first term is a normal number.
-struct Literal {
-    std::int32_t status;
-    double value;
-    double first_term;
-};
-
 Literal literal_lot_size(double c1, double r1, double c2, double n1, double n2, double D, double N) {
     if (D == 0.0) return {OK, 1.0, 1.0};
     if (D == N) return {OK, 0.0, 1.0};
@@ -227,17 +208,7 @@ TEST(LotSizeAcceptance, BitIdenticalToTheCountByCountWalk) {
         const double c2 = c1 + rng.whole(1, 500);
         plans.push_back({c1, r1, c2, n1, n2, D, N});
     }
-    int compared = 0;
-    for (auto const& a : plans) {
-        const Literal lit = literal_lot_size(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
-        if (!(lit.first_term >= DBL_MIN)) continue;
-        const auto c = probacc2(a);
-        ASSERT_EQ(c.status, lit.status) << describe(a);
-        EXPECT_EQ(reference::bits_of(c.value), reference::bits_of(lit.value))
-            << describe(a) << " got " << c.value << " walk " << lit.value;
-        ++compared;
-    }
-    EXPECT_GT(compared, 2000);
+    expect_bit_identical_to_literal(plans, [](std::vector<double> const& a) { return literal_lot_size(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); });
 }
 
 }  // namespace
