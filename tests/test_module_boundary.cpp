@@ -223,6 +223,14 @@ protected:
         ASSERT_TRUE(host_.load(MODULE_PATH, &error)) << error;
         id_ = host_.identification();
     }
+    // The list is the one block the module asked for: 16 bytes, flags 0x2006.
+    void expect_one_list_of_16_bytes(void const* list) {
+        const auto allocations = host_.allocations();
+        ASSERT_EQ(allocations.size(), 1u);
+        EXPECT_EQ(allocations[0].size, 16u);
+        EXPECT_EQ(allocations[0].flags, 0x2006u);
+        EXPECT_EQ(allocations[0].block, list);
+    }
     void expect_into_module(std::uint64_t word, char const* what) {
         EXPECT_TRUE(host_.points_into_module(reinterpret_cast<void const*>(word))) << what;
     }
@@ -426,11 +434,7 @@ TEST_F(LoadedModule, OtherQueriesGiveNullWithoutAllocating) {
 TEST_F(LoadedModule, QueryOneListsTheDescriptor) {
     void* list = host_.query(1);
     ASSERT_NE(list, nullptr);
-    const auto allocations = host_.allocations();
-    ASSERT_EQ(allocations.size(), 1u);
-    EXPECT_EQ(allocations[0].size, 16u);
-    EXPECT_EQ(allocations[0].flags, 0x2006u);
-    EXPECT_EQ(allocations[0].block, list);
+    expect_one_list_of_16_bytes(list);
 
     EXPECT_EQ(read_at<std::int32_t>(list, 0), 1);
     for (std::size_t i = 4; i < 8; ++i)
@@ -454,11 +458,7 @@ TEST_F(LoadedModule, QueryOneListsTheDescriptor) {
 TEST_F(LoadedModule, QueryTwoListsTheRoutine) {
     void* list = host_.query(2);
     ASSERT_NE(list, nullptr);
-    const auto allocations = host_.allocations();
-    ASSERT_EQ(allocations.size(), 1u);
-    EXPECT_EQ(allocations[0].size, 16u);
-    EXPECT_EQ(allocations[0].flags, 0x2006u);
-    EXPECT_EQ(allocations[0].block, list);
+    expect_one_list_of_16_bytes(list);
 
     for (std::size_t i = 0; i < 8; ++i)
         EXPECT_EQ(static_cast<unsigned char*>(list)[i], refhost::BLOCK_FILL) << "word 0 byte " << i << " written";
