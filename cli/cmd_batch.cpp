@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/evaluation.h"
 #include "cli/format.h"
+#include "cli/output.h"
 
 namespace cli {
 
@@ -94,7 +95,7 @@ void read_row(Row& row) {
     }
 }
 
-std::string output_line(Row const& row) {
+std::string output_line(Row const& row, int digits) {
     std::string s = std::to_string(row.line);
     const bool echo = row.fields.size() == 6 || row.fields.size() == 7;
     for (std::size_t i = 0; i < 7; ++i) {
@@ -104,7 +105,7 @@ std::string output_line(Row const& row) {
     if (!row.read_error.empty()) return s + ",,," + csv_field(row.read_error);
     Outcome const& o = row.outcome;
     s += ',';
-    if (o.ok()) s += shortest(o.value);
+    if (o.ok()) append_probability(s, o.value, digits);
     s += ',' + std::to_string(o.status) + ',';
     if (!o.ok()) s += csv_field(refusal_text(o));
     return s;
@@ -126,11 +127,11 @@ void evaluate_chunk(ModuleSession& session, std::vector<Row>& rows, int threads)
 }  // namespace
 
 int run_batch(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {{"--help", false}, {"--threads", true}};
+    static constexpr OptionRule options[] = {{"--help", false}, {"--threads", true}, {"--digits", true}};
     const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "batch");
     if (scanned.has("--help")) {
-        std::fputs(help_text("batch"), stdout);
+        standard_output().write(help_text("batch"));
         return EXIT_OK;
     }
     int threads = 1;
@@ -139,6 +140,9 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
         if (!n) return usage_error("--threads takes a whole number from 1 to 1024", "batch");
         threads = static_cast<int>(*n);
     }
+    int digits = DIGITS_SHORTEST;
+    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &digits))
+        return usage_error("--digits takes a whole number from 1 to 17", "batch");
     if (scanned.positional.size() > 1) return usage_error("batch reads one file (or standard input)", "batch");
 
     std::ifstream file;
@@ -159,7 +163,8 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
         return EXIT_MODULE;
     }
 
-    std::printf("%s\n", OUTPUT_HEADER);
+    Output& out = standard_output();
+    out.write(std::string(OUTPUT_HEADER) + "\n");
     int exit_code = EXIT_OK;  // that of the first row that failed
     long long line_number = 0;
     bool first_content = true;
@@ -168,15 +173,15 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
     auto flush = [&] {
         evaluate_chunk(session, rows, threads);
         for (Row const& row : rows) {
-            std::string s = output_line(row);
+            std::string s = output_line(row, digits);
             s += '\n';
-            std::fwrite(s.data(), 1, s.size(), stdout);
+            out.write(s);
             const int code = row.read_error.empty() ? row.outcome.exit_code : EXIT_USAGE;
             if (exit_code == EXIT_OK) exit_code = code;
         }
         rows.clear();
     };
-    while (std::getline(*in, line)) {
+    while (!out.failed() && std::getline(*in, line)) {
         ++line_number;
         if (blank_line(line) || line[line.find_first_not_of(" \t")] == '#') continue;
         Row row;
@@ -190,8 +195,7 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
         rows.push_back(std::move(row));
         if (rows.size() == CHUNK_ROWS) flush();
     }
-    flush();
-    std::fflush(stdout);
+    if (!out.failed()) flush();
     return exit_code;
 }
 

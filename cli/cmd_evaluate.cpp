@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/evaluation.h"
 #include "cli/format.h"
+#include "cli/output.h"
 
 namespace cli {
 
@@ -16,13 +17,16 @@ int usage_error(std::string const& message, std::string const& command) {
 }
 
 int run_evaluate(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {{"--help", false}};
+    static constexpr OptionRule options[] = {{"--help", false}, {"--digits", true}};
     const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "");
     if (scanned.has("--help")) {
-        std::fputs(help_text("evaluate"), stdout);
+        standard_output().write(help_text("evaluate"));
         return EXIT_OK;
     }
+    int digits = DIGITS_SHORTEST;
+    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &digits))
+        return usage_error("--digits takes a whole number from 1 to 17", "");
     const auto& positional = scanned.positional;
     const int count = static_cast<int>(positional.size());
     if (count != 6 && count != 7)
@@ -53,7 +57,7 @@ int run_evaluate(std::vector<std::string> const& words, Globals const& globals) 
         std::fprintf(stderr, "probacc2: %s\n", describe(outcome).c_str());
         return outcome.exit_code;
     }
-    std::printf("%s\n", shortest(outcome.value).c_str());
+    standard_output().write(probability_text(outcome.value, digits) + "\n");
     return EXIT_OK;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/evaluation.h"
 #include "cli/format.h"
+#include "cli/output.h"
 
 namespace cli {
 
@@ -15,7 +16,7 @@ int run_info(std::vector<std::string> const& words, Globals const& globals) {
     const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "info");
     if (scanned.has("--help")) {
-        std::fputs(help_text("info"), stdout);
+        standard_output().write(help_text("info"));
         return EXIT_OK;
     }
     if (!scanned.positional.empty()) return usage_error("info takes no arguments", "info");
@@ -52,8 +53,9 @@ int run_info(std::vector<std::string> const& words, Globals const& globals) {
     // Names left-aligned, values after them.
     std::size_t width = 0;
     for (auto const& r : rows) width = std::max(width, r[0].size());
-    for (auto const& r : rows) std::printf("%-*s  %s\n", static_cast<int>(width), r[0].c_str(), r[1].c_str());
-    if (!id.legal_notice.empty()) std::printf("\n%s\n", id.legal_notice.c_str() + (id.legal_notice[0] == ' '));
+    Output& out = standard_output();
+    for (auto const& r : rows) out.write(r[0] + std::string(width - r[0].size() + 2, ' ') + r[1] + "\n");
+    if (!id.legal_notice.empty()) out.write("\n" + id.legal_notice.substr(id.legal_notice[0] == ' ') + "\n");
     return EXIT_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/evaluation.h"
 #include "cli/format.h"
 #include "cli/oc_curve.h"
+#include "cli/output.h"
 #include "cli/svg_plot.h"
 
 namespace cli {
@@ -31,39 +32,37 @@ std::string describe_plan(OcPlan const& p) {
     return t;
 }
 
-bool write_file(std::string const& path, std::string const& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-void print_table(OcPlan const& plan, OcCurve const& curve) {
-    std::printf("OC curve of the double-sampling plan %s\n", plan.text().c_str());
-    std::fputs(describe_plan(plan).c_str(), stdout);
-    std::printf("\n");
+void print_table(OcPlan const& plan, OcCurve const& curve, int digits) {
+    std::string s = "OC curve of the double-sampling plan " + plan.text() + "\n";
+    s += describe_plan(plan) + "\n";
     std::vector<std::vector<std::string>> rows;
     rows.push_back({plan.quality(), "P(accept)"});
-    for (OcPoint const& p : curve.table) rows.push_back({shortest(p.x), shortest(p.pa)});
-    std::fputs(aligned_table(rows).c_str(), stdout);
-    std::printf("\n");
+    for (OcPoint const& p : curve.table) rows.push_back({shortest(p.x), probability_text(p.pa, digits)});
+    s += aligned_table(rows) + "\n";
     if (plan.lot) {
-        std::printf("Producer's risk point: P(accept) >= 0.95 up to D = %s (P(accept) = %s there)\n",
-                    shortest(curve.producer.x).c_str(), shortest(curve.producer.pa).c_str());
-        std::printf("Consumer's risk point: P(accept) <= 0.10 from D = %s (P(accept) = %s there)\n",
-                    shortest(curve.consumer.x).c_str(), shortest(curve.consumer.pa).c_str());
+        s += "Producer's risk point: P(accept) >= 0.95 up to D = " + shortest(curve.producer.x) +
+             " (P(accept) = " + probability_text(curve.producer.pa, digits) + " there)\n";
+        s += "Consumer's risk point: P(accept) <= 0.10 from D = " + shortest(curve.consumer.x) +
+             " (P(accept) = " + probability_text(curve.consumer.pa, digits) + " there)\n";
     } else {
-        std::printf("Producer's risk point: P(accept) = 0.95 at p = %s\n", shortest(curve.producer.x).c_str());
-        std::printf("Consumer's risk point: P(accept) = 0.10 at p = %s\n", shortest(curve.consumer.x).c_str());
+        s += "Producer's risk point: P(accept) = 0.95 at p = " + probability_text(curve.producer.x, digits) + "\n";
+        s += "Consumer's risk point: P(accept) = 0.10 at p = " + probability_text(curve.consumer.x, digits) + "\n";
     }
+    standard_output().write(s);
 }
 
-void print_csv(OcPlan const& plan, OcCurve const& curve) {
-    std::printf("%s,pa\n", plan.quality());
-    for (OcPoint const& p : curve.table) std::printf("%s,%s\n", shortest(p.x).c_str(), shortest(p.pa).c_str());
+void print_csv(OcPlan const& plan, OcCurve const& curve, int digits) {
+    Output& out = standard_output();
+    out.write(std::string(plan.quality()) + ",pa\n");
+    for (OcPoint const& p : curve.table) out.write(shortest(p.x) + "," + probability_text(p.pa, digits) + "\n");
 }
 
-void print_json(OcPlan const& plan, OcCurve const& curve, std::string const& svg) {
+// A JSON number for a probability: null for a non-finite value.
+std::string json_probability(double value, int digits) {
+    return std::isfinite(value) ? probability_text(value, digits) : "null";
+}
+
+void print_json(OcPlan const& plan, OcCurve const& curve, std::string const& svg, int digits) {
     const std::string q = json_string(plan.quality());
     std::string s = "{\n  \"plan\": {\"c1\": " + json_number(plan.c1) + ", \"r1\": " + json_number(plan.r1) +
                     ", \"c2\": " + json_number(plan.c2) + ", \"n1\": " + json_number(plan.n1) +
@@ -71,18 +70,20 @@ void print_json(OcPlan const& plan, OcCurve const& curve, std::string const& svg
     if (plan.lot) s += ", \"N\": " + json_number(plan.N);
     s += "},\n  \"model\": " + json_string(plan.model()) + ",\n  \"quality\": " + q + ",\n  \"curve\": [\n";
     for (std::size_t i = 0; i < curve.table.size(); ++i) {
-        s += "    {" + q + ": " + json_number(curve.table[i].x) + ", \"pa\": " + json_number(curve.table[i].pa) + "}";
+        s += "    {" + q + ": " + json_number(curve.table[i].x) + ", \"pa\": " +
+             json_probability(curve.table[i].pa, digits) + "}";
         s += i + 1 < curve.table.size() ? ",\n" : "\n";
     }
     s += "  ],\n  \"risk_points\": [\n";
     RiskPoint const* points[2] = {&curve.producer, &curve.consumer};
     for (int i = 0; i < 2; ++i) {
-        s += "    {\"target\": " + json_number(points[i]->target) + ", " + q + ": " + json_number(points[i]->x) +
-             ", \"pa\": " + json_number(points[i]->pa) + "}";
+        const std::string x = plan.lot ? json_number(points[i]->x) : json_probability(points[i]->x, digits);
+        s += "    {\"target\": " + json_number(points[i]->target) + ", " + q + ": " + x +
+             ", \"pa\": " + json_probability(points[i]->pa, digits) + "}";
         s += i == 0 ? ",\n" : "\n";
     }
     s += "  ],\n  \"svg\": " + (svg.empty() ? std::string("null") : json_string(svg)) + "\n}\n";
-    std::fputs(s.c_str(), stdout);
+    standard_output().write(s);
 }
 
 }  // namespace
@@ -90,13 +91,16 @@ void print_json(OcPlan const& plan, OcCurve const& curve, std::string const& svg
 int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     static constexpr OptionRule options[] = {{"--help", false}, {"--lot", true},  {"--points", true},
                                            {"--max", true},   {"--csv", false}, {"--json", false},
-                                           {"--svg", true},   {"--no-svg", false}};
+                                           {"--svg", true},   {"--no-svg", false}, {"--digits", true}};
     const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "oc");
     if (scanned.has("--help")) {
-        std::fputs(help_text("oc"), stdout);
+        standard_output().write(help_text("oc"));
         return EXIT_OK;
     }
+    int digits = DIGITS_SHORTEST;
+    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &digits))
+        return usage_error("--digits takes a whole number from 1 to 17", "oc");
     if (scanned.has("--csv") && scanned.has("--json")) return usage_error("--csv and --json exclude each other", "oc");
     if (scanned.has("--svg") && scanned.has("--no-svg")) return usage_error("--svg and --no-svg exclude each other", "oc");
 
@@ -174,17 +178,17 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     OcPlan shown = plan;
     for (double* v : {&shown.c1, &shown.r1, &shown.c2, &shown.n1, &shown.n2, &shown.N}) *v = std::floor(*v);
 
-    if (!svg_path.empty() && !write_file(svg_path, render_oc_svg(shown, *curve))) {
-        std::fprintf(stderr, "probacc2: cannot write the plot to %s\n", svg_path.c_str());
+    if (!svg_path.empty() && !write_file_atomically(svg_path, render_oc_svg(shown, *curve), &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_MODULE;
     }
     if (scanned.has("--csv")) {
-        print_csv(shown, *curve);
+        print_csv(shown, *curve, digits);
     } else if (scanned.has("--json")) {
-        print_json(shown, *curve, svg_path);
+        print_json(shown, *curve, svg_path, digits);
     } else {
-        print_table(shown, *curve);
-        if (!svg_path.empty()) std::printf("Plot written to %s\n", svg_path.c_str());
+        print_table(shown, *curve, digits);
+        if (!svg_path.empty()) standard_output().write("Plot written to " + svg_path + "\n");
     }
     return EXIT_OK;
 }

@@ -14,7 +14,9 @@ constexpr char const EXIT_CODES[] =
     "     domain (status 120836); the message names the argument and why\n"
     "  3  bad argument: an argument is missing (\".\") or not finite (nan,\n"
     "     inf), or the evaluation failed (status 120833)\n"
-    "  4  the module could not be loaded, or a file could not be read or written\n";
+    "  4  the module could not be loaded, a file could not be read or written,\n"
+    "     or standard output could not be written (the message gives the\n"
+    "     system's reason)\n";
 
 constexpr char const OVERVIEW[] =
     "Usage: probacc2 [--module PATH] C1 R1 C2 N1 N2 P\n"
@@ -54,8 +56,8 @@ constexpr char const OVERVIEW[] =
     "\n";
 
 constexpr char const EVALUATE[] =
-    "Usage: probacc2 C1 R1 C2 N1 N2 P\n"
-    "       probacc2 C1 R1 C2 N1 N2 D N\n"
+    "Usage: probacc2 [evaluate] C1 R1 C2 N1 N2 P [--digits N]\n"
+    "       probacc2 [evaluate] C1 R1 C2 N1 N2 D N [--digits N]\n"
     "\n"
     "Prints the probability that a lot is accepted, as the shortest decimal\n"
     "that reads back as the same double.\n"
@@ -67,6 +69,11 @@ constexpr char const EVALUATE[] =
     "  P   proportion defective, from 0 to 1 (binomial model)\n"
     "  D   defectives in the lot, N lot size, N at least N1 + N2 and at least D\n"
     "      (lot-size model)\n"
+    "Options:\n"
+    "  --digits N  print the probability with N significant digits (1 to 17;\n"
+    "              default: the shortest decimal that reads back as the same\n"
+    "              double)\n"
+    "\n"
     "Counts and sizes are taken by their whole parts (2.9 counts as 2). \".\" is\n"
     "the missing value. Negative numbers are arguments, not options.\n"
     "A refused call prints on standard error the argument (position and name),\n"
@@ -80,7 +87,7 @@ constexpr char const EVALUATE[] =
 
 constexpr char const OC[] =
     "Usage: probacc2 oc [C1 R1 C2 N1 N2] [--lot N] [--points K] [--max X]\n"
-    "                   [--csv | --json] [--svg FILE | --no-svg]\n"
+    "                   [--csv | --json] [--svg FILE | --no-svg] [--digits N]\n"
     "\n"
     "The operating characteristic (OC) curve of a double-sampling plan: the\n"
     "acceptance probability over a grid of p (binomial model) or, with --lot N,\n"
@@ -103,6 +110,9 @@ constexpr char const OC[] =
     "              unless --svg or --no-svg is given; --csv and --json write it\n"
     "              only with --svg\n"
     "  --no-svg    write no plot\n"
+    "  --digits N  print P(accept) and the p of the risk points with N\n"
+    "              significant digits (1 to 17; default: the shortest decimal\n"
+    "              that reads back as the same double)\n"
     "\n"
     "Examples:\n"
     "  probacc2 oc                          # example plan, plot in oc.svg\n"
@@ -112,7 +122,7 @@ constexpr char const OC[] =
     "\n";
 
 constexpr char const BATCH[] =
-    "Usage: probacc2 batch [FILE | -] [--threads N]\n"
+    "Usage: probacc2 batch [FILE | -] [--threads N] [--digits N]\n"
     "\n"
     "Reads CSV rows of 6 numbers (c1,r1,c2,n1,n2,p) or 7 (c1,r1,c2,n1,n2,D,N)\n"
     "from FILE or standard input and writes one CSV line per row, in input order:\n"
@@ -128,6 +138,8 @@ constexpr char const BATCH[] =
     "Options:\n"
     "  --threads N  evaluate rows on N threads at once (default 1); the output is\n"
     "               the same for every N\n"
+    "  --digits N   print results with N significant digits (1 to 17; default:\n"
+    "               the shortest decimal that reads back as the same double)\n"
     "\n"
     "The exit code is that of the first row that failed (0 when none did).\n"
     "\n"

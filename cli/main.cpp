@@ -6,8 +6,11 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int dispatch(int argc, char** argv) {
     using namespace cli;
     std::vector<std::string> words;
     Globals globals;
@@ -38,15 +41,25 @@ int main(int argc, char** argv) {
         const std::string topic = rest.empty() ? "" : rest.front();
         char const* text = help_text(topic);
         if (text == nullptr) return usage_error("no help on '" + topic + "'", "");
-        std::fputs(text, stdout);
+        standard_output().write(text);
         return EXIT_OK;
     }
     if (command == "oc") return run_oc(rest, globals);
     if (command == "batch") return run_batch(rest, globals);
     if (command == "info") return run_info(rest, globals);
+    if (command == "evaluate" || command == "eval") return run_evaluate(rest, globals);
     if (looks_like_number(command) || command == "--") return run_evaluate(words, globals);
     // Options of the evaluation form, or six or seven words one of which is
     // not a number: the evaluation form names the argument it cannot read.
     if (command.rfind("-", 0) == 0 || words.size() == 6 || words.size() == 7) return run_evaluate(words, globals);
     return usage_error("unknown command '" + command + "'", "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cli::prepare_standard_streams();
+    const int exit_code = dispatch(argc, argv);
+    // Every command's output is complete only once it reached the system.
+    return cli::standard_output().finish(exit_code);
 }

@@ -73,13 +73,16 @@ struct ScratchCleanup : ::testing::Environment {
 ::testing::Environment* const scratch_cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
 // Runs the tool with args, standard input `input`, in directory cwd (the
-// scratch directory when empty).
-ToolRun run_tool(std::vector<std::string> const& args, std::string const& input = "", std::string cwd = "") {
+// scratch directory when empty), standard output to a scratch file (or to
+// stdout_to, e.g. /dev/full, when given; r.out is then empty).
+ToolRun run_tool(std::vector<std::string> const& args, std::string const& input = "", std::string cwd = "",
+                 std::string const& stdout_to = "") {
     ToolRun r;
     if (cwd.empty()) cwd = scratch_dir();
     static int serial = 0;
     const std::string base = scratch_dir() + "/run" + std::to_string(++serial);
-    const std::string in_path = base + ".in", out_path = base + ".out", err_path = base + ".err";
+    const std::string in_path = base + ".in", err_path = base + ".err";
+    const std::string out_path = stdout_to.empty() ? base + ".out" : stdout_to;
     std::ofstream(in_path, std::ios::binary) << input;
 
     const pid_t pid = fork();
@@ -102,7 +105,7 @@ ToolRun run_tool(std::vector<std::string> const& args, std::string const& input 
     int status = 0;
     waitpid(pid, &status, 0);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = read_file(out_path);
+    if (stdout_to.empty()) r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
 }
@@ -111,7 +114,9 @@ ToolRun run_tool(std::vector<std::string> const& args, std::string const& input 
 // empty there), and these only keep the program whole.
 std::string scratch_dir() { return "."; }
 void make_dir(std::string const&) {}
-ToolRun run_tool(std::vector<std::string> const&, std::string const& = "", std::string = "") { return {}; }
+ToolRun run_tool(std::vector<std::string> const&, std::string const& = "", std::string = "", std::string const& = "") {
+    return {};
+}
 #endif
 
 std::vector<std::string> words(std::string const& text) {
@@ -908,6 +913,61 @@ TEST_F(Cli, BatchReadsAFileAsItReadsStandardInput) {
     const ToolRun bad_threads = run_tool({"batch", "--threads", "0"}, input);
     EXPECT_EQ(bad_threads.exit_code, 1);
     EXPECT_TRUE(contains(bad_threads.err, "--threads"));
+}
+
+// ---- Hostile use ------------------------------------------------------------
+
+// Each case: the command, its standard input, where standard output goes
+// ("" for a file), the exit code and a fragment of the message.
+struct HostileCase {
+    char const* args;
+    char const* input;
+    char const* stdout_to;
+    int exit_code;
+    char const* message;
+};
+
+TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
+    static const HostileCase cases[] = {
+        // Output that cannot be written: every command, exit 4 and the reason.
+        {"1 4 4 50 100 0.02", "", "/dev/full", 4, "cannot write to standard output: No space left on device"},
+        {"evaluate 1 4 4 50 100 10 1000", "", "/dev/full", 4, "No space left on device"},
+        {"oc --no-svg", "", "/dev/full", 4, "cannot write to standard output: No space left on device"},
+        {"oc --csv", "", "/dev/full", 4, "No space left on device"},
+        {"oc --json", "", "/dev/full", 4, "No space left on device"},
+        {"info", "", "/dev/full", 4, "No space left on device"},
+        {"batch", "1,4,4,50,100,0.02\n", "/dev/full", 4, "No space left on device"},
+        {"--help", "", "/dev/full", 4, "No space left on device"},
+        // A plot that cannot be written names the file and the reason.
+        {"oc --svg /nonexistent/oc.svg", "", "", 4, "cannot write /nonexistent/oc.svg: No such file or directory"},
+        // The command word of the evaluation form.
+        {"evaluate 1 4 4 50 100 0.02 --digits 3", "", "", 0, ""},
+        {"1 4 4 50 100 0.02 --digits 18", "", "", 1, "--digits takes a whole number from 1 to 17"},
+    };
+    for (HostileCase const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = run_tool(words(c.args), c.input, "", c.stdout_to);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        if (*c.message) {
+            EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST_F(Cli, AFailedPlotLeavesNoFileBehind) {
+    // A directory where the plot's name should go: the rename fails, the
+    // directory and nothing beside it remain.
+    const std::string dir = scratch_dir() + "/plots";
+    make_dir(dir);
+    make_dir(dir + "/taken.svg");
+    const ToolRun r = run_tool({"oc", "--svg", dir + "/taken.svg"});
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_TRUE(contains(r.err, "cannot write " + dir + "/taken.svg: ")) << r.err;
+    std::vector<std::string> names;
+    for (auto const& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"taken.svg"}) << "no temporary left over";
 }
 
 // ---- info and help --------------------------------------------------------------
