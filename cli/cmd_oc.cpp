@@ -9,7 +9,7 @@
 #include "cli/format.h"
 #include "cli/oc_curve.h"
 #include "cli/output.h"
-#include "cli/svg_plot.h"
+#include "cli/plots.h"
 
 namespace cli {
 

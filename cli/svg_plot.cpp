@@ -1,5 +1,6 @@
 #include "cli/svg_plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,13 +8,7 @@
 
 namespace cli {
 
-namespace {
-
-// Canvas and plot area, in SVG user units (pixels).
-constexpr double WIDTH = 820, HEIGHT = 630;
-constexpr double LEFT = 90, RIGHT = 790, TOP = 84, BOTTOM = 494;
-
-std::string escape(std::string_view text) {
+std::string xml_escape(std::string const& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -27,34 +22,41 @@ std::string escape(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// SVG user units (pixels) of the canvas; the left margin follows the widest
+// y tick label.
+constexpr double WIDTH = 820;
+constexpr double RIGHT = 790, TOP = 84, BOTTOM = 494;
+constexpr double LEGEND_TOP = BOTTOM + 84, LEGEND_LINE = 22;
+constexpr double CHAR_WIDTH = 7.2;  // a generous width of a 12 px digit
+
 std::string num(double v) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f", v);
     return buffer;
 }
 
-// A value for a label: four significant digits, no trailing zeros.
-std::string label_value(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4g", v);
-    return buffer;
-}
+std::string attr(char const* name, std::string const& value) { return std::string(" ") + name + "=\"" + value + "\""; }
+std::string attr(char const* name, double value) { return attr(name, num(value)); }
 
 // A tick step of 1, 2, 2.5 or 5 times a power of ten, as a ratio of whole
 // numbers, so that i * step prints as its short decimal.
 struct Step {
     double numerator;
     double denominator;
+    double at(int i) const { return (i * numerator) / denominator; }
     double value() const { return numerator / denominator; }
 };
 Step tick_step(double range, int at_most, bool whole) {
     double raw = range / at_most;
-    if (whole && raw < 1) raw = 1;  // whole numbers of defectives: no ticks between them
+    if (whole && raw < 1) raw = 1;
     const int e = static_cast<int>(std::floor(std::log10(raw)));
     double power = 1;
     for (int i = 0; i < std::abs(e); ++i) power *= 10;
     static constexpr double mantissas[] = {1, 2, 2.5, 5, 10};
     for (double m : mantissas) {
+        if (whole && m == 2.5 && e == 0) continue;  // no 2.5 between whole numbers
         // m * 10^e written as (m * 10) * 10^e / 10 keeps 2.5 whole.
         const Step s = e >= 0 ? Step{m * 10 * power, 10} : Step{m * 10, 10 * power};
         if (s.value() >= raw * (1 - 1e-12)) return s;
@@ -62,151 +64,191 @@ Step tick_step(double range, int at_most, bool whole) {
     return e >= 0 ? Step{100 * power, 10} : Step{100, 10 * power};
 }
 
-}  // namespace
+// The ticks of an axis from 0 to max.
+struct Ticks {
+    Step step;
+    int count;  // ticks 0 .. count
+};
+Ticks ticks_of(PlotAxis const& axis) {
+    const double max = axis.max > 0 && std::isfinite(axis.max) ? axis.max : 1;
+    const Step step = tick_step(max, 10, axis.whole);
+    const double count = max / step.value() * (1 + 1e-12);
+    return {step, static_cast<int>(axis.round_up ? std::ceil(max / step.value() * (1 - 1e-12)) : std::floor(count))};
+}
 
-std::string render_oc_svg(OcPlan const& plan, OcCurve const& curve) {
-    const double x_max = curve.x_max > 0 ? curve.x_max : 1;
-    auto sx = [&](double x) { return LEFT + (RIGHT - LEFT) * (x / x_max); };
-    auto sy = [&](double pa) { return BOTTOM - (BOTTOM - TOP) * pa; };
-    const char* q = plan.quality();
+// The axis's right (or top) end: its max, or the last tick when rounded up.
+double end_of(PlotAxis const& axis, Ticks const& t) {
+    if (axis.round_up) return t.step.at(t.count);
+    return axis.max > 0 && std::isfinite(axis.max) ? axis.max : 1;
+}
 
+// Maps data to the canvas.
+struct Frame {
+    double left, right, top, bottom;
+    double x_max, y_max;
+    double sx(double x) const { return left + (right - left) * (x / x_max); }
+    double sy(double y) const { return bottom - (bottom - top) * (y / y_max); }
+};
+
+std::string polyline_points(Frame const& f, std::vector<PlotPoint> const& points) {
     std::string s;
-    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(WIDTH) + "\" height=\"" + num(HEIGHT) +
-         "\" viewBox=\"0 0 " + num(WIDTH) + " " + num(HEIGHT) +
-         "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
-    s += "<title>" + escape("OC curve of the double-sampling plan " + plan.text()) + "</title>\n";
-    s += "<rect x=\"0\" y=\"0\" width=\"" + num(WIDTH) + "\" height=\"" + num(HEIGHT) + "\" fill=\"white\"/>\n";
+    for (PlotPoint const& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        if (!s.empty()) s += ' ';
+        s += num(f.sx(p.x)) + "," + num(f.sy(p.y));
+    }
+    return s;
+}
 
-    // Title: the plan, and the model underneath.
-    s += "<text id=\"title\" x=\"" + num(WIDTH / 2) +
-         "\" y=\"32\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">" +
-         escape("OC curve of the plan c1 = " + shortest(plan.c1) + ", r1 = " + shortest(plan.r1) + ", c2 = " +
-                shortest(plan.c2) + ", n1 = " + shortest(plan.n1) + ", n2 = " + shortest(plan.n2)) +
+void open_svg(std::string& s, Plot const& plot, double height) {
+    if (plot.standalone) s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    s += "<svg xmlns=\"http://www.w3.org/2000/svg\"";
+    if (!plot.id.empty()) s += attr("id", plot.id);
+    s += attr("width", WIDTH) + attr("height", height) + attr("viewBox", "0 0 " + num(WIDTH) + " " + num(height)) +
+         " font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
+    s += "<title>" + xml_escape(plot.description) + "</title>\n";
+    s += "<rect x=\"0\" y=\"0\"" + attr("width", WIDTH) + attr("height", height) + " fill=\"white\"/>\n";
+}
+
+void draw_titles(std::string& s, Plot const& plot) {
+    s += "<text class=\"plot-title\"" + attr("x", WIDTH / 2) +
+         " y=\"32\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">" + xml_escape(plot.title) +
          "</text>\n";
-    const std::string subtitle =
-        plan.lot ? "lot-size model: a lot of N = " + shortest(plan.N) + " items holding D defectives"
-                 : "binomial model: every item defective with probability p";
-    s += "<text x=\"" + num(WIDTH / 2) + "\" y=\"56\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">" +
-         escape(subtitle) + "</text>\n";
+    if (!plot.subtitle.empty())
+        s += "<text" + attr("x", WIDTH / 2) + " y=\"56\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">" +
+             xml_escape(plot.subtitle) + "</text>\n";
+}
 
-    // Grid lines and ticks.
-    s += "<g id=\"grid\" stroke=\"#dddddd\" stroke-width=\"1\">\n";
-    const Step xs = tick_step(x_max, 10, plan.lot);
-    const int x_ticks = static_cast<int>(std::floor(x_max / xs.value() * (1 + 1e-12)));
-    for (int i = 0; i <= x_ticks; ++i) {
-        const double x = sx((i * xs.numerator) / xs.denominator);
-        s += "<line x1=\"" + num(x) + "\" y1=\"" + num(TOP) + "\" x2=\"" + num(x) + "\" y2=\"" + num(BOTTOM) +
-             "\"/>\n";
+void draw_grid(std::string& s, Frame const& f, Ticks const& xt, Ticks const& yt) {
+    s += "<g class=\"grid\" stroke=\"#dddddd\" stroke-width=\"1\">\n";
+    for (int i = 0; i <= xt.count; ++i) {
+        const double x = f.sx(xt.step.at(i));
+        s += "<line" + attr("x1", x) + attr("y1", f.top) + attr("x2", x) + attr("y2", f.bottom) + "/>\n";
     }
-    for (int i = 0; i <= 10; ++i) {
-        const double y = sy(i / 10.0);
-        s += "<line x1=\"" + num(LEFT) + "\" y1=\"" + num(y) + "\" x2=\"" + num(RIGHT) + "\" y2=\"" + num(y) +
-             "\"/>\n";
+    for (int i = 0; i <= yt.count; ++i) {
+        const double y = f.sy(yt.step.at(i));
+        s += "<line" + attr("x1", f.left) + attr("y1", y) + attr("x2", f.right) + attr("y2", y) + "/>\n";
+    }
+    s += "</g>\n";
+}
+
+void draw_axes(std::string& s, Plot const& plot, Frame const& f, Ticks const& xt, Ticks const& yt) {
+    s += "<g class=\"axes\" stroke=\"black\" stroke-width=\"1.2\">\n";
+    s += "<line" + attr("x1", f.left) + attr("y1", f.bottom) + attr("x2", f.right) + attr("y2", f.bottom) + "/>\n";
+    s += "<line" + attr("x1", f.left) + attr("y1", f.bottom) + attr("x2", f.left) + attr("y2", f.top) + "/>\n";
+    for (int i = 0; i <= xt.count; ++i) {
+        const double x = f.sx(xt.step.at(i));
+        s += "<line" + attr("x1", x) + attr("y1", f.bottom) + attr("x2", x) + attr("y2", f.bottom + 6) + "/>\n";
+    }
+    for (int i = 0; i <= yt.count; ++i) {
+        const double y = f.sy(yt.step.at(i));
+        s += "<line" + attr("x1", f.left - 6) + attr("y1", y) + attr("x2", f.left) + attr("y2", y) + "/>\n";
     }
     s += "</g>\n";
 
-    s += "<g id=\"axes\" stroke=\"black\" stroke-width=\"1.2\">\n";
-    s += "<line x1=\"" + num(LEFT) + "\" y1=\"" + num(BOTTOM) + "\" x2=\"" + num(RIGHT) + "\" y2=\"" +
-         num(BOTTOM) + "\"/>\n";
-    s += "<line x1=\"" + num(LEFT) + "\" y1=\"" + num(BOTTOM) + "\" x2=\"" + num(LEFT) + "\" y2=\"" + num(TOP) +
-         "\"/>\n";
-    for (int i = 0; i <= x_ticks; ++i) {
-        const double x = sx((i * xs.numerator) / xs.denominator);
-        s += "<line x1=\"" + num(x) + "\" y1=\"" + num(BOTTOM) + "\" x2=\"" + num(x) + "\" y2=\"" +
-             num(BOTTOM + 6) + "\"/>\n";
-    }
-    for (int i = 0; i <= 10; ++i) {
-        const double y = sy(i / 10.0);
-        s += "<line x1=\"" + num(LEFT - 6) + "\" y1=\"" + num(y) + "\" x2=\"" + num(LEFT) + "\" y2=\"" + num(y) +
-             "\"/>\n";
-    }
+    s += "<g class=\"tick-labels\" font-size=\"12\" fill=\"black\">\n";
+    for (int i = 0; i <= xt.count; ++i)
+        s += "<text" + attr("x", f.sx(xt.step.at(i))) + attr("y", f.bottom + 22) + " text-anchor=\"middle\">" +
+             xml_escape(shortest(xt.step.at(i))) + "</text>\n";
+    for (int i = 0; i <= yt.count; ++i)
+        s += "<text" + attr("x", f.left - 10) + attr("y", f.sy(yt.step.at(i)) + 4) + " text-anchor=\"end\">" +
+             xml_escape(shortest(yt.step.at(i))) + "</text>\n";
     s += "</g>\n";
 
-    s += "<g id=\"tick-labels\" font-size=\"12\" fill=\"black\">\n";
-    for (int i = 0; i <= x_ticks; ++i) {
-        const double v = (i * xs.numerator) / xs.denominator;
-        s += "<text x=\"" + num(sx(v)) + "\" y=\"" + num(BOTTOM + 22) + "\" text-anchor=\"middle\">" +
-             escape(shortest(v)) + "</text>\n";
-    }
-    for (int i = 0; i <= 10; ++i) {
-        s += "<text x=\"" + num(LEFT - 10) + "\" y=\"" + num(sy(i / 10.0) + 4) + "\" text-anchor=\"end\">" +
-             shortest(i / 10.0) + "</text>\n";
-    }
-    s += "</g>\n";
+    s += "<text class=\"x-label\"" + attr("x", (f.left + f.right) / 2) + attr("y", f.bottom + 50) +
+         " text-anchor=\"middle\" font-size=\"14\">" + xml_escape(plot.x.title) + "</text>\n";
+    s += "<text class=\"y-label\" transform=\"translate(" + num(24) + " " + num((f.top + f.bottom) / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\" font-size=\"14\">" + xml_escape(plot.y.title) + "</text>\n";
+}
 
-    // Axis titles.
-    const std::string x_title = plan.lot ? "number of defectives in the lot, D" : "proportion defective, p";
-    s += "<text id=\"x-label\" x=\"" + num((LEFT + RIGHT) / 2) + "\" y=\"" + num(BOTTOM + 50) +
-         "\" text-anchor=\"middle\" font-size=\"14\">" + escape(x_title) + "</text>\n";
-    s += "<text id=\"y-label\" transform=\"translate(" + num(LEFT - 58) + " " + num((TOP + BOTTOM) / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\" font-size=\"14\">probability of acceptance, P(accept)</text>\n";
-
-    // The curve.
-    s += "<polyline id=\"oc-curve\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"2.2\" "
-         "stroke-linejoin=\"round\" points=\"";
-    bool first = true;
-    for (OcPoint const& p : curve.fine) {
-        if (p.x > x_max) break;
-        if (!first) s += ' ';
-        first = false;
-        s += num(sx(p.x)) + "," + num(sy(p.pa));
+void draw_series(std::string& s, Plot const& plot, Frame const& f) {
+    // Curves stay inside the plot area, whatever their values.
+    const std::string clip = (plot.id.empty() ? std::string("plot") : plot.id) + "-area";
+    s += "<clipPath" + attr("id", clip) + "><rect" + attr("x", f.left) + attr("y", f.top - 2) +
+         attr("width", f.right - f.left) + attr("height", f.bottom - f.top + 4) + "/></clipPath>\n";
+    for (PlotSeries const& series : plot.series) {
+        s += "<polyline";
+        if (!series.id.empty()) s += attr("id", series.id);
+        s += " clip-path=\"url(#" + clip + ")\" fill=\"none\"" + attr("stroke", series.colour) +
+             " stroke-width=\"2.2\" stroke-linejoin=\"round\"";
+        if (series.dashed) s += " stroke-dasharray=\"8 5\"";
+        s += attr("points", polyline_points(f, series.points)) + "/>\n";
     }
-    s += "\"/>\n";
+}
 
-    // The two risk points: a dashed guide across to the P(accept) axis and
-    // down to the quality axis, a marker, and a short label with the p (or
-    // D); the legend under the axis title says which point is which.
-    auto mark = [&](RiskPoint const& r, char const* id, char const* colour, bool producer) {
-        if (r.x > x_max) return;
-        const double px = sx(r.x), py = sy(r.pa);
-        const std::string label = std::string(q) + " = " + (plan.lot ? shortest(r.x) : label_value(r.x));
-        const double width = 7.5 * static_cast<double>(label.size());  // bold 13 px, generously
-        s += "<g id=\"" + std::string(id) + "\">\n";
-        s += "<polyline fill=\"none\" stroke=\"" + std::string(colour) +
-             "\" stroke-width=\"1.2\" stroke-dasharray=\"5 4\" points=\"" + num(LEFT) + "," + num(py) + " " +
-             num(px) + "," + num(py) + " " + num(px) + "," + num(BOTTOM) + "\"/>\n";
-        s += "<circle cx=\"" + num(px) + "\" cy=\"" + num(py) + "\" r=\"5.5\" fill=\"" + colour +
-             "\" stroke=\"white\" stroke-width=\"1.5\"/>\n";
-        // The curve falls from left to right, so above and to the right of a
-        // point it lies lower, and below and to the left of it higher: the
-        // label goes right and above, or else left and below (the consumer's
-        // point), or left and above.
-        double tx = px + 9, ty = py - 9;
-        std::string anchor = "start";
-        if (tx + width > RIGHT) {
+void draw_marker(std::string& s, Frame const& f, PlotMarker const& m) {
+    if (!(m.x >= 0 && m.x <= f.x_max && m.y >= 0 && m.y <= f.y_max)) return;
+    const double px = f.sx(m.x), py = f.sy(m.y);
+    const double width = 7.5 * static_cast<double>(m.label.size());  // bold 13 px, generously
+    s += "<g" + attr("id", m.id) + ">\n";
+    s += "<polyline fill=\"none\"" + attr("stroke", m.colour) + " stroke-width=\"1.2\" stroke-dasharray=\"5 4\"" +
+         attr("points", num(f.left) + "," + num(py) + " " + num(px) + "," + num(py) + " " + num(px) + "," +
+                            num(f.bottom)) +
+         "/>\n";
+    s += "<circle" + attr("cx", px) + attr("cy", py) + " r=\"5.5\"" + attr("fill", m.colour) +
+         " stroke=\"white\" stroke-width=\"1.5\"/>\n";
+    double tx = px + 9, ty = py - 9;
+    std::string anchor = "start";
+    if (m.place == LabelPlace::Above) {
+        anchor = "middle";
+        tx = std::clamp(px, f.left + width / 2, f.right - width / 2);
+        ty = py - 12;
+    } else {
+        // On a falling curve the space right and above a point is free,
+        // and so is the space left and below it.
+        if (tx + width > f.right) {
             anchor = "end";
             tx = px - 9;
-            if (!producer && py + 20 <= BOTTOM - 3) ty = py + 20;
+            if (m.place == LabelPlace::RightOrBelowLeft && py + 20 <= f.bottom - 3) ty = py + 20;
         }
-        s += "<text x=\"" + num(tx) + "\" y=\"" + num(ty) + "\" text-anchor=\"" + anchor +
-             "\" font-size=\"13\" font-weight=\"bold\" fill=\"" + colour +
-             "\" stroke=\"white\" stroke-width=\"4\" stroke-linejoin=\"round\" paint-order=\"stroke\">" +
-             escape(label) + "</text>\n";
-        s += "</g>\n";
-    };
-    mark(curve.producer, "risk-point-95", "#1e8449", true);
-    mark(curve.consumer, "risk-point-10", "#c0392b", false);
-
-    // Legend.
-    std::string producer_text, consumer_text;
-    if (plan.lot) {
-        producer_text = "producer's risk point: P(accept) \u2265 0.95 up to D = " + shortest(curve.producer.x);
-        consumer_text = "consumer's risk point: P(accept) \u2264 0.10 from D = " + shortest(curve.consumer.x);
-    } else {
-        producer_text = "producer's risk point: P(accept) = 0.95 at p = " + label_value(curve.producer.x);
-        consumer_text = "consumer's risk point: P(accept) = 0.10 at p = " + label_value(curve.consumer.x);
     }
-    if (curve.producer.x > x_max) producer_text += " (beyond the plotted range)";
-    if (curve.consumer.x > x_max) consumer_text += " (beyond the plotted range)";
-    s += "<g id=\"legend\" font-size=\"13\">\n";
-    const double ly = BOTTOM + 84;
-    s += "<circle cx=\"" + num(LEFT + 6) + "\" cy=\"" + num(ly - 4) + "\" r=\"5\" fill=\"#1e8449\"/>\n";
-    s += "<text x=\"" + num(LEFT + 18) + "\" y=\"" + num(ly) + "\">" + escape(producer_text) + "</text>\n";
-    s += "<circle cx=\"" + num(LEFT + 6) + "\" cy=\"" + num(ly + 18) + "\" r=\"5\" fill=\"#c0392b\"/>\n";
-    s += "<text x=\"" + num(LEFT + 18) + "\" y=\"" + num(ly + 22) + "\">" + escape(consumer_text) + "</text>\n";
+    if (ty < f.top - 8) ty = py + 20;  // no label over the subtitle
+    s += "<text" + attr("x", tx) + attr("y", ty) + attr("text-anchor", anchor) +
+         " font-size=\"13\" font-weight=\"bold\"" + attr("fill", m.colour) +
+         " stroke=\"white\" stroke-width=\"4\" stroke-linejoin=\"round\" paint-order=\"stroke\">" +
+         xml_escape(m.label) + "</text>\n";
     s += "</g>\n";
+}
 
+void draw_legend(std::string& s, Plot const& plot, Frame const& f) {
+    if (plot.legend.empty()) return;
+    s += "<g class=\"legend\" font-size=\"13\">\n";
+    for (std::size_t i = 0; i < plot.legend.size(); ++i) {
+        LegendLine const& l = plot.legend[i];
+        const double y = LEGEND_TOP + LEGEND_LINE * static_cast<double>(i);
+        if (l.line) {
+            s += "<line" + attr("x1", f.left) + attr("y1", y - 4) + attr("x2", f.left + 24) + attr("y2", y - 4) +
+                 attr("stroke", l.colour) + " stroke-width=\"2.6\"" +
+                 (l.dashed ? std::string(" stroke-dasharray=\"8 5\"") : std::string()) + "/>\n";
+            s += "<text" + attr("x", f.left + 32) + attr("y", y) + ">" + xml_escape(l.text) + "</text>\n";
+        } else {
+            s += "<circle" + attr("cx", f.left + 6) + attr("cy", y - 4) + " r=\"5\"" + attr("fill", l.colour) + "/>\n";
+            s += "<text" + attr("x", f.left + 18) + attr("y", y) + ">" + xml_escape(l.text) + "</text>\n";
+        }
+    }
+    s += "</g>\n";
+}
+
+}  // namespace
+
+std::string render_plot_svg(Plot const& plot) {
+    const Ticks xt = ticks_of(plot.x), yt = ticks_of(plot.y);
+    std::size_t widest = 1;
+    for (int i = 0; i <= yt.count; ++i) widest = std::max(widest, shortest(yt.step.at(i)).size());
+    // Room for the rotated axis title (up to x = 34) and the tick labels.
+    const double left = std::max(90.0, 50 + CHAR_WIDTH * static_cast<double>(widest));
+    const Frame f{left, RIGHT, TOP, BOTTOM, end_of(plot.x, xt), end_of(plot.y, yt)};
+    const double height = plot.legend.empty() ? BOTTOM + 70
+                                              : LEGEND_TOP + LEGEND_LINE * static_cast<double>(plot.legend.size() - 1) + 30;
+
+    std::string s;
+    open_svg(s, plot, height);
+    draw_titles(s, plot);
+    draw_grid(s, f, xt, yt);
+    draw_axes(s, plot, f, xt, yt);
+    draw_series(s, plot, f);
+    for (PlotMarker const& m : plot.markers) draw_marker(s, f, m);
+    draw_legend(s, plot, f);
     s += "</svg>\n";
     return s;
 }

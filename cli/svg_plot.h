@@ -1,13 +1,80 @@
-// The OC curve as an SVG picture: title with the plan, axes with ticks and
-// labels, grid lines, the curve, and the two risk points marked and labelled.
+// A line plot as an SVG picture: a title and a subtitle, axes from zero with
+// ticks, labels and grid lines, one or more labelled series, marked points
+// with dashed guides to the axes, and a legend underneath. Plain records in,
+// one string out; what the curves mean is the caller's affair (cli/plots.h).
 #pragma once
 
 #include <string>
-
-#include "cli/oc_curve.h"
+#include <vector>
 
 namespace cli {
 
-std::string render_oc_svg(OcPlan const& plan, OcCurve const& curve);
+struct PlotPoint {
+    double x;
+    double y;
+};
+
+// A curve drawn as a polyline; id names the element (e.g. "oc-curve").
+struct PlotSeries {
+    std::string id;
+    std::string label;   // in the legend; none when empty
+    std::string colour;  // e.g. "#1f5fbf"
+    std::vector<PlotPoint> points;
+    bool dashed = false;
+};
+
+// Where a marked point's label goes.
+enum class LabelPlace {
+    RightAbove,        // right and above; left and above when it would leave the plot
+    RightOrBelowLeft,  // right and above; left and below when it would leave the plot
+    Above,             // centred above the point
+};
+
+// A marked point: a dot, a short label beside it, and dashed guides across to
+// the y axis and down to the x axis. id names the group that holds them.
+struct PlotMarker {
+    std::string id;
+    double x;
+    double y;
+    std::string label;
+    std::string colour;
+    LabelPlace place = LabelPlace::RightAbove;
+};
+
+// A line of the legend under the plot: a dot (a marker's) or a short line (a
+// series') in the given colour, then the text.
+struct LegendLine {
+    std::string text;
+    std::string colour;
+    bool line = false;
+    bool dashed = false;
+};
+
+struct PlotAxis {
+    std::string title;
+    double max = 1;         // the axis runs from 0 to max
+    bool whole = false;     // whole numbers only: no ticks between them
+    bool round_up = false;  // extend max to the next tick
+};
+
+struct Plot {
+    std::string id;           // of the <svg> element; none when empty
+    std::string description;  // the <title> element, for screen readers and tooltips
+    std::string title;
+    std::string subtitle;
+    PlotAxis x;
+    PlotAxis y;
+    std::vector<PlotSeries> series;
+    std::vector<PlotMarker> markers;
+    std::vector<LegendLine> legend;
+    // A file of its own starts with the XML declaration; a picture inside an
+    // HTML page has none.
+    bool standalone = true;
+};
+
+std::string render_plot_svg(Plot const& plot);
+
+// Text for XML content and attribute values.
+std::string xml_escape(std::string const& text);
 
 }  // namespace cli

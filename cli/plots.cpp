@@ -1,0 +1,160 @@
+#include "cli/plots.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/format.h"
+
+namespace cli {
+
+namespace {
+
+struct CurveText {
+    CurveKind kind;
+    char const* name;
+    char const* heading;  // "OC curve"
+    char const* y_title;
+    char const* colour;
+};
+constexpr CurveText CURVES[] = {
+    {CurveKind::Oc, "oc", "OC curve", "probability of acceptance, P(accept)", "#1f5fbf"},
+    {CurveKind::Asn, "asn", "ASN curve", "average sample number, ASN (items)", "#7d3c98"},
+    {CurveKind::Aoq, "aoq", "AOQ curve", "average outgoing quality, AOQ", "#b9770e"},
+    {CurveKind::Ati, "ati", "ATI curve", "average total inspection, ATI (items)", "#117a65"},
+};
+
+CurveText const& text_of(CurveKind kind) {
+    for (CurveText const& c : CURVES)
+        if (c.kind == kind) return c;
+    return CURVES[0];
+}
+
+// Distinct colours for overlaid plans; every second one dashed, so that the
+// curves stay apart on a grey print.
+constexpr char const* PALETTE[] = {"#1f5fbf", "#c0392b", "#1e8449", "#8e44ad",
+                                   "#d68910", "#148f9f", "#5d6d7e", "#c2185b"};
+
+// A value for a label: four significant digits, no trailing zeros.
+std::string label_value(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4g", v);
+    return buffer;
+}
+
+std::string plan_words(OcPlan const& plan) {
+    return "c1 = " + shortest(plan.c1) + ", r1 = " + shortest(plan.r1) + ", c2 = " + shortest(plan.c2) +
+           ", n1 = " + shortest(plan.n1) + ", n2 = " + shortest(plan.n2);
+}
+
+std::string model_words(OcPlan const& plan) {
+    return plan.lot ? "lot-size model: a lot of N = " + shortest(plan.N) + " items holding D defectives"
+                    : "binomial model: every item defective with probability p";
+}
+
+double largest_y(std::vector<PlotPoint> const& points) {
+    double top = 0;
+    for (PlotPoint const& p : points)
+        if (p.y > top) top = p.y;
+    return top;
+}
+
+}  // namespace
+
+char const* curve_name(CurveKind kind) { return text_of(kind).name; }
+
+bool curve_kind(std::string const& name, CurveKind* kind) {
+    for (CurveText const& c : CURVES)
+        if (name == c.name) {
+            *kind = c.kind;
+            return true;
+        }
+    return false;
+}
+
+std::string y_title(CurveKind kind) { return text_of(kind).y_title; }
+std::string x_title(bool lot) { return lot ? "number of defectives in the lot, D" : "proportion defective, p"; }
+
+Plot curve_plot(OcPlan const& plan, CurvePicture const& picture) {
+    CurveText const& t = text_of(picture.kind);
+    Plot plot;
+    plot.id = std::string(t.name) + "-plot";
+    plot.description = std::string(t.heading) + " of the double-sampling plan " + plan.text();
+    plot.title = std::string(t.heading) + " of the plan " + plan_words(plan);
+    plot.subtitle = model_words(plan);
+    if (picture.lot_size > 0 && !plan.lot)
+        plot.subtitle += "; rectifying inspection of lots of N = " + shortest(picture.lot_size);
+    plot.x = {x_title(plan.lot), picture.x_max, plan.lot, false};
+    switch (picture.kind) {
+        case CurveKind::Oc: plot.y = {t.y_title, 1, false, false}; break;
+        case CurveKind::Aoq:
+            // Room above the peak for the AOQL's label.
+            plot.y = {t.y_title, 1.15 * largest_y(picture.points), false, true};
+            break;
+        case CurveKind::Asn:
+        case CurveKind::Ati: plot.y = {t.y_title, largest_y(picture.points), true, true}; break;
+    }
+    if (!(plot.y.max > 0)) plot.y.max = 1;
+    plot.series.push_back({std::string(t.name) + "-curve", "", t.colour, picture.points, false});
+    for (CurveMark const& m : picture.marks) {
+        plot.markers.push_back({m.id, m.x, m.y, m.label, m.colour, m.place});
+        if (!m.legend.empty()) {
+            const bool beyond = m.x > picture.x_max;
+            plot.legend.push_back({m.legend + (beyond ? " (beyond the plotted range)" : ""), m.colour, false, false});
+        }
+    }
+    return plot;
+}
+
+std::vector<CurveMark> risk_marks(OcPlan const& plan, OcCurve const& curve, double y_producer, double y_consumer,
+                                  std::string const& id_prefix) {
+    const std::string q = plan.quality();
+    auto where = [&](double x) { return q + " = " + (plan.lot ? shortest(x) : label_value(x)); };
+    std::string producer, consumer;
+    if (plan.lot) {
+        producer = "producer's risk point: P(accept) \u2265 0.95 up to D = " + shortest(curve.producer.x);
+        consumer = "consumer's risk point: P(accept) \u2264 0.10 from D = " + shortest(curve.consumer.x);
+    } else {
+        producer = "producer's risk point: P(accept) = 0.95 at p = " + label_value(curve.producer.x);
+        consumer = "consumer's risk point: P(accept) = 0.10 at p = " + label_value(curve.consumer.x);
+    }
+    return {
+        {id_prefix + "risk-point-95", curve.producer.x, y_producer, where(curve.producer.x), producer, PRODUCER_COLOUR,
+         LabelPlace::RightAbove},
+        {id_prefix + "risk-point-10", curve.consumer.x, y_consumer, where(curve.consumer.x), consumer, CONSUMER_COLOUR,
+         LabelPlace::RightOrBelowLeft},
+    };
+}
+
+std::string render_oc_svg(OcPlan const& plan, OcCurve const& curve) {
+    CurvePicture picture;
+    picture.x_max = curve.x_max > 0 ? curve.x_max : 1;
+    for (OcPoint const& p : curve.fine)
+        if (p.x <= picture.x_max) picture.points.push_back({p.x, p.pa});
+    picture.marks = risk_marks(plan, curve, curve.producer.pa, curve.consumer.pa, "");
+    return render_plot_svg(curve_plot(plan, picture));
+}
+
+Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double x_max,
+                  std::vector<LabelledCurve> const& curves) {
+    CurveText const& t = text_of(kind);
+    Plot plot;
+    plot.id = std::string("compare-") + t.name;
+    plot.title = std::string(t.heading) + (curves.size() == 1 ? "" : "s") + " of " +
+                 std::to_string(curves.size()) + (curves.size() == 1 ? " plan" : " plans");
+    plot.description = plot.title;
+    plot.subtitle = subtitle;
+    plot.x = {x_title(lot), x_max, lot, false};
+    double top = 0;
+    for (LabelledCurve const& c : curves) top = std::max(top, largest_y(c.points));
+    plot.y = kind == CurveKind::Oc ? PlotAxis{t.y_title, 1, false, false} : PlotAxis{t.y_title, top, true, true};
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        char const* colour = PALETTE[i % (sizeof PALETTE / sizeof PALETTE[0])];
+        const bool dashed = i % 2 == 1;
+        plot.series.push_back({std::string(t.name) + "-curve-" + std::to_string(i + 1), curves[i].label, colour,
+                               curves[i].points, dashed});
+        plot.legend.push_back({curves[i].label, colour, true, dashed});
+    }
+    return plot;
+}
+
+}  // namespace cli

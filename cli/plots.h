@@ -1,0 +1,71 @@
+// The pictures of a plan: its OC, ASN, AOQ and ATI curves, and several plans'
+// curves overlaid, as records for the plot renderer (cli/svg_plot.h). Titles,
+// axis names, colours and the wording of marks and legends live here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/oc_curve.h"
+#include "cli/svg_plot.h"
+
+namespace cli {
+
+enum class CurveKind { Oc, Asn, Aoq, Ati };
+
+// "oc", "asn", "aoq", "ati"; the kind for a name (false when unknown).
+char const* curve_name(CurveKind kind);
+bool curve_kind(std::string const& name, CurveKind* kind);
+
+// A point marked on a curve: the dot's label beside it, and its line in the
+// legend.
+struct CurveMark {
+    std::string id;
+    double x;
+    double y;
+    std::string label;
+    std::string legend;
+    std::string colour;
+    LabelPlace place = LabelPlace::RightAbove;
+};
+
+// Colours of the marks, shared by the pictures and the page around them.
+inline constexpr char const PRODUCER_COLOUR[] = "#1e8449";
+inline constexpr char const CONSUMER_COLOUR[] = "#c0392b";
+inline constexpr char const AOQL_COLOUR[] = "#a04000";
+
+// One curve of a plan. points run over x from 0 to x_max; lot_size is the N
+// of rectifying inspection (for the ATI axis), 0 when there is none.
+struct CurvePicture {
+    CurveKind kind = CurveKind::Oc;
+    std::vector<PlotPoint> points;
+    double x_max = 1;
+    double lot_size = 0;
+    std::vector<CurveMark> marks;
+};
+
+Plot curve_plot(OcPlan const& plan, CurvePicture const& picture);
+
+// The marks of the two risk points on a curve: the dot at (risk point, y),
+// with the risk point's p (or D) in the label. y_producer and y_consumer are
+// the curve's values there (P(accept) itself on the OC curve).
+std::vector<CurveMark> risk_marks(OcPlan const& plan, OcCurve const& curve, double y_producer, double y_consumer,
+                                  std::string const& id_prefix);
+
+// The OC plot of the oc command: the curve and its two risk points.
+std::string render_oc_svg(OcPlan const& plan, OcCurve const& curve);
+
+// Several plans' curves of one kind overlaid, each labelled.
+struct LabelledCurve {
+    std::string label;
+    std::vector<PlotPoint> points;
+};
+Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double x_max,
+                  std::vector<LabelledCurve> const& curves);
+
+// The curve's y-axis title ("probability of acceptance, P(accept)").
+std::string y_title(CurveKind kind);
+// The x-axis title for the model.
+std::string x_title(bool lot);
+
+}  // namespace cli
