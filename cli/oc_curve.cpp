@@ -38,16 +38,16 @@ struct Evaluator {
     }
 };
 
-// The binomial risk point: bisection on [0, 1], where P(accept) falls from 1
-// to 0, keeping P(lo) >= target > P(hi) until lo and hi are neighbouring
-// doubles.
-RiskPoint binomial_risk(Evaluator& f, double target) {
+}  // namespace
+
+RiskPoint binomial_risk_point(PaFunction const& pa_at, double target) {
     double lo = 0.0, hi = 1.0;
     double pa_lo = 1.0;
-    for (int i = 0; i < 200 && !f.failed; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const double mid = lo + (hi - lo) / 2;
         if (mid <= lo || mid >= hi) break;
-        const double pa = f(mid);
+        const double pa = pa_at(mid);
+        if (std::isnan(pa)) break;  // a failed call: the caller reports it
         if (pa >= target) {
             lo = mid;
             pa_lo = pa;
@@ -58,31 +58,21 @@ RiskPoint binomial_risk(Evaluator& f, double target) {
     return {target, lo, pa_lo};
 }
 
-// The lot-size risk points on whole D: the largest D with P(accept) >=
-// target (at_least), or the smallest with P(accept) <= target.
-RiskPoint lot_risk(Evaluator& f, double target, bool at_least, double N) {
+RiskPoint lot_risk_point(PaFunction const& pa_at, double target, bool at_least, double N) {
     // Invariant: P(lo) passes the test "pa >= target" (at_least) or fails
     // "pa <= target"; P(hi) the opposite. P(0) = 1 and P(N) = 0.
     double lo = 0, hi = N;
-    while (hi - lo > 1 && !f.failed) {
+    while (hi - lo > 1) {
         const double mid = std::floor(lo + (hi - lo) / 2);
-        const double pa = f(mid);
+        const double pa = pa_at(mid);
+        if (std::isnan(pa)) break;
         const bool low_side = at_least ? pa >= target : !(pa <= target);
         (low_side ? lo : hi) = mid;
     }
     const double x = at_least ? lo : hi;
-    return {target, x, f(x)};
+    return {target, x, pa_at(x)};
 }
 
-// The smallest "nice" number (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
-// power of ten) at least
-// x, as numerator / denominator with a power-of-ten denominator, so that grid
-// values i * numerator / (steps * denominator) are the doubles nearest to
-// their decimals.
-struct Nice {
-    double numerator;
-    double denominator;
-};
 Nice nice_ceiling(double x) {
     double denominator = 1;
     double scale = 1;  // 10^e as numerator when e >= 0
@@ -100,6 +90,8 @@ Nice nice_ceiling(double x) {
         if (s * scale / denominator >= x * (1 - 1e-12)) return {s * scale, denominator};
     return {1000 * scale, denominator};
 }
+
+namespace {
 
 // A user's right end as numerator / denominator with a power-of-ten
 // denominator, read from its shortest decimal (0.05 -> 5 / 100), so that the
@@ -127,6 +119,7 @@ Nice decimal_ratio(double x) {
 std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, int table_points, double x_max,
                                   Outcome* failure) {
     Evaluator f{session, plan, {}, false};
+    const PaFunction pa = [&f](double x) { return f(x); };
     OcCurve curve;
     auto fail = [&]() -> std::optional<OcCurve> {
         *failure = f.failure;
@@ -137,8 +130,8 @@ std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, in
     f(plan.lot ? 0.0 : 0.5);
     if (f.failed) return fail();
 
-    curve.producer = plan.lot ? lot_risk(f, 0.95, true, plan.N) : binomial_risk(f, 0.95);
-    curve.consumer = plan.lot ? lot_risk(f, 0.10, false, plan.N) : binomial_risk(f, 0.10);
+    curve.producer = plan.lot ? lot_risk_point(pa, 0.95, true, plan.N) : binomial_risk_point(pa, 0.95);
+    curve.consumer = plan.lot ? lot_risk_point(pa, 0.10, false, plan.N) : binomial_risk_point(pa, 0.10);
     if (f.failed) return fail();
 
     Nice range{0, 1};
@@ -147,7 +140,7 @@ std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, in
     } else {
         // Up to where P(accept) falls to 0.05, past the consumer's risk
         // point, rounded up to a nice value.
-        const double top = plan.lot ? lot_risk(f, 0.05, false, plan.N).x : binomial_risk(f, 0.05).x;
+        const double top = plan.lot ? lot_risk_point(pa, 0.05, false, plan.N).x : binomial_risk_point(pa, 0.05).x;
         if (f.failed) return fail();
         // Room to the right of the consumer's risk point for its label.
         const double right = std::max(top, 1.2 * curve.consumer.x);

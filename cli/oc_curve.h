@@ -3,6 +3,7 @@
 // points where it falls to 0.95 and to 0.10.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,27 @@ struct OcCurve {
     RiskPoint producer{0.95, 0, 0};
     RiskPoint consumer{0.10, 0, 0};
 };
+
+// The risk points of any falling acceptance curve, given as P(accept) at a
+// quality (NaN after a failed call, which ends the search).
+using PaFunction = std::function<double(double)>;
+// Binomial: bisection on [0, 1], keeping P(lo) >= target > P(hi) until lo and
+// hi are neighbouring doubles; x = lo.
+RiskPoint binomial_risk_point(PaFunction const& pa, double target);
+// Lot-size, on whole D: the largest D with P(accept) >= target (at_least), or
+// the smallest with P(accept) <= target.
+RiskPoint lot_risk_point(PaFunction const& pa, double target, bool at_least, double N);
+
+// The smallest "nice" number (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
+// power of ten) at least x, as numerator / denominator with a power-of-ten
+// denominator, so that grid values i * numerator / (steps * denominator) are
+// the doubles nearest to their decimals.
+struct Nice {
+    double numerator;
+    double denominator;
+    double value() const { return numerator / denominator; }
+};
+Nice nice_ceiling(double x);
 
 // Computes the curve; x_max <= 0 picks the range automatically (up to where
 // P(accept) falls to 0.05, rounded up to 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8
