@@ -45,8 +45,13 @@ void print_table(OcPlan const& plan, OcCurve const& curve, int digits) {
         s += "Consumer's risk point: P(accept) <= 0.10 from D = " + shortest(curve.consumer.x) +
              " (P(accept) = " + probability_text(curve.consumer.pa, digits) + " there)\n";
     } else {
-        s += "Producer's risk point: P(accept) = 0.95 at p = " + probability_text(curve.producer.x, digits) + "\n";
-        s += "Consumer's risk point: P(accept) = 0.10 at p = " + probability_text(curve.consumer.x, digits) + "\n";
+        auto line = [&](char const* name, RiskPoint const& r, char const* target) {
+            s += std::string(name) + " risk point: ";
+            s += r.exists() ? "P(accept) = " + std::string(target) + " at p = " + probability_text(r.x, digits) : r.absent;
+            s += "\n";
+        };
+        line("Producer's", curve.producer, "0.95");
+        line("Consumer's", curve.consumer, "0.10");
     }
     standard_output().write(s);
 }
@@ -77,9 +82,16 @@ void print_json(OcPlan const& plan, OcCurve const& curve, std::string const& svg
     s += "  ],\n  \"risk_points\": [\n";
     RiskPoint const* points[2] = {&curve.producer, &curve.consumer};
     for (int i = 0; i < 2; ++i) {
-        const std::string x = plan.lot ? json_number(points[i]->x) : json_probability(points[i]->x, digits);
-        s += "    {\"target\": " + json_number(points[i]->target) + ", " + q + ": " + x +
-             ", \"pa\": " + json_probability(points[i]->pa, digits) + "}";
+        RiskPoint const& r = *points[i];
+        if (!r.exists()) {
+            // The point is not on the curve: null where its values would be.
+            s += "    {\"target\": " + json_number(r.target) + ", " + q + ": null, \"pa\": null, \"note\": " +
+                 json_string(r.absent) + "}";
+        } else {
+            const std::string x = plan.lot ? json_number(r.x) : json_probability(r.x, digits);
+            s += "    {\"target\": " + json_number(r.target) + ", " + q + ": " + x +
+                 ", \"pa\": " + json_probability(r.pa, digits) + "}";
+        }
         s += i == 0 ? ",\n" : "\n";
     }
     s += "  ],\n  \"svg\": " + (svg.empty() ? std::string("null") : json_string(svg)) + "\n}\n";
@@ -139,6 +151,8 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
         if (!plan.lot && n.value > 1) return usage_error("--max: p runs up to 1 at most", "oc");
         x_max = n.value;
     }
+    if (plan.lot && x_max > 0 && x_max < 1)
+        return usage_error("--max: D counts whole defectives, so the grid needs --max 1 at least", "oc");
     if (plan.lot && x_max > 0 && std::isfinite(plan.N) && x_max > std::floor(plan.N))
         return usage_error("--max: D runs up to the lot size at most", "oc");
     const bool table = !scanned.has("--csv") && !scanned.has("--json");

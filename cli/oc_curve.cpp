@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "cli/format.h"
@@ -40,14 +41,23 @@ struct Evaluator {
 
 }  // namespace
 
+// The binomial risk point: bisection on [0, 1], where P(accept) falls from 1
+// to 0, keeping P(lo) >= target > P(hi) until lo and hi are neighbouring
+// doubles. The curve is continuous below p = 1; when it stays above the
+// target up to the last double below 1 it drops only at p = 1 itself (a plan
+// with c1 >= n1, say), and no p has P(accept) = target.
 RiskPoint binomial_risk_point(PaFunction const& pa_at, double target) {
     double lo = 0.0, hi = 1.0;
     double pa_lo = 1.0;
+    bool failed = false;
     for (int i = 0; i < 200; ++i) {
         const double mid = lo + (hi - lo) / 2;
         if (mid <= lo || mid >= hi) break;
         const double pa = pa_at(mid);
-        if (std::isnan(pa)) break;  // a failed call: the caller reports it
+        if (std::isnan(pa)) {  // a failed call: the caller reports it
+            failed = true;
+            break;
+        }
         if (pa >= target) {
             lo = mid;
             pa_lo = pa;
@@ -55,7 +65,16 @@ RiskPoint binomial_risk_point(PaFunction const& pa_at, double target) {
             hi = mid;
         }
     }
-    return {target, lo, pa_lo};
+    RiskPoint point{target, lo, pa_lo, {}};
+    // Far above the target next to 1: a jump, not a crossing.
+    if (hi == 1.0 && !failed && pa_lo - target > 1e-9) {
+        char target_text[16];  // two decimals, as the risk points are named: 0.95, 0.10
+        std::snprintf(target_text, sizeof target_text, "%.2f", target);
+        point.absent = "no p with P(accept) = " + std::string(target_text) + ": ";
+        point.absent += pa_lo == 1.0 ? "the plan accepts every lot with p < 1"
+                                     : "P(accept) stays above it for every p < 1 (" + shortest(pa_lo) + " just below 1)";
+    }
+    return point;
 }
 
 RiskPoint lot_risk_point(PaFunction const& pa_at, double target, bool at_least, double N) {
@@ -70,7 +89,7 @@ RiskPoint lot_risk_point(PaFunction const& pa_at, double target, bool at_least, 
         (low_side ? lo : hi) = mid;
     }
     const double x = at_least ? lo : hi;
-    return {target, x, pa_at(x)};
+    return {target, x, pa_at(x), {}};
 }
 
 Nice nice_ceiling(double x) {

@@ -33,14 +33,19 @@ struct RiskPoint {
     double x;       // binomial: the largest p with P(accept) >= target, to the last bit;
                     // lot-size: the largest D with P(accept) >= 0.95, the smallest with <= 0.10
     double pa;      // P(accept) at x
+    // Empty when the point exists; otherwise why not, e.g. "no p with
+    // P(accept) = 0.95: the plan accepts every lot with p < 1" (x and pa are
+    // then meaningless).
+    std::string absent;
+    bool exists() const { return absent.empty(); }
 };
 
 struct OcCurve {
     std::vector<OcPoint> table;  // the grid of the table
     std::vector<OcPoint> fine;   // a denser grid for the plot
     double x_max = 0;            // right end of both grids
-    RiskPoint producer{0.95, 0, 0};
-    RiskPoint consumer{0.10, 0, 0};
+    RiskPoint producer{0.95, 0, 0, {}};
+    RiskPoint consumer{0.10, 0, 0, {}};
 };
 
 // The risk points of any falling acceptance curve, given as P(accept) at a

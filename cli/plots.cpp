@@ -1,6 +1,7 @@
 #include "cli/plots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "cli/format.h"
@@ -117,10 +118,16 @@ std::vector<CurveMark> risk_marks(OcPlan const& plan, OcCurve const& curve, doub
         producer = "producer's risk point: P(accept) = 0.95 at p = " + label_value(curve.producer.x);
         consumer = "consumer's risk point: P(accept) = 0.10 at p = " + label_value(curve.consumer.x);
     }
+    // A point the curve never reaches: no marker (x = NaN is outside every
+    // plot), only the legend's line saying why.
+    const double x_producer = curve.producer.exists() ? curve.producer.x : NAN;
+    const double x_consumer = curve.consumer.exists() ? curve.consumer.x : NAN;
+    if (!curve.producer.exists()) producer = "producer's risk point: " + curve.producer.absent;
+    if (!curve.consumer.exists()) consumer = "consumer's risk point: " + curve.consumer.absent;
     return {
-        {id_prefix + "risk-point-95", curve.producer.x, y_producer, where(curve.producer.x), producer, PRODUCER_COLOUR,
+        {id_prefix + "risk-point-95", x_producer, y_producer, where(curve.producer.x), producer, PRODUCER_COLOUR,
          LabelPlace::RightAbove},
-        {id_prefix + "risk-point-10", curve.consumer.x, y_consumer, where(curve.consumer.x), consumer, CONSUMER_COLOUR,
+        {id_prefix + "risk-point-10", x_consumer, y_consumer, where(curve.consumer.x), consumer, CONSUMER_COLOUR,
          LabelPlace::RightOrBelowLeft},
     };
 }

@@ -831,6 +831,63 @@ TEST_F(Cli, OcLotSizePlotAndRefusals) {
     }
 }
 
+TEST_F(Cli, OcGridStaysWithinMax) {
+    struct Case {
+        char const* args;
+        double max;
+    };
+    static const Case cases[] = {
+        {"oc 1 4 4 50 100 --lot 1000 --max 7.5 --csv", 7.5},
+        {"oc 1 4 4 50 100 --lot 1000 --max 1 --csv", 1},
+        {"oc 1 4 4 50 100 --lot 1000 --max 333 --points 7 --csv", 333},
+        {"oc 1 4 4 50 100 --max 0.0333 --points 7 --csv", 0.0333},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = run_tool(words(c.args));
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto lines = lines_of(r.out);
+        ASSERT_GE(lines.size(), 3u);
+        for (std::size_t k = 1; k < lines.size(); ++k) EXPECT_LE(to_double(csv_fields(lines[k])[0]), c.max) << lines[k];
+    }
+    // Below one defective there is no grid of whole D.
+    const ToolRun r = run_tool(words("oc 1 4 4 50 100 --lot 1000 --max 0.5 --csv"));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(contains(r.err, "--max")) << r.err;
+}
+
+TEST_F(Cli, OcSaysSoWhenARiskPointIsNotOnTheCurve) {
+    // c1 = n1: every lot with p < 1 is accepted, and P(accept) drops to 0
+    // only at p = 1; beside it an ordinary plan, whose points exist.
+    struct Case {
+        char const* plan;
+        char const* producer;
+        char const* consumer;
+    };
+    static const Case cases[] = {
+        {"5 7 6 5 5", "no p with P(accept) = 0.95: the plan accepts every lot with p < 1",
+         "no p with P(accept) = 0.10: the plan accepts every lot with p < 1"},
+        {"1 4 4 50 100", "P(accept) = 0.95 at p = ", "P(accept) = 0.10 at p = "},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.plan);
+        const ToolRun table = run_tool(words(std::string("oc ") + c.plan + " --no-svg"));
+        ASSERT_EQ(table.exit_code, 0) << table.err;
+        EXPECT_TRUE(contains(table.out, std::string("Producer's risk point: ") + c.producer)) << table.out;
+        EXPECT_TRUE(contains(table.out, std::string("Consumer's risk point: ") + c.consumer)) << table.out;
+
+        const ToolRun json = run_tool(words(std::string("oc ") + c.plan + " --json"));
+        Json doc;
+        std::string error;
+        ASSERT_TRUE(JsonReader(json.out).read(doc, &error)) << error << json.out;
+        for (Json const& risk : doc.get("risk_points")->items) {
+            const bool absent = risk.get("note") != nullptr;
+            EXPECT_EQ(absent, contains(c.producer, "no p")) << json.out;
+            EXPECT_EQ(risk.get("p")->kind, absent ? Json::Null : Json::Number);
+        }
+    }
+}
+
 // ---- batch ----------------------------------------------------------------------
 
 TEST_F(Cli, BatchKeepsInputOrderAndReportsBadRowsInTheirOwnLines) {
