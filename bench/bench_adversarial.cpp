@@ -42,8 +42,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "module/module.h"
 #include "numeric/kernels.h"
-#include "probacc2/probacc2.h"
 #include "probacc2_frame.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "probacc2/probacc2.h"
+#include "module/module.h"
 #include "probacc2_frame.h"
 
 namespace {

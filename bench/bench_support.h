@@ -27,7 +27,7 @@
 #include <boost/math/policies/policy.hpp>
 
 #include "module/host_abi.h"
-#include "probacc2/probacc2.h"
+#include "module/module.h"
 #include "probacc2_frame.h"
 
 namespace bench {

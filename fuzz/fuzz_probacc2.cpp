@@ -62,8 +62,8 @@
 
 #include "fuzz_support.h"
 #include "module/host_abi.h"
-#include "module/host_values.h"
-#include "probacc2/probacc2.h"
+#include "module/module.h"
+#include "numeric/host_values.h"
 
 namespace {
 

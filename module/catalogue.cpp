@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "module/module.h"
-#include "probacc2/probacc2.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "module/host_values.h"
+#include "numeric/host_values.h"
 
 // ---- Host side ------------------------------------------------------------
 

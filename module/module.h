@@ -32,6 +32,11 @@ void* catalogue_query(std::int32_t query);
 void* build_catalogue_list(std::int32_t kind, std::int32_t n, FunctionDescriptor const* descriptors,
                            EvaluationRoutine const* routines);
 
+// The evaluation routine of "PROBACC2": reads the frame's argument values,
+// evaluates them (evaluate_probacc2) and writes the result and the mark of a
+// refused argument back.
+std::int32_t probacc2_eval(ArgumentFrame* frame, double* result);
+
 // Host error service (service 39, four argument positions): reports code and
 // arg, returns what the service returns.
 std::int64_t host_error(std::int64_t code, std::int64_t arg);

@@ -35,95 +35,93 @@
 // approximation, reached only for parameters of about 3e5 and more, is good
 // to about 2e-9 there.
 //
-// Special cases. Returns 1 and writes nothing when a or b exceeds
-// 2147483647 (tested before anything else). Returns -1 with ratio -1 and
-// density 0 when x lies outside [0, 1] or a <= 0 or b <= 0, and when the
-// fraction fails and the fallback bounds do not hold (for instance a = 0.001,
-// b = 1000, x = 1e-4). x = 0 gives ratio 0, x = 1 ratio 1, both with density
-// 0. The stored ratio is clamped to [0, 1], a NaN giving 0. NaN arguments
-// pass the range tests and the fraction never settles, so the call ends
+// Special cases. Returns BETA_RATIO_TOO_LARGE (1) and writes nothing when
+// a or b exceeds 2147483647 (tested before anything else). Returns
+// BETA_RATIO_FAILED (-1) with ratio -1 and density 0 when x lies outside
+// [0, 1] or a <= 0 or b <= 0, and when the fraction fails and the fallback
+// bounds do not hold (for instance a = 0.001, b = 1000, x = 1e-4). x = 0
+// gives ratio 0, x = 1 ratio 1, both with density 0. The stored ratio is
+// clamped to [0, 1], a NaN giving 0. NaN arguments pass the range tests and the fraction never settles, so the call ends
 // after 399 passes: with -1 (ratio -1, density 0) for a NaN a or b, or a NaN
 // x outside the fallback bounds; with 0, ratio 0 and density NaN for a NaN x
 // inside them (the exponential and normal_cdf pass the NaN on). An
 // overflowing density (a < 1 or b < 1 with x next to an end point) raises
 // the exponential's overflow exception.
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "numeric/double_bits.h"
 #include "numeric/kernels.h"
-#include "numeric/thresholds.h"
+#include "numeric/limits.h"
 
 namespace {
 
 struct BetaRatioConstants {
-    double max_parameter;    // largest accepted a and b
-    double log_density_min;  // below it the density counts as zero
-    double tolerance;        // relative tolerance of the fraction, 2^-50 + 2 ulp
-    int max_passes;          // passes of the fraction
-    int max_exponent;        // binary exponent of B before rescaling
-    double fallback_large;   // one parameter above this ...
-    double fallback_small;   // ... and the other above this allow the fallback
-    double one_ninth;        // the double nearest 1/9
-    double huge_estimate;    // stands for F when B is exactly zero
+    double tolerance;       // relative tolerance of the fraction, 2^-50 + 2 ulp
+    int max_passes;         // passes of the fraction
+    int max_exponent;       // binary exponent of B before rescaling
+    double fallback_large;  // one parameter above this ...
+    double fallback_small;  // ... and the other above this allow the fallback
+    double one_ninth;       // the double nearest 1/9, of Paulson's 1/(9a)
 };
 
-constexpr BetaRatioConstants BETA_RATIO = {
-    2147483647.0,
-    EXP_UNDERFLOW_THRESHOLD,  // -708.3964185
-    8.881784197001256e-16,
-    399,
-    354,
-    5000.0,
-    100.0,
-    0.1111111111111111,
-    1.7976931348623157e308,
+constexpr BetaRatioConstants BETA_RATIO_CONSTANTS = {
+    .tolerance = 0x1.0000000000002p-50,  // 8.881784197001256e-16
+    .max_passes = 399,
+    .max_exponent = 354,
+    .fallback_large = 0x1.388p+12,        // 5000
+    .fallback_small = 0x1.9p+6,           // 100
+    .one_ninth = 0x1.c71c71c71c71cp-4,    // 0.1111111111111111
 };
 
-}  // namespace
-
-std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* density) {
-    // Parameter size, before every other test.
-    if (a > BETA_RATIO.max_parameter || b > BETA_RATIO.max_parameter) return 1;
-
+// Range: settles the calls that need no evaluation. Returns true, with the
+// kernel's result in *status, for a parameter above 2147483647 (before every
+// other test; nothing is written), for an argument outside the domain and
+// for x at either end of [0, 1].
+bool settled_by_range(double x, double a, double b, double* ratio, double* density, std::int32_t* status) {
+    if (a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
+        *status = BETA_RATIO_TOO_LARGE;
+        return true;
+    }
     if (x < 0.0 || x > 1.0 || a <= 0.0 || b <= 0.0) {
         *ratio = -1.0;
         *density = 0.0;
-        return -1;
+        *status = BETA_RATIO_FAILED;
+        return true;
     }
-    if (x == 0.0) {
-        *ratio = 0.0;
+    if (x == 0.0 || x == 1.0) {
+        *ratio = x == 0.0 ? 0.0 : 1.0;  // +0.0 for x = -0.0 too
         *density = 0.0;
-        return 0;
+        *status = BETA_RATIO_OK;
+        return true;
     }
-    if (x == 1.0) {
-        *ratio = 1.0;
-        *density = 0.0;
-        return 0;
-    }
+    return false;
+}
 
-    // Log density, with ln(1 - x) from the series form of log1p.
-    const double L = (a - 1.0) * std::log(x) + (b - 1.0) * log1p_series(-x) - log_beta(a, b);
-    if (L < BETA_RATIO.log_density_min) {
-        *density = 0.0;
-        *ratio = x > a / (a + b) ? 1.0 : 0.0;
-        return 0;
-    }
-    const double e = exp_guarded(L);
+// The tail the fraction works on: I_y(p, q) with (p, q, y) = (a, b, x), or
+// (b, a, 1 - x) when x lies well above the mean a / (a + b); then
+// I_x(a, b) = 1 - I_y(p, q).
+struct Tail {
+    double p, q, y;
+    bool swapped;
+};
 
-    // Tail choice: work on the lower tail of whichever side x lies well
-    // below the mean of. f(1-x; b, a) = f(x; a, b), so e serves both.
+// Symmetry: works on the lower tail of whichever side x lies well below the
+// mean of.
+Tail choose_tail(double x, double a, double b) {
     const double s = std::sqrt(a * b / (a + b + 1.0));
     const bool swapped = x * (a + b) > a + s + s || 6.0 * x + x * (a + b) > 3.0 + a;
-    const double p = swapped ? b : a;
-    const double q = swapped ? a : b;
-    const double y = swapped ? 1.0 - x : x;
+    return {swapped ? b : a, swapped ? a : b, swapped ? 1.0 - x : x, swapped};
+}
 
-    // Small first parameter: the fraction is taken for p + 1.
-    const double pp = p < 1.0 ? p + 1.0 : p;
-
-    // Continued fraction. h, k: numerators of t_i and u_i; m and m + d + 2r:
-    // their denominators; g and j step h and k by second differences.
+// The continued fraction F for I_y(pp, q), as the quotient of the forward
+// (Wallis) recurrences A/B, one pair (t_i, u_i) a pass. h, k: numerators of
+// t_i and u_i; m and m + d + 2r: their denominators; g and j step h and k by
+// second differences. B is rescaled by a power of two only when its binary
+// exponent passes 354 in magnitude. Returns false when F has not settled
+// after 399 passes.
+bool continued_fraction(double pp, double q, double y, double* F_out) {
     const double r = (1.0 - y) / y;
     const double two_r = 2.0 * r;
     const double four_r = 4.0 * r;
@@ -134,7 +132,6 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
     double g = pp + q;
     double j = pp - q;
 
-    // Convergents A/B by the forward recurrences.
     double A_prev = 0.0;
     double A = 1.0;
     double B_prev = 1.0;
@@ -142,12 +139,11 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
     double F = 1.0;
     double F_prev = 0.0;
 
-    bool converged = false;
-    for (int pass = 1; pass <= BETA_RATIO.max_passes; ++pass) {
+    for (int pass = 1; pass <= BETA_RATIO_CONSTANTS.max_passes; ++pass) {
         // Stopping rule first: F itself, not |F|, scales the tolerance.
-        if (BETA_RATIO.tolerance * F > std::fabs(F - F_prev)) {
-            converged = true;
-            break;
+        if (BETA_RATIO_CONSTANTS.tolerance * F > std::fabs(F - F_prev)) {
+            *F_out = F;
+            return true;
         }
 
         const double t = h / m;
@@ -170,17 +166,16 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
         F_prev = F;
 
         if (B == 0.0) {
-            F = BETA_RATIO.huge_estimate;
+            F = DBL_MAX;  // stands for F when B is exactly zero
         } else {
             // frexp's exponent of a normal B is its exponent field - 1022;
             // only a B outside 2^-355..2^354 (or not normal) needs frexp.
-            std::uint64_t bits;
-            std::memcpy(&bits, &B, sizeof bits);
-            const int field = static_cast<int>((bits >> 52) & 0x7FF);
-            if (field < 1022 - BETA_RATIO.max_exponent || field > 1022 + BETA_RATIO.max_exponent) {
+            const int field = binary64::exponent_field(B);
+            const int max_exponent = BETA_RATIO_CONSTANTS.max_exponent;
+            if (field < 1022 - max_exponent || field > 1022 + max_exponent) {
                 int exponent = 0;
                 const double fraction = std::frexp(B, &exponent);
-                if (exponent > BETA_RATIO.max_exponent || exponent < -BETA_RATIO.max_exponent) {
+                if (exponent > max_exponent || exponent < -max_exponent) {
                     const double scale = scale_by_pow2(1.0, -exponent);
                     B = fraction;
                     A = A * scale;
@@ -191,29 +186,64 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
             F = A / B;
         }
     }
+    return false;
+}
+
+// The ratio's factor P, I_y(p, q) = y f P with f the density, from the
+// fraction F taken for pp. Small first parameter (p < 1, pp = p + 1):
+// I_y(p, q) = I_y(p+1, q) + y^p (1-y)^q / (p B(p, q)).
+double tail_factor(double p, double pp, double q, double y, double F) {
+    if (p >= 1.0) return F / pp;
+    return ((1.0 - y) + (pp + q - 1.0) * y * F / pp) / (pp - 1.0);
+}
+
+// Normal fallback, for a fraction that did not settle: allowed when one
+// parameter is above 5000 and the other above 100.
+bool normal_fallback_applies(double a, double b) {
+    const BetaRatioConstants& c = BETA_RATIO_CONSTANTS;
+    return (a > c.fallback_large && b > c.fallback_small) || (b > c.fallback_large && a > c.fallback_small);
+}
+
+// Paulson's cube-root normal approximation, with the caller's a, b and x.
+double paulson_normal(double x, double a, double b) {
+    const double w = std::cbrt(b * x / (a * (1.0 - x)));
+    const double ca = BETA_RATIO_CONSTANTS.one_ninth / a;
+    const double cb = BETA_RATIO_CONSTANTS.one_ninth / b;
+    const double z = ((1.0 - cb) * w - 1.0 + ca) / std::sqrt(ca + w * w * cb);
+    return normal_cdf(z);
+}
+
+}  // namespace
+
+std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* density) {
+    std::int32_t status;
+    if (settled_by_range(x, a, b, ratio, density, &status)) return status;
+
+    // Log density, with ln(1 - x) from the series form of log1p.
+    const double L = (a - 1.0) * std::log(x) + (b - 1.0) * log1p_series(-x) - log_beta(a, b);
+    if (L < EXP_UNDERFLOW_THRESHOLD) {
+        *density = 0.0;
+        *ratio = x > a / (a + b) ? 1.0 : 0.0;
+        return BETA_RATIO_OK;
+    }
+    // f(1-x; b, a) = f(x; a, b), so e serves both tails.
+    const double e = exp_guarded(L);
+
+    const Tail tail = choose_tail(x, a, b);
+    // Small first parameter: the fraction is taken for p + 1.
+    const double pp = tail.p < 1.0 ? tail.p + 1.0 : tail.p;
 
     double v;
-    if (converged) {
-        double P;
-        if (p >= 1.0) {
-            P = F / pp;
-        } else {
-            P = ((1.0 - y) + (pp + q - 1.0) * y * F / pp) / (pp - 1.0);
-        }
-        v = y * e * P;
-        if (swapped) v = 1.0 - v;
-    } else if ((a > BETA_RATIO.fallback_large && b > BETA_RATIO.fallback_small) ||
-               (b > BETA_RATIO.fallback_large && a > BETA_RATIO.fallback_small)) {
-        // Paulson's approximation, with the caller's a, b and x.
-        const double w = std::cbrt(b * x / (a * (1.0 - x)));
-        const double ca = BETA_RATIO.one_ninth / a;
-        const double cb = BETA_RATIO.one_ninth / b;
-        const double z = ((1.0 - cb) * w - 1.0 + ca) / std::sqrt(ca + w * w * cb);
-        v = normal_cdf(z);
+    double F;
+    if (continued_fraction(pp, tail.q, tail.y, &F)) {
+        v = tail.y * e * tail_factor(tail.p, pp, tail.q, tail.y, F);
+        if (tail.swapped) v = 1.0 - v;
+    } else if (normal_fallback_applies(a, b)) {
+        v = paulson_normal(x, a, b);
     } else {
         *ratio = -1.0;
         *density = 0.0;
-        return -1;
+        return BETA_RATIO_FAILED;
     }
 
     // Clamp to [0, 1]; the comparison sends a NaN to 0.
@@ -221,5 +251,5 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
     if (clamped > 1.0) clamped = 1.0;
     *ratio = clamped;
     *density = e;
-    return 0;
+    return BETA_RATIO_OK;
 }

@@ -20,30 +20,21 @@
 //
 // Special cases: x at the top of the support gives exactly 1. An invalid
 // argument (N outside [1, 2147483647], K or n outside [0, N], x outside the
-// support, or any NaN) gives MISSING_VALUE and result 1. When the log point
-// probability is below the underflow threshold -708.3964185 the output is
-// exactly 0 after an even number of transformations, exactly 1 after an odd
-// number. The result is not clamped: a complemented sum slightly above 1 can
+// support, or any NaN) gives MISSING_VALUE and HYPER_CDF_INVALID (1). When
+// the log point probability is below the underflow threshold -708.3964185
+// the output is exactly 0 after an even number of transformations, exactly 1
+// after an odd number. The result is not clamped: a complemented sum slightly above 1 can
 // give a value slightly below 0.
 #include <cmath>
 
-#include "module/host_values.h"
+#include "numeric/host_values.h"
 #include "numeric/kernels.h"
-#include "numeric/thresholds.h"
+#include "numeric/limits.h"
 
 namespace {
 
-struct HyperCdfConstants {
-    double max_population;  // largest accepted N
-    double half;            // factor of the half population 0.5 * N
-    double tolerance;       // relative tolerance of the summation: 2^-53 + 2 ulp
-};
-
-constexpr HyperCdfConstants HYPER = {
-    .max_population = 2147483647.0,
-    .half = 0.5,
-    .tolerance = 1.110223024625157e-16,
-};
+// Relative tolerance of the summation: 2^-53 + 2 ulp.
+constexpr double SUM_TOLERANCE = 0x1.0000000000002p-53;  // 1.110223024625157e-16
 
 }  // namespace
 
@@ -54,9 +45,9 @@ std::int32_t hyper_cdf(double N, double K, double n, double x, double* out) {
     x = std::floor(x);
 
     // The range tests are written so that a NaN fails them and is refused.
-    if (!(N > 0.0) || N > HYPER.max_population || !(K >= 0.0) || !(n >= 0.0) || K > N || n > N) {
+    if (!(N > 0.0) || N > LARGEST_PARAMETER || !(K >= 0.0) || !(n >= 0.0) || K > N || n > N) {
         *out = MISSING_VALUE;
-        return 1;
+        return HYPER_CDF_INVALID;
     }
 
     const double bottom = n + (K - N);
@@ -64,16 +55,16 @@ std::int32_t hyper_cdf(double N, double K, double n, double x, double* out) {
     const double hi = K < n ? K : n;
     if (!(x >= lo) || x > hi) {
         *out = MISSING_VALUE;
-        return 1;
+        return HYPER_CDF_INVALID;
     }
     if (x == hi) {
         *out = 1.0;
-        return 0;
+        return HYPER_CDF_OK;
     }
 
     // Move x at or below the mode; each step complements the result.
     std::int32_t flag = 0;
-    const double H = HYPER.half * N;
+    const double H = 0.5 * N;
     if (K > H) {
         K = N - K;
         x = n - 1.0 - x;
@@ -98,7 +89,7 @@ std::int32_t hyper_cdf(double N, double K, double n, double x, double* out) {
 
     if (L < EXP_UNDERFLOW_THRESHOLD) {
         *out = static_cast<double>(flag);
-        return 0;
+        return HYPER_CDF_OK;
     }
 
     // Sum the lower tail downwards from x with the term ratio.
@@ -107,7 +98,7 @@ std::int32_t hyper_cdf(double N, double K, double n, double x, double* out) {
     double u = ((N - n) + x) - K;
     double v = n - x;
     double w = K - x;
-    if (T > HYPER.tolerance * T) {
+    if (T > SUM_TOLERANCE * T) {
         do {
             v += 1.0;
             w += 1.0;
@@ -115,9 +106,9 @@ std::int32_t hyper_cdf(double N, double K, double n, double x, double* out) {
             u -= 1.0;
             x -= 1.0;
             S += T;
-        } while (T > HYPER.tolerance * S);
+        } while (T > SUM_TOLERANCE * S);
     }
 
     *out = (flag == 1) ? 1.0 - S : S;
-    return 0;
+    return HYPER_CDF_OK;
 }

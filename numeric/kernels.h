@@ -13,18 +13,24 @@ double exp_guarded(double x);
 // flag) on exponent overflow, +0.0 on exponent underflow.
 double scale_by_pow2(double x, std::int32_t k);
 
-// ln Gamma(x) for x > 0; -99.0 for x <= 2.225073858507202e-308.
+// ln Gamma(x) for x > 0; LOG_GAMMA_SENTINEL for x <= 2.225073858507202e-308.
 double log_gamma(double x);
+// ln Gamma on x > 0 never falls below -0.1215, so this cannot be a value.
+inline constexpr double LOG_GAMMA_SENTINEL = -99.0;
 
-// The tail of Stirling's series for ln Gamma, meant for x >= 15.
+// The tail of Stirling's series for ln Gamma, meant for x >= STIRLING_FROM.
 double stirling_tail(double x);
+// The argument from which log_gamma and log_beta use Stirling's series.
+inline constexpr double STIRLING_FROM = 15.0;
 
 // ln(1 + x) for x > -1, with a rational form in w = 2x / (2 + x) for
 // |x| <= 1/32.
 double log1p_series(double x);
 
-// ln B(a, b); 99.0 when a <= 0 or b <= 0.
+// ln B(a, b); LOG_BETA_SENTINEL when a <= 0 or b <= 0.
 double log_beta(double a, double b);
+// A true ln B(a, b) reaches 99 only for arguments below about 1e-43.
+inline constexpr double LOG_BETA_SENTINEL = 99.0;
 
 // x^y: zero base, logarithmic route for |y| > 2147483647, repeated squaring
 // for integral y, domain exception for a negative base, else the fdlibm
@@ -32,15 +38,22 @@ double log_beta(double a, double b);
 double pow_guarded(double x, double y);
 
 // Regularised incomplete beta ratio I_x(a, b) and the beta density.
-// Returns 0 on success, 1 when a or b exceeds 2147483647 (outputs untouched),
-// -1 on a domain error or an unsettled continued fraction (ratio -1,
-// density 0).
 std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* density);
+// Its results:
+inline constexpr std::int32_t BETA_RATIO_OK = 0;
+// a or b exceeds 2147483647; ratio and density are left untouched.
+inline constexpr std::int32_t BETA_RATIO_TOO_LARGE = 1;
+// A domain error or a continued fraction that did not settle, with no
+// fallback; ratio -1, density 0.
+inline constexpr std::int32_t BETA_RATIO_FAILED = -1;
 
 // Hypergeometric P(X <= x) for a population N with K marked items and a
-// sample of n. Returns 0 on success, 1 on an invalid argument (out is then
-// MISSING_VALUE).
+// sample of n.
 std::int32_t hyper_cdf(double N, double K, double n, double x, double* out);
+// Its results:
+inline constexpr std::int32_t HYPER_CDF_OK = 0;
+// An invalid argument; out is then MISSING_VALUE.
+inline constexpr std::int32_t HYPER_CDF_INVALID = 1;
 
 // Standard normal distribution function, from Cody's erf and erfc.
 double normal_cdf(double x);

@@ -17,24 +17,25 @@
 
 namespace {
 
-struct Log1pSeriesConstants {
+// The switch point and the rational tail (p0 + p1 w^2) / (1 + q1 w^2).
+struct Log1pRational {
     double switch_point;  // 1/32
-    double p0, p1;        // numerator of the rational tail in w^2
-    double q1;            // denominator: 1 + q1 w^2
+    double p0, p1;
+    double q1;
 };
 
-constexpr Log1pSeriesConstants LOG1P = {
-    .switch_point = 0.03125,
-    .p0 = 0.08333333333333427,
-    .p1 = -0.0023812878804825234,
-    .q1 = -0.178575454351365,
+constexpr Log1pRational LOG1P_RATIONAL = {
+    .switch_point = 0x1p-5,            // 0.03125
+    .p0 = 0x1.5555555555599p-4,        // 0.08333333333333427
+    .p1 = -0x1.381ec323585f1p-9,       // -0.0023812878804825234
+    .q1 = -0x1.6db8f7c275aa3p-3,       // -0.178575454351365
 };
 
 }  // namespace
 
 double log1p_series(double x) {
-    if (std::fabs(x) > LOG1P.switch_point) return std::log(x + 1.0);
+    if (std::fabs(x) > LOG1P_RATIONAL.switch_point) return std::log(x + 1.0);
     const double w = x / (0.5 * x + 1.0);
     const double w2 = w * w;
-    return w + (w2 * w) * ((LOG1P.p1 * w2 + LOG1P.p0) / (1.0 + LOG1P.q1 * w2));
+    return w + (w2 * w) * ((LOG1P_RATIONAL.p1 * w2 + LOG1P_RATIONAL.p0) / (1.0 + LOG1P_RATIONAL.q1 * w2));
 }

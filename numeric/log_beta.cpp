@@ -15,33 +15,19 @@
 // a few ulp of the largest term, ln Gamma(small) or small ln big, with no
 // cancellation between the large ln Gamma values.
 //
-// Special cases: a <= 0 or b <= 0 gives the sentinel 99.0 (a true value
+// Special cases: a <= 0 or b <= 0 gives LOG_BETA_SENTINEL, 99.0 (a true value
 // reaches 99 only for arguments below about 1e-43). A positive argument at
-// or below 2.225073858507202e-308 brings log_gamma's sentinel -99.0 into the
+// or below 2.225073858507202e-308 brings LOG_GAMMA_SENTINEL (-99.0) into the
 // sum as a value. NaN arguments give NaN.
 #include <cmath>
 
 #include "numeric/kernels.h"
 
-namespace {
-
-struct LogBetaConstants {
-    double asymptotic_switch;  // the larger argument from which Stirling's form is used
-    double sentinel;
-};
-
-constexpr LogBetaConstants LB = {
-    .asymptotic_switch = 15.0,
-    .sentinel = 99.0,
-};
-
-}  // namespace
-
 double log_beta(double a, double b) {
-    if (a <= 0.0 || b <= 0.0) return LB.sentinel;
+    if (a <= 0.0 || b <= 0.0) return LOG_BETA_SENTINEL;
     const double big = b > a ? b : a;
     const double small = b > a ? a : b;
-    if (big < LB.asymptotic_switch) {
+    if (big < STIRLING_FROM) {
         return (log_gamma(big) + log_gamma(small)) - log_gamma(small + big);
     }
     const double s = big + small;

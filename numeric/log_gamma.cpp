@@ -18,8 +18,8 @@
 //
 // Special cases:
 //   - x <= 2.225073858507202e-308 (zero, negative, subnormal and DBL_MIN
-//     itself): the sentinel -99.0; ln Gamma on x > 0 never falls below
-//     -0.1215, so the sentinel cannot be mistaken for a value.
+//     itself): LOG_GAMMA_SENTINEL, -99.0; ln Gamma on x > 0 never falls
+//     below -0.1215, so the sentinel cannot be mistaken for a value.
 //   - x within 1.110223024625157e-16 of 1 or 2: exactly 0.0.
 //   - x above about 2.5e305 gives +inf by IEEE arithmetic; NaN gives NaN.
 #include <cmath>
@@ -29,13 +29,12 @@
 
 namespace {
 
-struct LogGammaConstants {
+// The thresholds of log_gamma and the coefficients of its two rational forms.
+struct LogGammaApproximation {
     double lower_limit;       // one ulp above DBL_MIN
     double unit_tolerance;    // two ulp above 2^-53
-    double stirling_switch;
     double half_log_two_pi;   // ln(2 pi) / 2
     double log_gamma_1_5;     // ln Gamma(3/2)
-    double sentinel;
     // Near 1: ln Gamma(1 + t) = t A1(t) / (1 + t B1(t)).
     double a1_0, a1_1, a1_2, a1_3, a1_4, a1_5, a1_6;
     double b1_0, b1_1, b1_2, b1_3, b1_4, b1_5;
@@ -44,48 +43,47 @@ struct LogGammaConstants {
     double b2_0, b2_1, b2_2, b2_3, b2_4, b2_5;
 };
 
-constexpr LogGammaConstants LG = {
-    .lower_limit = 2.225073858507202e-308,
-    .unit_tolerance = 1.110223024625157e-16,
-    .stirling_switch = 15.0,
-    .half_log_two_pi = 0.9189385332046728,
-    .log_gamma_1_5 = -0.12078223763524522,
-    .sentinel = -99.0,
-    .a1_0 = -0.5772156649015329,
-    .a1_1 = -0.8017986934675778,
-    .a1_2 = 0.2079812846119617,
-    .a1_3 = 0.7494577256954738,
-    .a1_4 = 0.36252537533106266,
-    .a1_5 = 0.05692342633165193,
-    .a1_6 = 0.002126546376940967,
-    .b1_0 = 2.8139668163177345,
-    .b1_1 = 2.9550965510668346,
-    .b1_2 = 1.4276752135116328,
-    .b1_3 = 0.31469269123782706,
-    .b1_4 = 0.026724016735058816,
-    .b1_5 = 0.0005124543681927987,
-    .a2_0 = 0.42278433509846713,
-    .a2_1 = 0.9712118746069075,
-    .a2_2 = 0.8058203645027399,
-    .a2_3 = 0.3098673634213962,
-    .a2_4 = 0.05678875296955259,
-    .a2_5 = 0.004410493669232917,
-    .a2_6 = 9.627912858833401e-05,
-    .b2_0 = 1.5344580849517535,
-    .b2_1 = 0.8949255863507323,
-    .b2_2 = 0.24611091348667924,
-    .b2_3 = 0.03194668377437606,
-    .b2_4 = 0.0016767266689027731,
-    .b2_5 = 2.1326962979603636e-05,
+constexpr LogGammaApproximation LOG_GAMMA_APPROXIMATION = {
+    .lower_limit = 0x1.0000000000001p-1022,  // 2.225073858507202e-308
+    .unit_tolerance = 0x1.0000000000002p-53,  // 1.110223024625157e-16
+    .half_log_two_pi = 0x1.d67f1c864beb5p-1,  // 0.9189385332046728
+    .log_gamma_1_5 = -0x1.eeb95b094c191p-4,  // -0.12078223763524522
+    .a1_0 = -0x1.2788cfc6fb619p-1,  // -0.5772156649015329
+    .a1_1 = -0x1.9a855bbcd669cp-1,  // -0.8017986934675778
+    .a1_2 = 0x1.a9f2177cb521ep-3,  // 0.2079812846119617
+    .a1_3 = 0x1.7fb8ec4b31756p-1,  // 0.7494577256954738
+    .a1_4 = 0x1.7339da1c1172cp-2,  // 0.36252537533106266
+    .a1_5 = 0x1.d25113cf100fp-5,  // 0.05692342633165193
+    .a1_6 = 0x1.16bb0e48e72d6p-9,  // 0.002126546376940967
+    .b1_0 = 0x1.6830108c0e949p+1,  // 2.8139668163177345
+    .b1_1 = 0x1.7a409a91ad5e9p+1,  // 2.9550965510668346
+    .b1_2 = 0x1.6d7c1f6f579fbp+0,  // 1.4276752135116328
+    .b1_3 = 0x1.423ecd04a0742p-2,  // 0.31469269123782706
+    .b1_4 = 0x1.b5d8a67944f72p-6,  // 0.026724016735058816
+    .b1_5 = 0x1.0cac760442bc5p-11,  // 0.0005124543681927987
+    .a2_0 = 0x1.b0ee6072093cep-2,  // 0.42278433509846713
+    .a2_1 = 0x1.f142aecdd8d7bp-1,  // 0.9712118746069075
+    .a2_2 = 0x1.9c947c9ffaea1p-1,  // 0.8058203645027399
+    .a2_3 = 0x1.3d4ddebff8778p-2,  // 0.3098673634213962
+    .a2_4 = 0x1.d136a5991d806p-5,  // 0.05678875296955259
+    .a2_5 = 0x1.210bce118dd4cp-8,  // 0.004410493669232917
+    .a2_6 = 0x1.93d2ed5947e89p-14,  // 9.627912858833401e-05
+    .b2_0 = 0x1.88d23ebbf358ap+0,  // 1.5344580849517535
+    .b2_1 = 0x1.ca33afbb75c51p-1,  // 0.8949255863507323
+    .b2_2 = 0x1.f808ffa4e96a8p-3,  // 0.24611091348667924
+    .b2_3 = 0x1.05b50d40d9e63p-5,  // 0.03194668377437606
+    .b2_4 = 0x1.b78b38d43e2cfp-10,  // 0.0016767266689027731
+    .b2_5 = 0x1.65ce9bc7fe326p-16,  // 2.1326962979603636e-05
 };
 
 }  // namespace
 
 double log_gamma(double x) {
-    if (x <= LG.lower_limit) return LG.sentinel;
-    if (std::fabs(x - 1.0) < LG.unit_tolerance || std::fabs(x - 2.0) < LG.unit_tolerance) return 0.0;
-    if (x >= LG.stirling_switch) {
-        return ((LG.half_log_two_pi - x) + (x - 0.5) * std::log(x)) + stirling_tail(x);
+    const LogGammaApproximation& A = LOG_GAMMA_APPROXIMATION;
+    if (x <= A.lower_limit) return LOG_GAMMA_SENTINEL;
+    if (std::fabs(x - 1.0) < A.unit_tolerance || std::fabs(x - 2.0) < A.unit_tolerance) return 0.0;
+    if (x >= STIRLING_FROM) {
+        return ((A.half_log_two_pi - x) + (x - 0.5) * std::log(x)) + stirling_tail(x);
     }
 
     // Reduction to [1, 2]: Gamma(x) = f Gamma(y).
@@ -111,18 +109,18 @@ double log_gamma(double x) {
     // Half-integers end the reduction at y = 1.5. Here 0 < x < 15, so the
     // truncation to a 32-bit integer is always defined.
     const std::int32_t i = static_cast<std::int32_t>(x);
-    if (std::fabs((x - 0.5) - static_cast<double>(i)) < LG.unit_tolerance) {
-        return std::log(f) + LG.log_gamma_1_5;
+    if (std::fabs((x - 0.5) - static_cast<double>(i)) < A.unit_tolerance) {
+        return std::log(f) + A.log_gamma_1_5;
     }
 
     if (y - 1.5 < 0.0) {
         const double t = y - 1.0;
-        const double a = (((((LG.a1_6 * t + LG.a1_5) * t + LG.a1_4) * t + LG.a1_3) * t + LG.a1_2) * t + LG.a1_1) * t + LG.a1_0;
-        const double b = ((((LG.b1_5 * t + LG.b1_4) * t + LG.b1_3) * t + LG.b1_2) * t + LG.b1_1) * t + LG.b1_0;
+        const double a = (((((A.a1_6 * t + A.a1_5) * t + A.a1_4) * t + A.a1_3) * t + A.a1_2) * t + A.a1_1) * t + A.a1_0;
+        const double b = ((((A.b1_5 * t + A.b1_4) * t + A.b1_3) * t + A.b1_2) * t + A.b1_1) * t + A.b1_0;
         return std::log(f) + t * (a / (1.0 + t * b));
     }
     const double t = y - 2.0;
-    const double a = (((((LG.a2_6 * t + LG.a2_5) * t + LG.a2_4) * t + LG.a2_3) * t + LG.a2_2) * t + LG.a2_1) * t + LG.a2_0;
-    const double b = ((((LG.b2_5 * t + LG.b2_4) * t + LG.b2_3) * t + LG.b2_2) * t + LG.b2_1) * t + LG.b2_0;
+    const double a = (((((A.a2_6 * t + A.a2_5) * t + A.a2_4) * t + A.a2_3) * t + A.a2_2) * t + A.a2_1) * t + A.a2_0;
+    const double b = ((((A.b2_5 * t + A.b2_4) * t + A.b2_3) * t + A.b2_2) * t + A.b2_1) * t + A.b2_0;
     return std::log(f) + t * (a / (1.0 + t * b));
 }

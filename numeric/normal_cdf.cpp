@@ -26,7 +26,7 @@
 #include <cmath>
 
 #include "numeric/kernels.h"
-#include "numeric/thresholds.h"
+#include "numeric/limits.h"
 
 namespace {
 
@@ -46,91 +46,91 @@ struct CodyErfConstants {
     double q1, q2, q3, q4, q5;
 };
 
-constexpr CodyErfConstants CODY = {
-    .inv_sqrt2 = 0.7071067811865476,
-    .t_small = 0.46875,
-    .t_medium = 4.0,
-    .t_erfc_zero = 1003.7843389117924,
-    .t_tiny = 4.2e-16,
-    .inv_sqrt_pi = 0.5641895835477563,
-    .a1 = 3.1611237438705655,
-    .a2 = 113.86415415105016,
-    .a3 = 377.485237685302,
-    .a4 = 3209.3775891384694,
-    .a5 = 0.18577770618460315,
-    .b1 = 23.601290952344122,
-    .b2 = 244.02463793444417,
-    .b3 = 1282.6165260773723,
-    .b4 = 2844.236833439171,
-    .c1 = 0.5641884969886701,
-    .c2 = 8.883149794388377,
-    .c3 = 66.11919063714163,
-    .c4 = 298.6351381974001,
-    .c5 = 881.952221241769,
-    .c6 = 1712.0476126340707,
-    .c7 = 2051.0783778260716,
-    .c8 = 1230.3393547979972,
-    .c9 = 2.1531153547440383e-8,
-    .d1 = 15.744926110709835,
-    .d2 = 117.6939508913125,
-    .d3 = 537.1811018620099,
-    .d4 = 1621.3895745666903,
-    .d5 = 3290.7992357334597,
-    .d6 = 4362.619090143247,
-    .d7 = 3439.3676741437216,
-    .d8 = 1230.3393548037495,
-    .p1 = 0.30532663496123236,
-    .p2 = 0.36034489994980445,
-    .p3 = 0.12578172611122926,
-    .p4 = 0.016083785148742275,
-    .p5 = 0.0006587491615298378,
-    .p6 = 0.016315387137302097,
-    .q1 = 2.568520192289822,
-    .q2 = 1.8729528499234604,
-    .q3 = 0.5279051029514285,
-    .q4 = 0.06051834131244132,
-    .q5 = 0.0023352049762686918,
+constexpr CodyErfConstants CODY_ERF = {
+    .inv_sqrt2 = 0x1.6a09e667f3bcdp-1,  // 0.7071067811865476
+    .t_small = 0x1.ep-2,  // 0.46875
+    .t_medium = 0x1p+2,  // 4.0
+    .t_erfc_zero = 0x1.f5e46537ab907p+9,  // 1003.7843389117924
+    .t_tiny = 0x1.e43a1ec3cf706p-52,  // 4.2e-16
+    .inv_sqrt_pi = 0x1.20dd750429b6dp-1,  // 0.5641895835477563
+    .a1 = 0x1.949fb3ed443e9p+1,  // 3.1611237438705655
+    .a2 = 0x1.c774e4d365da3p+6,  // 113.86415415105016
+    .a3 = 0x1.797c38897528bp+8,  // 377.485237685302
+    .a4 = 0x1.912c1535d121ap+11,  // 3209.3775891384694
+    .a5 = 0x1.7c7905a31c322p-3,  // 0.18577770618460315
+    .b1 = 0x1.799ee342fb2dep+4,  // 23.601290952344122
+    .b2 = 0x1.e80c9d57e55b8p+7,  // 244.02463793444417
+    .b3 = 0x1.40a77529cadc8p+10,  // 1282.6165260773723
+    .b4 = 0x1.63879423b87adp+11,  // 2844.236833439171
+    .c1 = 0x1.20dd508eb103ep-1,  // 0.5641884969886701
+    .c2 = 0x1.1c42c35b8bc02p+3,  // 8.883149794388377
+    .c3 = 0x1.087a0d1c420dp+6,  // 66.11919063714163
+    .c4 = 0x1.2aa2986aba462p+8,  // 298.6351381974001
+    .c5 = 0x1.b8f9e262b9fa3p+9,  // 881.952221241769
+    .c6 = 0x1.ac030c15dc8d7p+10,  // 1712.0476126340707
+    .c7 = 0x1.0062821236f6bp+11,  // 2051.0783778260716
+    .c8 = 0x1.3395b7fd2fc8ep+10,  // 1230.3393547979972
+    .c9 = 0x1.71e703c5f5815p-26,  // 2.1531153547440383e-8
+    .d1 = 0x1.f7d66f486ded5p+3,  // 15.744926110709835
+    .d2 = 0x1.d6c69b0ffcde7p+6,  // 117.6939508913125
+    .d3 = 0x1.0c972e588749ep+9,  // 537.1811018620099
+    .d4 = 0x1.9558eeca29d27p+10,  // 1621.3895745666903
+    .d5 = 0x1.9b599356d1202p+11,  // 3290.7992357334597
+    .d6 = 0x1.10a9e7cb10e86p+12,  // 4362.619090143247
+    .d7 = 0x1.adebc3fc90dbdp+11,  // 3439.3676741437216
+    .d8 = 0x1.3395b7fd35f61p+10,  // 1230.3393548037495
+    .p1 = 0x1.38a78b9f065f6p-2,  // 0.30532663496123236
+    .p2 = 0x1.70fe40e2425b8p-2,  // 0.36034489994980445
+    .p3 = 0x1.0199d980a842fp-3,  // 0.12578172611122926
+    .p4 = 0x1.078448cd6c5b5p-6,  // 0.016083785148742275
+    .p5 = 0x1.595fd0d71e33cp-11,  // 0.0006587491615298378
+    .p6 = 0x1.0b4fb18b485c7p-6,  // 0.016315387137302097
+    .q1 = 0x1.48c54508800dbp+1,  // 2.568520192289822
+    .q2 = 0x1.df79d6855f0adp+0,  // 1.8729528499234604
+    .q3 = 0x1.0e4993e122c39p-1,  // 0.5279051029514285
+    .q4 = 0x1.efc42917d7de7p-5,  // 0.06051834131244132
+    .q5 = 0x1.32147a014bad1p-9,  // 0.0023352049762686918
 };
 
 // erf(s) for |s| = t <= 0.46875.
 double erf_small(double s, double t) {
-    const double z = (t <= CODY.t_tiny) ? 0.0 : t * t;
-    const double num = (((CODY.a5 * z + CODY.a1) * z + CODY.a2) * z + CODY.a3) * z + CODY.a4;
-    const double den = (((z + CODY.b1) * z + CODY.b2) * z + CODY.b3) * z + CODY.b4;
+    const double z = (t <= CODY_ERF.t_tiny) ? 0.0 : t * t;
+    const double num = (((CODY_ERF.a5 * z + CODY_ERF.a1) * z + CODY_ERF.a2) * z + CODY_ERF.a3) * z + CODY_ERF.a4;
+    const double den = (((z + CODY_ERF.b1) * z + CODY_ERF.b2) * z + CODY_ERF.b3) * z + CODY_ERF.b4;
     return (s * num) / den;
 }
 
 // erfc(t) for t > 0.46875: zero beyond the cut-off, the rational form up to
 // 4, the asymptotic form above.
 double erfc_large(double t) {
-    if (t > CODY.t_erfc_zero) return 0.0;
-    if (t <= CODY.t_medium) {
+    if (t > CODY_ERF.t_erfc_zero) return 0.0;
+    if (t <= CODY_ERF.t_medium) {
         const double e = exp_guarded(-(t * t));
         const double num =
-            (((((((CODY.c9 * t + CODY.c1) * t + CODY.c2) * t + CODY.c3) * t + CODY.c4) * t + CODY.c5) * t +
-              CODY.c6) * t + CODY.c7) * t + CODY.c8;
+            (((((((CODY_ERF.c9 * t + CODY_ERF.c1) * t + CODY_ERF.c2) * t + CODY_ERF.c3) * t + CODY_ERF.c4) * t + CODY_ERF.c5) * t +
+              CODY_ERF.c6) * t + CODY_ERF.c7) * t + CODY_ERF.c8;
         const double den =
-            (((((((t + CODY.d1) * t + CODY.d2) * t + CODY.d3) * t + CODY.d4) * t + CODY.d5) * t + CODY.d6) * t +
-             CODY.d7) * t + CODY.d8;
+            (((((((t + CODY_ERF.d1) * t + CODY_ERF.d2) * t + CODY_ERF.d3) * t + CODY_ERF.d4) * t + CODY_ERF.d5) * t + CODY_ERF.d6) * t +
+             CODY_ERF.d7) * t + CODY_ERF.d8;
         return (num * e) / den;
     }
     const double w = 1.0 / (t * t);
     if (-(t * t) < EXP_UNDERFLOW_THRESHOLD) return 0.0;
     const double e = exp_guarded(-(t * t));
     const double num =
-        (((((CODY.p6 * w + CODY.p1) * w + CODY.p2) * w + CODY.p3) * w + CODY.p4) * w + CODY.p5) * w;
-    const double den = ((((w + CODY.q1) * w + CODY.q2) * w + CODY.q3) * w + CODY.q4) * w + CODY.q5;
-    return (CODY.inv_sqrt_pi - num / den) * (e / t);
+        (((((CODY_ERF.p6 * w + CODY_ERF.p1) * w + CODY_ERF.p2) * w + CODY_ERF.p3) * w + CODY_ERF.p4) * w + CODY_ERF.p5) * w;
+    const double den = ((((w + CODY_ERF.q1) * w + CODY_ERF.q2) * w + CODY_ERF.q3) * w + CODY_ERF.q4) * w + CODY_ERF.q5;
+    return (CODY_ERF.inv_sqrt_pi - num / den) * (e / t);
 }
 
 }  // namespace
 
 double normal_cdf(double x) {
-    const double y = CODY.inv_sqrt2 * x;
+    const double y = CODY_ERF.inv_sqrt2 * x;
     if (x > 0.0) {
         const double t = std::fabs(y);
         double erf;
-        if (t > CODY.t_small) {
+        if (t > CODY_ERF.t_small) {
             erf = 1.0 - erfc_large(t);
         } else {
             erf = erf_small(y, t);
@@ -140,6 +140,6 @@ double normal_cdf(double x) {
     // x <= 0, including -0 (and a NaN, which fails every test below).
     const double v = -y;
     const double t = v;
-    if (t > CODY.t_small) return scale_by_pow2(erfc_large(t), -1);
+    if (t > CODY_ERF.t_small) return scale_by_pow2(erfc_large(t), -1);
     return scale_by_pow2(1.0 - erf_small(v, t), -1);
 }

@@ -39,24 +39,27 @@
 // test for exponents above 2^64, +inf or +0.0 by the sign bit of y and by
 // whether x is below 1; on route 2 a NaN t (a NaN x, or x = 1 with infinite
 // y) is not passed on: x = 1 gives 1.0, a NaN x MISSING_VALUE.
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 
-#include "module/host_values.h"
+#include "numeric/double_bits.h"
+#include "numeric/host_values.h"
 #include "numeric/kernels.h"
-#include "numeric/thresholds.h"
+#include "numeric/limits.h"
 #include "platform/exceptions.h"
 
 namespace {
 
-struct PowConstants {
-    // Routes ahead of the core.
-    double int_range;     // exponents beyond +-2147483647 take the logarithmic route
-    double log_overflow;  // ln(DBL_MAX) as a double, 1024 * ln 2 in double
+using binary64::from_words;
+using binary64::high_word;
+using binary64::low_word;
+using binary64::with_high_word;
+using binary64::with_low_word_cleared;
 
-    // fdlibm e_pow.
+// The constants of fdlibm's e_pow, named as there, and the one of its scalbn
+// that the subnormal result needs.
+struct FdlibmPowConstants {
     double bp[2];
     double dp_h[2];
     double dp_l[2];
@@ -68,68 +71,36 @@ struct PowConstants {
     double lg2, lg2_h, lg2_l;
     double ovt;
     double cp, cp_h, cp_l;
-    // ivln2, ivln2_h, ivln2_l belong to the published near-one series for
-    // |y| > 2^31, an exponent range that route 2 takes away from the core.
-    double ivln2, ivln2_h, ivln2_l;
-
-    // fdlibm scalbn.
-    double two54;
     double twom54;
 };
 
-constexpr PowConstants K = {
-    2147483647.0,
-    709.782712893384,
-
-    {1.0, 1.5},
-    {0.0, 5.84962487220764160156e-01},
-    {0.0, 1.35003920212974897128e-08},
-    9007199254740992.0,
-    1.0e300,
-    1.0e-300,
-    5.99999999999994648725e-01,
-    4.28571428578550184252e-01,
-    3.33333329818377432918e-01,
-    2.72728123808534006489e-01,
-    2.30660745775561754067e-01,
-    2.06975017800338417784e-01,
-    1.66666666666666019037e-01,
-    -2.77777777770155933842e-03,
-    6.61375632143793436117e-05,
-    -1.65339022054652515390e-06,
-    4.13813679705723846039e-08,
-    6.93147180559945286227e-01,
-    6.93147182464599609375e-01,
-    -1.90465429995776804525e-09,
-    8.0085662595372944372e-0017,
-    9.61796693925975554329e-01,
-    9.61796700954437255859e-01,
-    -7.02846165095275826516e-09,
-    1.44269504088896338700e+00,
-    1.44269502162933349609e+00,
-    1.92596299112661746887e-08,
-
-    1.80143985094819840000e+16,
-    5.55111512312578270212e-17,
+constexpr FdlibmPowConstants FDLIBM_POW = {
+    .bp = {0x1p+0, 0x1.8p+0},  // 1.0, 1.5
+    .dp_h = {0.0, 0x1.2b8034p-1},  // 5.84962487220764160156e-01 = log2(1.5), high 32 bits
+    .dp_l = {0.0, 0x1.cfdeb43cfd006p-27},  // 1.35003920212974897128e-08 = log2(1.5) - dp_h
+    .two53 = 0x1p+53,  // 9007199254740992.0 = 2^53
+    .huge = 0x1.7e43c8800759cp+996,  // 1.0e300
+    .tiny = 0x1.56e1fc2f8f359p-997,  // 1.0e-300
+    .L1 = 0x1.3333333333303p-1,  // 5.99999999999994648725e-01
+    .L2 = 0x1.b6db6db6fabffp-2,  // 4.28571428578550184252e-01
+    .L3 = 0x1.55555518f264dp-2,  // 3.33333329818377432918e-01
+    .L4 = 0x1.17460a91d4101p-2,  // 2.72728123808534006489e-01
+    .L5 = 0x1.d864a93c9db65p-3,  // 2.30660745775561754067e-01
+    .L6 = 0x1.a7e284a454eefp-3,  // 2.06975017800338417784e-01
+    .P1 = 0x1.555555555553ep-3,  // 1.66666666666666019037e-01
+    .P2 = -0x1.6c16c16bebd93p-9,  // -2.77777777770155933842e-03
+    .P3 = 0x1.1566aaf25de2cp-14,  // 6.61375632143793436117e-05
+    .P4 = -0x1.bbd41c5d26bf1p-20,  // -1.65339022054652515390e-06
+    .P5 = 0x1.6376972bea4dp-25,  // 4.13813679705723846039e-08
+    .lg2 = 0x1.62e42fefa39efp-1,  // 6.93147180559945286227e-01 = ln 2
+    .lg2_h = 0x1.62e43p-1,  // 6.93147182464599609375e-01 = ln 2, high 32 bits
+    .lg2_l = -0x1.05c610ca86c39p-29,  // -1.90465429995776804525e-09 = ln 2 - lg2_h
+    .ovt = 0x1.71547652b82fep-54,  // 8.0085662595372944372e-17 = -(1024 - log2(ovfl + .5ulp))
+    .cp = 0x1.ec709dc3a03fdp-1,  // 9.61796693925975554329e-01 = 2/(3 ln 2)
+    .cp_h = 0x1.ec709ep-1,  // 9.61796700954437255859e-01 = cp, high 32 bits
+    .cp_l = -0x1.e2fe0145b01f5p-28,  // -7.02846165095275826516e-09 = cp - cp_h
+    .twom54 = 0x1p-54,  // 5.55111512312578270212e-17 = 2^-54
 };
-
-// The two 32-bit words of a double's pattern, as fdlibm reads them: the high
-// word signed (sign, exponent, 20 fraction bits), the low word unsigned.
-std::int32_t high_word(double x) {
-    return static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
-}
-
-std::uint32_t low_word(double x) {
-    return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x));
-}
-
-double from_words(std::int32_t high, std::uint32_t low) {
-    return std::bit_cast<double>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low);
-}
-
-double with_high_word(double x, std::int32_t high) { return from_words(high, low_word(x)); }
-
-double with_low_word_cleared(double x) { return from_words(high_word(x), 0u); }
 
 // fdlibm scalbn for the one kind of argument the core passes: a positive
 // normal x near 1 (2^r with |r| <= 1/2) and an n that makes x * 2^n
@@ -140,8 +111,8 @@ double with_low_word_cleared(double x) { return from_words(high_word(x), 0u); }
 double scalbn_subnormal(double x, std::int32_t n) {
     const std::int32_t hx = high_word(x);
     const std::int32_t k = ((hx & 0x7ff00000) >> 20) + n;
-    if (k <= -54) return K.tiny * K.tiny;  // below half the smallest subnormal: +0.0
-    return with_high_word(x, (hx & static_cast<std::int32_t>(0x800fffffu)) | ((k + 54) * 0x00100000)) * K.twom54;
+    if (k <= -54) return FDLIBM_POW.tiny * FDLIBM_POW.tiny;  // below half the smallest subnormal: +0.0
+    return with_high_word(x, (hx & static_cast<std::int32_t>(0x800fffffu)) | ((k + 54) * 0x00100000)) * FDLIBM_POW.twom54;
 }
 
 // Route 3: x^m for a 32-bit integer m by repeated squaring; the base is
@@ -183,15 +154,15 @@ double pow_core(double x, double y) {
     // Only a NaN y has a high word above that of 2^64 here; the published
     // certain over/underflow test for such exponents decides it.
     if (iy > 0x43f00000) {
-        if (ix <= 0x3fefffff) return (hy < 0) ? K.huge * K.huge : K.tiny * K.tiny;
-        return (hy > 0) ? K.huge * K.huge : K.tiny * K.tiny;
+        if (ix <= 0x3fefffff) return (hy < 0) ? FDLIBM_POW.huge * FDLIBM_POW.huge : FDLIBM_POW.tiny * FDLIBM_POW.tiny;
+        return (hy > 0) ? FDLIBM_POW.huge * FDLIBM_POW.huge : FDLIBM_POW.tiny * FDLIBM_POW.tiny;
     }
 
     // log2(x) = t1 + t2 in extra precision.
     double ax = x;
     std::int32_t n = 0;
     if (ix < 0x00100000) {  // subnormal x
-        ax *= K.two53;
+        ax *= FDLIBM_POW.two53;
         n -= 53;
         ix = high_word(ax);
     }
@@ -211,17 +182,17 @@ double pow_core(double x, double y) {
     ax = with_high_word(ax, ix);
 
     // ss = s_h + s_l = (m - bp[k]) / (m + bp[k]).
-    double u = ax - K.bp[k];
-    double v = 1.0 / (ax + K.bp[k]);
+    double u = ax - FDLIBM_POW.bp[k];
+    double v = 1.0 / (ax + FDLIBM_POW.bp[k]);
     const double ss = u * v;
     const double s_h = with_low_word_cleared(ss);
     // t_h: m + bp[k] with its low word cleared.
     double t_h = from_words(((ix >> 1) | 0x20000000) + 0x00080000 + (k << 18), 0u);
-    double t_l = ax - (t_h - K.bp[k]);
+    double t_l = ax - (t_h - FDLIBM_POW.bp[k]);
     const double s_l = v * ((u - s_h * t_h) - s_h * t_l);
     // log(m / bp[k]) = 2s + (2/3) s^3 (3 + s^2 + r): the series in s^2.
     double s2 = ss * ss;
-    double r = s2 * s2 * (K.L1 + s2 * (K.L2 + s2 * (K.L3 + s2 * (K.L4 + s2 * (K.L5 + s2 * K.L6)))));
+    double r = s2 * s2 * (FDLIBM_POW.L1 + s2 * (FDLIBM_POW.L2 + s2 * (FDLIBM_POW.L3 + s2 * (FDLIBM_POW.L4 + s2 * (FDLIBM_POW.L5 + s2 * FDLIBM_POW.L6)))));
     r += s_l * (s_h + ss);
     s2 = s_h * s_h;
     t_h = 3.0 + s2 + r;
@@ -234,12 +205,12 @@ double pow_core(double x, double y) {
     double p_h = u + v;
     p_h = with_low_word_cleared(p_h);
     double p_l = v - (p_h - u);
-    const double z_h = K.cp_h * p_h;
-    const double z_l = K.cp_l * p_h + p_l * K.cp + K.dp_l[k];
+    const double z_h = FDLIBM_POW.cp_h * p_h;
+    const double z_l = FDLIBM_POW.cp_l * p_h + p_l * FDLIBM_POW.cp + FDLIBM_POW.dp_l[k];
     double t = static_cast<double>(n);
-    double t1 = (((z_h + z_l) + K.dp_h[k]) + t);
+    double t1 = (((z_h + z_l) + FDLIBM_POW.dp_h[k]) + t);
     t1 = with_low_word_cleared(t1);
-    double t2 = z_l - (((t1 - t) - K.dp_h[k]) - z_h);
+    double t2 = z_l - (((t1 - t) - FDLIBM_POW.dp_h[k]) - z_h);
 
     // z = y * log2(x) = p_h + p_l with y = y1 + (y - y1).
     const double y1 = with_low_word_cleared(y);
@@ -250,7 +221,7 @@ double pow_core(double x, double y) {
     const std::uint32_t i = low_word(z);
     if (j >= 0x40900000) {  // z >= 1024
         if (((static_cast<std::uint32_t>(j) - 0x40900000u) | i) != 0) return MISSING_VALUE;  // z > 1024
-        if (p_l + K.ovt > z - p_h) return MISSING_VALUE;
+        if (p_l + FDLIBM_POW.ovt > z - p_h) return MISSING_VALUE;
     } else if ((j & 0x7fffffff) >= 0x4090cc00) {  // z <= -1075
         if (((static_cast<std::uint32_t>(j) - 0xc090cc00u) | i) != 0) return 0.0;  // z < -1075
         if (p_l <= z - p_h) return 0.0;
@@ -270,12 +241,12 @@ double pow_core(double x, double y) {
     }
     t = p_l + p_h;
     t = with_low_word_cleared(t);
-    u = t * K.lg2_h;
-    v = (p_l - (t - p_h)) * K.lg2 + t * K.lg2_l;
+    u = t * FDLIBM_POW.lg2_h;
+    v = (p_l - (t - p_h)) * FDLIBM_POW.lg2 + t * FDLIBM_POW.lg2_l;
     z = u + v;  // r * ln 2, |z| <= ln 2 / 2
     const double w = v - (z - u);
     t = z * z;
-    t1 = z - t * (K.P1 + t * (K.P2 + t * (K.P3 + t * (K.P4 + t * K.P5))));
+    t1 = z - t * (FDLIBM_POW.P1 + t * (FDLIBM_POW.P2 + t * (FDLIBM_POW.P3 + t * (FDLIBM_POW.P4 + t * FDLIBM_POW.P5))));
     r = (z * t1) / (t1 - 2.0) - (w + z * w);
     z = 1.0 - (r - z);  // 2^r
     j = high_word(z);
@@ -291,13 +262,13 @@ double pow_guarded(double x, double y) {
     if (x == 0.0) return (y == 0.0) ? 1.0 : 0.0;
 
     // 2. Exponent beyond the 32-bit range.
-    if (y < -K.int_range || y > K.int_range) {
+    if (y < -LARGEST_PARAMETER || y > LARGEST_PARAMETER) {
         if (x < 0.0) {
             raise_platform_exception(EXCEPTION_POW_DOMAIN);
             return DBL_MAX;
         }
         const double t = std::log(x) * y;
-        if (t > K.log_overflow) {
+        if (t > LOG_DBL_MAX) {
             raise_platform_exception(EXCEPTION_FLT_OVERFLOW_CODE);
             return DBL_MAX;
         }

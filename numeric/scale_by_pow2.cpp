@@ -24,63 +24,42 @@
 //   large, overflows it; for every sum that fits 32 bits this is the same.
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 
+#include "numeric/double_bits.h"
 #include "numeric/kernels.h"
 
 namespace {
 
-struct Binary64Layout {
-    std::uint64_t exponent_mask;   // bits 52-62
-    std::uint64_t clear_exponent;  // sign and fraction bits
-    int fraction_bits;             // 52
-    std::int64_t field_limit;      // 2047: infinities and NaN
-    double dbl_max;                // 0x7FEFFFFFFFFFFFFF, its square is +inf
-    double two_to_64;              // 2^64, makes a subnormal normal
-    std::int64_t two_to_64_shift;  // 64
+// Making a subnormal argument normal: an exact product by 2^64, with the
+// exponent lowered by 64 to match.
+struct SubnormalScaling {
+    double two_to_64;
+    std::int64_t shift;
 };
 
-constexpr Binary64Layout LAYOUT = {
-    .exponent_mask = 0x7FF0000000000000ull,
-    .clear_exponent = 0x800FFFFFFFFFFFFFull,
-    .fraction_bits = 52,
-    .field_limit = 2047,
-    .dbl_max = 1.7976931348623157e+308,
-    .two_to_64 = 18446744073709551616.0,
-    .two_to_64_shift = 64,
+constexpr SubnormalScaling SUBNORMAL_SCALING = {
+    .two_to_64 = 0x1p+64,  // 18446744073709551616
+    .shift = 64,
 };
-
-std::uint64_t bits_of(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-double double_of(std::uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
 
 }  // namespace
 
 double scale_by_pow2(double x, std::int32_t k) {
     if (x == 0.0) return x;
-    std::uint64_t bits = bits_of(x);
-    std::int64_t field = static_cast<std::int64_t>((bits & LAYOUT.exponent_mask) >> LAYOUT.fraction_bits);
-    if (field == LAYOUT.field_limit) return x;
+    std::int64_t field = binary64::exponent_field(x);
+    if (field == binary64::EXPONENT_ALL_ONES) return x;
     std::int64_t shift = k;
     if (field == 0) {
-        bits = bits_of(x * LAYOUT.two_to_64);
-        field = static_cast<std::int64_t>((bits & LAYOUT.exponent_mask) >> LAYOUT.fraction_bits);
-        shift -= LAYOUT.two_to_64_shift;
+        x = x * SUBNORMAL_SCALING.two_to_64;
+        field = binary64::exponent_field(x);
+        shift -= SUBNORMAL_SCALING.shift;
     }
     const std::int64_t e = field + shift;
-    if (e >= LAYOUT.field_limit) {
+    if (e >= binary64::EXPONENT_ALL_ONES) {
         // Evaluated at run time so that the overflow flag is raised.
-        volatile double big = LAYOUT.dbl_max;
+        volatile double big = DBL_MAX;
         return big * big;
     }
     if (e <= 0) return 0.0;
-    return double_of((bits & LAYOUT.clear_exponent) | (static_cast<std::uint64_t>(e) << LAYOUT.fraction_bits));
+    return binary64::with_exponent_field(x, static_cast<std::uint64_t>(e));
 }

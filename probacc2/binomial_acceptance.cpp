@@ -22,6 +22,7 @@
 // c1 < n1, so n1 - c1 and c1 + 1 are at most 2147483647 and n1 < 2^32.
 #include <cmath>
 
+#include "numeric/host_values.h"
 #include "numeric/kernels.h"
 #include "probacc2/probacc2.h"
 #include "probacc2/walk.h"
@@ -61,7 +62,7 @@ count_walk::SecondStage second_stage_range(BinomialWalk const& w, double k) {
 bool second_stage_kernel(BinomialWalk const& w, double k, double* q) {
     double ratio;
     double density;
-    if (beta_ratio(w.p, (1.0 + w.c2) - k, (w.n2 - w.c2) + k, &ratio, &density) != 0) return false;
+    if (beta_ratio(w.p, (1.0 + w.c2) - k, (w.n2 - w.c2) + k, &ratio, &density) != BETA_RATIO_OK) return false;
     *q = 1.0 - ratio;
     return true;
 }
@@ -84,7 +85,9 @@ std::int32_t binomial_acceptance(AcceptancePlan const& plan, double p, double* r
     if (plan.c1 < n1) {
         double ratio;
         double density;
-        if (beta_ratio(p, plan.c1 + 1.0, n1 - plan.c1, &ratio, &density) != 0) return STATUS_BAD_ARGUMENT;
+        if (beta_ratio(p, plan.c1 + 1.0, n1 - plan.c1, &ratio, &density) != BETA_RATIO_OK) {
+            return STATUS_BAD_ARGUMENT;
+        }
         first_stage = 1.0 - ratio;
     }
     *result = first_stage;

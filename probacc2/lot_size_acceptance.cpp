@@ -27,14 +27,13 @@
 // correct digits of the term.
 #include <cmath>
 
+#include "numeric/host_values.h"
 #include "numeric/kernels.h"
+#include "numeric/limits.h"
 #include "probacc2/probacc2.h"
 #include "probacc2/walk.h"
 
 namespace {
-
-// The largest lot whose terms are computed; hyper_cdf's own bound.
-constexpr double LARGEST_LOT = 2147483647.0;
 
 struct LotSizeWalk {
     double c2, n1, n2, D, N;
@@ -68,7 +67,7 @@ count_walk::SecondStage second_stage_range(LotSizeWalk const& w, double k) {
 }
 
 bool second_stage_kernel(LotSizeWalk const& w, double k, double* q) {
-    return hyper_cdf(w.N, w.D, w.n2, w.c2 - k, q) == 0;
+    return hyper_cdf(w.N, w.D, w.n2, w.c2 - k, q) == HYPER_CDF_OK;
 }
 
 }  // namespace
@@ -97,7 +96,7 @@ std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N,
         *result = 0.0;
     } else if (plan.c1 > upper1) {
         *result = 1.0;
-    } else if (hyper_cdf(N, D, n1, plan.c1, result) != 0) {
+    } else if (hyper_cdf(N, D, n1, plan.c1, result) != HYPER_CDF_OK) {
         return STATUS_BAD_ARGUMENT;
     }
 
@@ -109,7 +108,7 @@ std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N,
 
     LotSizeWalk w{plan.c2, n1, n2, D, N, lower2, upper2, 0.0};
     if (!count_walk::walk_can_contribute(w, first, last)) return STATUS_OK;
-    if (N > LARGEST_LOT) return STATUS_BAD_ARGUMENT;  // a term is needed: partial sum
+    if (N > LARGEST_PARAMETER) return STATUS_BAD_ARGUMENT;  // a term is needed: partial sum
 
     // From here N <= 2147483647, so every count is a whole number below 2^31.
     const double g_N = log_gamma(1.0 + N);

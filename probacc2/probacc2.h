@@ -1,9 +1,20 @@
-// "PROBACC2": the acceptance probability of a double-sampling plan.
+// "PROBACC2": the acceptance probability of a double-sampling plan, as plain
+// functions of the argument values. The module reads the host's frame and
+// passes the values here; nothing in this layer sees the host's records.
 #pragma once
 
 #include <cstdint>
 
-#include "module/host_abi.h"
+// The outcome of one evaluation.
+struct Probacc2Outcome {
+    std::int32_t status;   // STATUS_OK, STATUS_BAD_ARGUMENT or STATUS_INVALID_ARGUMENT
+    double value;          // the probability, a partial sum or MISSING_VALUE
+    int refused_position;  // with STATUS_INVALID_ARGUMENT the refused argument (1-based), else 0
+};
+
+// values[0..count-1], count 6 (binomial model: c1, r1, c2, n1, n2, p) or 7
+// (lot-size model: c1, r1, c2, n1, n2, D, N).
+Probacc2Outcome evaluate_probacc2(double const* values, int count);
 
 // The five plan values after truncation, each a whole number in a double.
 struct AcceptancePlan {
@@ -13,9 +24,6 @@ struct AcceptancePlan {
     double n1;  // size of the first sample
     double n2;  // size of the second sample
 };
-
-// The evaluation routine the catalogue lists for "PROBACC2".
-std::int32_t probacc2_eval(ArgumentFrame* frame, double* result);
 
 // Lot-size (hypergeometric) model: a lot of N items holding D defectives.
 std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N, double* result);

@@ -45,13 +45,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "module/host_values.h"
+#include "numeric/host_values.h"
 #include "numeric/kernels.h"
+#include "numeric/limits.h"
 
 namespace count_walk {
 
-// The smallest normal double, 2^-1022: exp_guarded gives 0 or at least this.
-inline constexpr double SMALLEST_NORMAL = 0x1p-1022;
 // Counts below the mode followed with a subnormal term and a sum below 2^-969.
 inline constexpr double SUBNORMAL_TAIL = 65536.0;
 

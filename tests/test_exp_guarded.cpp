@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "numeric/kernels.h"
-#include "numeric/thresholds.h"
+#include "numeric/limits.h"
 #include "platform/exceptions.h"
 #include "reference_data.h"
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/host_values.h"
+#include "numeric/host_values.h"
 #include "numeric/kernels.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/host_values.h"
+#include "numeric/host_values.h"
 #include "numeric/kernels.h"
 #include "reference_data.h"
 

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module/host_values.h"
+#include "numeric/host_values.h"
 #include "numeric/kernels.h"
 #include "platform/exceptions.h"
 #include "reference_data.h"

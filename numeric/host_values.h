@@ -1,7 +1,8 @@
-// Values the host and the module agree on: the host's missing value and the
-// status codes an evaluation routine returns. Kept apart from the record
-// layouts so that the numeric kernels can use the missing value without
-// seeing the host's structures.
+// Values the host, the module, the models and the kernels all agree on: the
+// host's missing value and the status codes of an evaluation. They sit at the
+// bottom of the layers, with no record layout of the host beside them, so that
+// a kernel can return the missing value and a model a status without seeing
+// the host's structures.
 #pragma once
 
 #include <bit>
@@ -12,6 +13,7 @@
 inline constexpr std::uint64_t MISSING_VALUE_BITS = 0xFFFFD10000000000ull;
 inline constexpr double MISSING_VALUE = std::bit_cast<double>(MISSING_VALUE_BITS);
 
+// What an evaluation routine returns to the host.
 inline constexpr std::int32_t STATUS_OK = 0;
 inline constexpr std::int32_t STATUS_BAD_ARGUMENT = 120833;      // 0x1D801
 inline constexpr std::int32_t STATUS_INVALID_ARGUMENT = 120836;  // 0x1D804

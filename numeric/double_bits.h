@@ -1,0 +1,41 @@
+// Reading and writing the fields of an IEEE-754 binary64 value: sign bit 63,
+// biased exponent in bits 52-62 (bias 1023), 52 fraction bits. Every kernel
+// that works on a double's pattern goes through these, so the layout is
+// written down once. The words follow fdlibm's convention: the high word
+// (sign, exponent and the top 20 fraction bits) signed, the low word unsigned.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace binary64 {
+
+inline constexpr int FRACTION_BITS = 52;
+inline constexpr std::uint64_t EXPONENT_MASK = 0x7FF0000000000000ull;
+inline constexpr std::uint64_t SIGN_AND_FRACTION_MASK = 0x800FFFFFFFFFFFFFull;
+// The exponent field of infinities and NaNs.
+inline constexpr int EXPONENT_ALL_ONES = 0x7FF;
+
+constexpr std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+constexpr double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+
+// The biased exponent field, 0 (zero, subnormal) to 2047 (infinity, NaN).
+constexpr int exponent_field(double x) { return static_cast<int>((bits(x) & EXPONENT_MASK) >> FRACTION_BITS); }
+
+// x with its exponent field replaced by field (0 < field < 2047); the sign and
+// fraction bits are kept.
+constexpr double with_exponent_field(double x, std::uint64_t field) {
+    return from_bits((bits(x) & SIGN_AND_FRACTION_MASK) | (field << FRACTION_BITS));
+}
+
+constexpr std::int32_t high_word(double x) { return static_cast<std::int32_t>(bits(x) >> 32); }
+constexpr std::uint32_t low_word(double x) { return static_cast<std::uint32_t>(bits(x)); }
+
+constexpr double from_words(std::int32_t high, std::uint32_t low) {
+    return from_bits((static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low);
+}
+
+constexpr double with_high_word(double x, std::int32_t high) { return from_words(high, low_word(x)); }
+constexpr double with_low_word_cleared(double x) { return from_words(high_word(x), 0u); }
+
+}  // namespace binary64

@@ -1,0 +1,47 @@
+// evaluate_probacc2: screens the arguments in position order (missing or
+// non-finite, then negative), truncates the counts into an AcceptancePlan,
+// checks that the plan is consistent and hands it to the model chosen by the
+// argument count.
+#include <cmath>
+
+#include "numeric/double_bits.h"
+#include "numeric/host_values.h"
+#include "probacc2/probacc2.h"
+
+namespace {
+
+Probacc2Outcome refuse(int position) { return {STATUS_INVALID_ARGUMENT, MISSING_VALUE, position}; }
+
+}  // namespace
+
+Probacc2Outcome evaluate_probacc2(double const* values, int count) {
+    const bool binomial = count == 6;
+    for (int position = 1; position <= count; ++position) {
+        const double v = values[position - 1];
+        // Infinities, NaNs and the host's missing value.
+        if (binary64::exponent_field(v) == binary64::EXPONENT_ALL_ONES) {
+            return {STATUS_BAD_ARGUMENT, MISSING_VALUE, 0};
+        }
+        if (v < 0.0) return refuse(position);  // -0.0 is not below zero
+    }
+
+    const AcceptancePlan plan = {std::floor(values[0]), std::floor(values[1]), std::floor(values[2]),
+                                 std::floor(values[3]), std::floor(values[4])};
+    if (plan.c1 + 1.0 >= plan.r1) return refuse(2);
+    if (plan.c1 >= plan.c2) return refuse(3);
+    if (plan.n1 < 1.0) return refuse(4);
+    if (plan.n2 < 1.0) return refuse(5);
+
+    Probacc2Outcome outcome = {STATUS_OK, MISSING_VALUE, 0};
+    if (binomial) {
+        const double p = values[5];
+        if (p > 1.0) return refuse(6);
+        outcome.status = binomial_acceptance(plan, p, &outcome.value);
+        return outcome;
+    }
+    const double D = std::floor(values[5]);
+    const double N = std::floor(values[6]);
+    if (N < plan.n1 + plan.n2 || N < D) return refuse(7);
+    outcome.status = lot_size_acceptance(plan, D, N, &outcome.value);
+    return outcome;
+}
