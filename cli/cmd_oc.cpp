@@ -9,7 +9,7 @@
 #include "cli/format.h"
 #include "cli/oc_curve.h"
 #include "cli/output.h"
-#include "cli/plots.h"
+#include "cli/plan_curves.h"
 
 namespace cli {
 
@@ -103,7 +103,8 @@ void print_json(OcPlan const& plan, OcCurve const& curve, std::string const& svg
 int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     static constexpr OptionRule options[] = {{"--help", false}, {"--lot", true},  {"--points", true},
                                            {"--max", true},   {"--csv", false}, {"--json", false},
-                                           {"--svg", true},   {"--no-svg", false}, {"--digits", true}};
+                                           {"--svg", true},   {"--no-svg", false}, {"--digits", true},
+                                           {"--curve", true}};
     const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "oc");
     if (scanned.has("--help")) {
@@ -155,6 +156,16 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
         return usage_error("--max: D counts whole defectives, so the grid needs --max 1 at least", "oc");
     if (plan.lot && x_max > 0 && std::isfinite(plan.N) && x_max > std::floor(plan.N))
         return usage_error("--max: D runs up to the lot size at most", "oc");
+    CurveKind kind = CurveKind::Oc;
+    if (scanned.has("--curve") && !curve_kind(scanned.options.at("--curve"), &kind))
+        return usage_error("--curve takes oc, asn, aoq or ati", "oc");
+    Model model;
+    model.lot = plan.lot;
+    model.N = std::floor(plan.N);
+    if ((kind == CurveKind::Aoq || kind == CurveKind::Ati) && !model.has_lot_size())
+        return usage_error(std::string("--curve ") + curve_name(kind) +
+                               " needs a lot size for rectifying inspection: --lot N",
+                           "oc");
     const bool table = !scanned.has("--csv") && !scanned.has("--json");
     std::string svg_path;
     if (scanned.has("--svg"))
@@ -192,9 +203,17 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     OcPlan shown = plan;
     for (double* v : {&shown.c1, &shown.r1, &shown.c2, &shown.n1, &shown.n2, &shown.N}) *v = std::floor(*v);
 
-    if (!svg_path.empty() && !write_file_atomically(svg_path, render_oc_svg(shown, *curve), &error)) {
-        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+    if (!svg_path.empty()) {
+        const DoublePlan evaluated{shown.c1, shown.r1, shown.c2, shown.n1, shown.n2};
+        const auto svg = render_curve_svg(session, evaluated, model, *curve, kind, &failure);
+        if (!svg) {
+            std::fprintf(stderr, "probacc2: %s\n", describe(failure).c_str());
+            return failure.exit_code;
+        }
+        if (!write_file_atomically(svg_path, *svg, &error)) {
+            std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+            return EXIT_MODULE;
+        }
     }
     if (scanned.has("--csv")) {
         print_csv(shown, *curve, digits);

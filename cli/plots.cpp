@@ -35,13 +35,6 @@ CurveText const& text_of(CurveKind kind) {
 constexpr char const* PALETTE[] = {"#1f5fbf", "#c0392b", "#1e8449", "#8e44ad",
                                    "#d68910", "#148f9f", "#5d6d7e", "#c2185b"};
 
-// A value for a label: four significant digits, no trailing zeros.
-std::string label_value(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4g", v);
-    return buffer;
-}
-
 std::string plan_words(OcPlan const& plan) {
     return "c1 = " + shortest(plan.c1) + ", r1 = " + shortest(plan.r1) + ", c2 = " + shortest(plan.c2) +
            ", n1 = " + shortest(plan.n1) + ", n2 = " + shortest(plan.n2);
@@ -60,6 +53,12 @@ double largest_y(std::vector<PlotPoint> const& points) {
 }
 
 }  // namespace
+
+std::string short_value(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4g", v);
+    return buffer;
+}
 
 char const* curve_name(CurveKind kind) { return text_of(kind).name; }
 
@@ -109,14 +108,14 @@ Plot curve_plot(OcPlan const& plan, CurvePicture const& picture) {
 std::vector<CurveMark> risk_marks(OcPlan const& plan, OcCurve const& curve, double y_producer, double y_consumer,
                                   std::string const& id_prefix) {
     const std::string q = plan.quality();
-    auto where = [&](double x) { return q + " = " + (plan.lot ? shortest(x) : label_value(x)); };
+    auto where = [&](double x) { return q + " = " + (plan.lot ? shortest(x) : short_value(x)); };
     std::string producer, consumer;
     if (plan.lot) {
         producer = "producer's risk point: P(accept) \u2265 0.95 up to D = " + shortest(curve.producer.x);
         consumer = "consumer's risk point: P(accept) \u2264 0.10 from D = " + shortest(curve.consumer.x);
     } else {
-        producer = "producer's risk point: P(accept) = 0.95 at p = " + label_value(curve.producer.x);
-        consumer = "consumer's risk point: P(accept) = 0.10 at p = " + label_value(curve.consumer.x);
+        producer = "producer's risk point: P(accept) = 0.95 at p = " + short_value(curve.producer.x);
+        consumer = "consumer's risk point: P(accept) = 0.10 at p = " + short_value(curve.consumer.x);
     }
     // A point the curve never reaches: no marker (x = NaN is outside every
     // plot), only the legend's line saying why.
@@ -126,9 +125,9 @@ std::vector<CurveMark> risk_marks(OcPlan const& plan, OcCurve const& curve, doub
     if (!curve.consumer.exists()) consumer = "consumer's risk point: " + curve.consumer.absent;
     return {
         {id_prefix + "risk-point-95", x_producer, y_producer, where(curve.producer.x), producer, PRODUCER_COLOUR,
-         LabelPlace::RightAbove},
+         LabelPlace::Beside},
         {id_prefix + "risk-point-10", x_consumer, y_consumer, where(curve.consumer.x), consumer, CONSUMER_COLOUR,
-         LabelPlace::RightOrBelowLeft},
+         LabelPlace::Beside},
     };
 }
 

@@ -26,7 +26,7 @@ struct CurveMark {
     std::string label;
     std::string legend;
     std::string colour;
-    LabelPlace place = LabelPlace::RightAbove;
+    LabelPlace place = LabelPlace::Beside;
 };
 
 // Colours of the marks, shared by the pictures and the page around them.
@@ -62,6 +62,9 @@ struct LabelledCurve {
 };
 Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double x_max,
                   std::vector<LabelledCurve> const& curves);
+
+// A value in a label or a legend: four significant digits, no trailing zeros.
+std::string short_value(double v);
 
 // The curve's y-axis title ("probability of acceptance, P(accept)").
 std::string y_title(CurveKind kind);

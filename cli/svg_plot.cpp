@@ -176,10 +176,71 @@ void draw_series(std::string& s, Plot const& plot, Frame const& f) {
     }
 }
 
-void draw_marker(std::string& s, Frame const& f, PlotMarker const& m) {
+// A marker's label: where it goes, as a text anchor and baseline, and the
+// box it covers.
+struct Box {
+    double x0, y0, x1, y1;
+    bool overlaps(Box const& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+struct LabelSpot {
+    double x, y;
+    char const* anchor;
+    Box box;
+};
+
+// How much of the drawing a label box would hide: the stretches of curve
+// inside it (every curve sampled every 2 px), labels already placed, and any
+// part of it outside the plot area.
+double covered(Box const& b, Plot const& plot, Frame const& f, std::vector<Box> const& placed) {
+    const Box margin{b.x0 - 4, b.y0 - 4, b.x1 + 4, b.y1 + 4};
+    double hits = 0;
+    for (PlotSeries const& series : plot.series)
+        for (std::size_t i = 0; i + 1 < series.points.size(); ++i) {
+            const double ax = f.sx(series.points[i].x), ay = f.sy(series.points[i].y);
+            const double bx = f.sx(series.points[i + 1].x), by = f.sy(series.points[i + 1].y);
+            if (!std::isfinite(ax + ay + bx + by)) continue;
+            const int steps = 1 + static_cast<int>(std::hypot(bx - ax, by - ay) / 2);
+            for (int k = 0; k < steps; ++k) {
+                const double t = static_cast<double>(k) / steps;
+                const double x = ax + t * (bx - ax), y = ay + t * (by - ay);
+                if (x >= margin.x0 && x <= margin.x1 && y >= margin.y0 && y <= margin.y1) hits += 1;
+            }
+        }
+    for (Box const& o : placed)
+        if (b.overlaps(o)) hits += 1000;
+    if (b.x0 < f.left || b.x1 > f.right || b.y0 < f.top - 20 || b.y1 > f.bottom) hits += 10000;
+    return hits;
+}
+
+// Right or left of the point, above or below it (or centred above it for
+// LabelPlace::Above), whichever hides the least; ties go to the first.
+LabelSpot place_label(Plot const& plot, Frame const& f, PlotMarker const& m, std::vector<Box> const& placed) {
+    const double px = f.sx(m.x), py = f.sy(m.y);
+    const double w = 7.5 * static_cast<double>(m.label.size());  // bold 13 px, generously
+    auto spot = [&](double dx, double dy, char const* anchor) {
+        const double x = px + dx, y = py + dy;
+        const double x0 = anchor[0] == 's' ? x : anchor[0] == 'e' ? x - w : x - w / 2;
+        return LabelSpot{x, y, anchor, {x0, y - 13, x0 + w, y + 3}};
+    };
+    std::vector<LabelSpot> spots;
+    if (m.place == LabelPlace::Above) spots.push_back(spot(0, -12, "middle"));
+    for (LabelSpot const& c : {spot(9, -9, "start"), spot(9, 20, "start"), spot(-9, -9, "end"), spot(-9, 20, "end")})
+        spots.push_back(c);
+    LabelSpot best = spots.front();
+    double least = covered(best.box, plot, f, placed);
+    for (LabelSpot const& c : spots) {
+        const double hidden = covered(c.box, plot, f, placed);
+        if (hidden < least) {
+            least = hidden;
+            best = c;
+        }
+    }
+    return best;
+}
+
+void draw_marker(std::string& s, Plot const& plot, Frame const& f, PlotMarker const& m, std::vector<Box>* placed) {
     if (!(m.x >= 0 && m.x <= f.x_max && m.y >= 0 && m.y <= f.y_max)) return;
     const double px = f.sx(m.x), py = f.sy(m.y);
-    const double width = 7.5 * static_cast<double>(m.label.size());  // bold 13 px, generously
     s += "<g" + attr("id", m.id) + ">\n";
     s += "<polyline fill=\"none\"" + attr("stroke", m.colour) + " stroke-width=\"1.2\" stroke-dasharray=\"5 4\"" +
          attr("points", num(f.left) + "," + num(py) + " " + num(px) + "," + num(py) + " " + num(px) + "," +
@@ -187,23 +248,9 @@ void draw_marker(std::string& s, Frame const& f, PlotMarker const& m) {
          "/>\n";
     s += "<circle" + attr("cx", px) + attr("cy", py) + " r=\"5.5\"" + attr("fill", m.colour) +
          " stroke=\"white\" stroke-width=\"1.5\"/>\n";
-    double tx = px + 9, ty = py - 9;
-    std::string anchor = "start";
-    if (m.place == LabelPlace::Above) {
-        anchor = "middle";
-        tx = std::clamp(px, f.left + width / 2, f.right - width / 2);
-        ty = py - 12;
-    } else {
-        // On a falling curve the space right and above a point is free,
-        // and so is the space left and below it.
-        if (tx + width > f.right) {
-            anchor = "end";
-            tx = px - 9;
-            if (m.place == LabelPlace::RightOrBelowLeft && py + 20 <= f.bottom - 3) ty = py + 20;
-        }
-    }
-    if (ty < f.top - 8) ty = py + 20;  // no label over the subtitle
-    s += "<text" + attr("x", tx) + attr("y", ty) + attr("text-anchor", anchor) +
+    const LabelSpot at = place_label(plot, f, m, *placed);
+    placed->push_back(at.box);
+    s += "<text" + attr("x", at.x) + attr("y", at.y) + attr("text-anchor", at.anchor) +
          " font-size=\"13\" font-weight=\"bold\"" + attr("fill", m.colour) +
          " stroke=\"white\" stroke-width=\"4\" stroke-linejoin=\"round\" paint-order=\"stroke\">" +
          xml_escape(m.label) + "</text>\n";
@@ -247,7 +294,8 @@ std::string render_plot_svg(Plot const& plot) {
     draw_grid(s, f, xt, yt);
     draw_axes(s, plot, f, xt, yt);
     draw_series(s, plot, f);
-    for (PlotMarker const& m : plot.markers) draw_marker(s, f, m);
+    std::vector<Box> placed;
+    for (PlotMarker const& m : plot.markers) draw_marker(s, plot, f, m, &placed);
     draw_legend(s, plot, f);
     s += "</svg>\n";
     return s;

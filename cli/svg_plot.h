@@ -23,12 +23,10 @@ struct PlotSeries {
     bool dashed = false;
 };
 
-// Where a marked point's label goes.
-enum class LabelPlace {
-    RightAbove,        // right and above; left and above when it would leave the plot
-    RightOrBelowLeft,  // right and above; left and below when it would leave the plot
-    Above,             // centred above the point
-};
+// Where a marked point's label goes: right or left of the point, above or
+// below it, wherever it hides the least of the curves and of the labels
+// before it; Above tries centred above the point first (a peak's label).
+enum class LabelPlace { Beside, Above };
 
 // A marked point: a dot, a short label beside it, and dashed guides across to
 // the y axis and down to the x axis. id names the group that holds them.
@@ -38,7 +36,7 @@ struct PlotMarker {
     double y;
     std::string label;
     std::string colour;
-    LabelPlace place = LabelPlace::RightAbove;
+    LabelPlace place = LabelPlace::Beside;
 };
 
 // A line of the legend under the plot: a dot (a marker's) or a short line (a
