@@ -88,6 +88,7 @@ constexpr char const EVALUATE[] =
 constexpr char const OC[] =
     "Usage: probacc2 oc [C1 R1 C2 N1 N2] [--lot N] [--points K] [--max X]\n"
     "                   [--csv | --json] [--svg FILE | --no-svg] [--digits N]\n"
+    "                   [--curve oc|asn|aoq|ati]\n"
     "\n"
     "The operating characteristic (OC) curve of a double-sampling plan: the\n"
     "acceptance probability over a grid of p (binomial model) or, with --lot N,\n"
@@ -110,6 +111,10 @@ constexpr char const OC[] =
     "              unless --svg or --no-svg is given; --csv and --json write it\n"
     "              only with --svg\n"
     "  --no-svg    write no plot\n"
+    "  --curve C   the curve the plot draws, with both risk points on it:\n"
+    "              oc (default), asn (average sample number), aoq (average\n"
+    "              outgoing quality, with the AOQL marked at its peak) or ati\n"
+    "              (average total inspection); aoq and ati need a lot size\n"
     "  --digits N  print P(accept) and the p of the risk points with N\n"
     "              significant digits (1 to 17; default: the shortest decimal\n"
     "              that reads back as the same double)\n"
@@ -119,6 +124,7 @@ constexpr char const OC[] =
     "  probacc2 oc 2 6 6 80 160 --svg plan.svg\n"
     "  probacc2 oc 1 4 4 50 100 --lot 1000 --json\n"
     "  probacc2 oc 0 3 3 20 40 --max 0.2 --points 41 --csv > oc.csv\n"
+    "  probacc2 oc 1 4 4 50 100 --lot 1000 --curve aoq --svg aoq.svg\n"
     "\n";
 
 constexpr char const BATCH[] =

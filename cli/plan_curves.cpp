@@ -109,7 +109,7 @@ std::optional<CurvePicture> curve_picture(ModuleSession& session, DoublePlan con
 
     const char* name = kind == CurveKind::Asn ? "ASN" : kind == CurveKind::Aoq ? "AOQ" : "ATI";
     for (CurveMark m : marks) {
-        if (kind != CurveKind::Oc) {
+        if (kind != CurveKind::Oc && std::isfinite(m.x)) {
             const auto at = measures_over(session, any, model, {m.x}, failure);
             if (!at) return std::nullopt;
             m.y = measure_of(at->front(), kind);

@@ -508,34 +508,57 @@ double distance_to_polyline(double x, double y, std::vector<std::pair<double, do
     return best;
 }
 
-// Checks a written OC plot: well-formed, a curve of many points, and both
-// risk points marked on it (a circle each, lying on the curve) and labelled.
-void expect_oc_svg(std::string const& path, std::string const& quality) {
-    ASSERT_TRUE(file_exists(path)) << path;
-    const std::string svg = read_file(path);
+// Reads a written plot: well-formed XML with an <svg> root. Returns its
+// elements (empty after a failure).
+std::vector<XmlElement> svg_elements(std::string const& path) {
     std::vector<XmlElement> elements;
+    EXPECT_TRUE(file_exists(path)) << path;
     std::string error;
-    ASSERT_TRUE(check_xml(svg, &elements, &error)) << error;
-    ASSERT_FALSE(elements.empty());
-    EXPECT_EQ(elements.front().name, "svg");
+    if (!check_xml(read_file(path), &elements, &error)) {
+        ADD_FAILURE() << path << ": " << error;
+        return {};
+    }
+    EXPECT_FALSE(elements.empty());
+    if (!elements.empty()) EXPECT_EQ(elements.front().name, "svg");
+    return elements;
+}
 
-    std::vector<std::pair<double, double>> curve;
+// The points of the polyline with the given id (empty when there is none).
+std::vector<std::pair<double, double>> polyline_of(std::vector<XmlElement> const& elements, std::string const& id) {
     for (auto const& e : elements)
-        if (e.attributes.count("id") && e.attributes.at("id") == "oc-curve") curve = parse_points(e.attributes.at("points"));
-    ASSERT_GE(curve.size(), 20u) << "the curve";
+        if (e.attributes.count("id") && e.attributes.at("id") == id) return parse_points(e.attributes.at("points"));
+    return {};
+}
 
-    for (char const* id : {"risk-point-95", "risk-point-10"}) {
+// The centre of the one circle of each marked point's group, which must lie
+// on the curve.
+std::vector<std::pair<double, double>> marks_on(std::vector<XmlElement> const& elements,
+                                                std::vector<std::pair<double, double>> const& curve,
+                                                std::vector<std::string> const& ids) {
+    std::vector<std::pair<double, double>> centres;
+    for (std::string const& id : ids) {
         int circles = 0;
         for (auto const& e : elements)
             if (e.parent_id == id && e.name == "circle") {
                 ++circles;
-                EXPECT_LT(distance_to_polyline(to_double(e.attributes.at("cx")), to_double(e.attributes.at("cy")), curve),
-                          2.0)
-                    << id << " is not on the curve";
+                const double cx = to_double(e.attributes.at("cx")), cy = to_double(e.attributes.at("cy"));
+                EXPECT_LT(distance_to_polyline(cx, cy, curve), 2.0) << id << " is not on the curve";
+                centres.emplace_back(cx, cy);
             }
         EXPECT_EQ(circles, 1) << id;
     }
+    return centres;
+}
+
+// Checks a written OC plot: a curve of many points, and both risk points
+// marked on it (a circle each, lying on the curve) and labelled.
+void expect_oc_svg(std::string const& path, std::string const& quality) {
+    const auto elements = svg_elements(path);
+    const auto curve = polyline_of(elements, "oc-curve");
+    ASSERT_GE(curve.size(), 20u) << "the curve";
+    marks_on(elements, curve, {"risk-point-95", "risk-point-10"});
     // The labels name the quality at each point; the title names the plan.
+    const std::string svg = read_file(path);
     EXPECT_TRUE(contains(svg, ">" + quality + " = ")) << "point labels";
     EXPECT_TRUE(contains(svg, "producer's risk point"));
     EXPECT_TRUE(contains(svg, "consumer's risk point"));
@@ -828,6 +851,50 @@ TEST_F(Cli, OcLotSizePlotAndRefusals) {
         EXPECT_EQ(bad.exit_code, c.exit_code);
         EXPECT_TRUE(contains(bad.err, c.message)) << bad.err;
         EXPECT_EQ(bad.out, "");
+    }
+}
+
+// Each curve of --curve: drawn, the risk points on it, and on the AOQ curve
+// the AOQL marked at the curve's peak (the smallest y on the canvas).
+TEST_F(Cli, OcCurveDrawsEveryMeasureWithItsMarks) {
+    struct Case {
+        char const* args;
+        char const* kind;
+        char const* title;
+    };
+    static const Case cases[] = {
+        {"oc 1 4 4 50 100 --curve asn", "asn", "ASN curve of the plan c1 = 1, r1 = 4"},
+        {"oc 1 4 4 50 100 --lot 1000 --curve asn", "asn", "average sample number"},
+        {"oc 1 4 4 50 100 --lot 1000 --curve aoq", "aoq", "AOQL, the largest AOQ"},
+        {"oc 2 6 6 80 160 --lot 2000 --curve ati", "ati", "average total inspection"},
+        {"oc 2 6 6 80 160 --lot 2000 --curve oc", "oc", "OC curve of the plan c1 = 2"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string path = scratch_dir() + "/curve-" + c.kind + ".svg";
+        auto args = words(c.args);
+        args.insert(args.end(), {"--svg", path});
+        const ToolRun r = run_tool(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto elements = svg_elements(path);
+        const std::string kind = c.kind;
+        const auto curve = polyline_of(elements, kind + "-curve");
+        ASSERT_GE(curve.size(), 20u);
+        const std::string prefix = kind == "oc" ? "" : kind + "-";
+        marks_on(elements, curve, {prefix + "risk-point-95", prefix + "risk-point-10"});
+        EXPECT_TRUE(contains(read_file(path), c.title));
+        if (kind == "aoq") {
+            const auto peak = marks_on(elements, curve, {"aoql"});
+            double top = INFINITY;
+            for (auto const& p : curve) top = std::min(top, p.second);
+            ASSERT_EQ(peak.size(), 1u);
+            EXPECT_NEAR(peak[0].second, top, 0.5) << "the AOQL is the top of the curve";
+        }
+    }
+    for (char const* bad : {"oc --curve aoq", "oc --curve ati --no-svg", "oc --curve pa"}) {
+        const ToolRun r = run_tool(words(bad));
+        EXPECT_EQ(r.exit_code, 1) << bad;
+        EXPECT_TRUE(contains(r.err, "--curve")) << r.err;
     }
 }
 
