@@ -1,14 +1,18 @@
-// probacc2 oc: the OC curve of a plan as a table, CSV or JSON, the two risk
-// points, and the curve as an SVG plot.
+// probacc2 oc: the OC curve of a plan as a table, CSV or JSON with the
+// plan's other measures (Pa1, Pa2, P2, ASN, and AOQ and ATI with a lot size),
+// the two risk points, the AOQL, and the curve as an SVG plot.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/evaluation.h"
 #include "cli/format.h"
+#include "cli/measures.h"
 #include "cli/oc_curve.h"
 #include "cli/output.h"
+#include "cli/plan_output.h"
 #include "cli/plan_curves.h"
 
 namespace cli {
@@ -32,12 +36,30 @@ std::string describe_plan(OcPlan const& p) {
     return t;
 }
 
-void print_table(OcPlan const& plan, OcCurve const& curve, int digits) {
+// The measures at each row of the table, for the plan as evaluated.
+struct OcRows {
+    Model model;
+    std::vector<Measures> rows;
+    std::optional<Aoql> aoql;  // with a lot size
+};
+
+void print_table(OcPlan const& plan, OcCurve const& curve, OcRows const& m, int digits) {
     std::string s = "OC curve of the double-sampling plan " + plan.text() + "\n";
-    s += describe_plan(plan) + "\n";
+    s += describe_plan(plan);
+    if (!plan.lot && m.model.rectify > 0)
+        s += "  Rectifying inspection of lots of " + shortest(m.model.rectify) + " items.\n";
+    s += "\n";
+    const bool rectified = m.model.has_lot_size();
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({plan.quality(), "P(accept)"});
-    for (OcPoint const& p : curve.table) rows.push_back({shortest(p.x), probability_text(p.pa, digits)});
+    rows.push_back({plan.quality(), "P(accept)", "Pa1", "Pa2", "P2", "ASN"});
+    if (rectified) rows.back().insert(rows.back().end(), {"AOQ", "ATI"});
+    for (Measures const& r : m.rows) {
+        rows.push_back({shortest(r.x), probability_text(r.pa, digits), probability_text(r.pa1, digits),
+                        probability_text(r.pa2, digits), probability_text(r.p2, digits),
+                        probability_text(r.asn, digits)});
+        if (rectified)
+            rows.back().insert(rows.back().end(), {probability_text(r.aoq, digits), probability_text(r.ati, digits)});
+    }
     s += aligned_table(rows) + "\n";
     if (plan.lot) {
         s += "Producer's risk point: P(accept) >= 0.95 up to D = " + shortest(curve.producer.x) +
@@ -53,31 +75,36 @@ void print_table(OcPlan const& plan, OcCurve const& curve, int digits) {
         line("Producer's", curve.producer, "0.95");
         line("Consumer's", curve.consumer, "0.10");
     }
+    if (m.aoql)
+        s += "AOQL: " + probability_text(m.aoql->aoql, digits) + " at " + plan.quality() + " = " +
+             (plan.lot ? shortest(m.aoql->x) : probability_text(m.aoql->x, digits)) + "\n";
     standard_output().write(s);
 }
 
-void print_csv(OcPlan const& plan, OcCurve const& curve, int digits) {
+void print_csv(OcPlan const& plan, OcRows const& m, int digits) {
     Output& out = standard_output();
-    out.write(std::string(plan.quality()) + ",pa\n");
-    for (OcPoint const& p : curve.table) out.write(shortest(p.x) + "," + probability_text(p.pa, digits) + "\n");
+    const bool rectified = m.model.has_lot_size();
+    out.write(std::string(plan.quality()) + ",pa,pa1,pa2,p2,asn,asn_curtailed" + (rectified ? ",aoq,ati" : "") + "\n");
+    for (Measures const& r : m.rows) {
+        std::string line = shortest(r.x);
+        for (double v : {r.pa, r.pa1, r.pa2, r.p2, r.asn, r.asn_curtailed}) line += "," + probability_text(v, digits);
+        if (rectified) line += "," + probability_text(r.aoq, digits) + "," + probability_text(r.ati, digits);
+        out.write(line + "\n");
+    }
 }
 
-// A JSON number for a probability: null for a non-finite value.
-std::string json_probability(double value, int digits) {
-    return std::isfinite(value) ? probability_text(value, digits) : "null";
-}
-
-void print_json(OcPlan const& plan, OcCurve const& curve, std::string const& svg, int digits) {
+void print_json(OcPlan const& plan, OcCurve const& curve, OcRows const& m, std::string const& svg, int digits) {
     const std::string q = json_string(plan.quality());
     std::string s = "{\n  \"plan\": {\"c1\": " + json_number(plan.c1) + ", \"r1\": " + json_number(plan.r1) +
                     ", \"c2\": " + json_number(plan.c2) + ", \"n1\": " + json_number(plan.n1) +
                     ", \"n2\": " + json_number(plan.n2);
     if (plan.lot) s += ", \"N\": " + json_number(plan.N);
-    s += "},\n  \"model\": " + json_string(plan.model()) + ",\n  \"quality\": " + q + ",\n  \"curve\": [\n";
-    for (std::size_t i = 0; i < curve.table.size(); ++i) {
-        s += "    {" + q + ": " + json_number(curve.table[i].x) + ", \"pa\": " +
-             json_probability(curve.table[i].pa, digits) + "}";
-        s += i + 1 < curve.table.size() ? ",\n" : "\n";
+    s += "},\n  \"model\": " + json_string(plan.model()) + ",\n  \"quality\": " + q;
+    if (!plan.lot) s += ",\n  \"rectify\": " + (m.model.rectify > 0 ? json_number(m.model.rectify) : "null");
+    s += ",\n  \"curve\": [\n";
+    for (std::size_t i = 0; i < m.rows.size(); ++i) {
+        s += "    {" + json_measures(m.rows[i], m.model, digits) + "}";
+        s += i + 1 < m.rows.size() ? ",\n" : "\n";
     }
     s += "  ],\n  \"risk_points\": [\n";
     RiskPoint const* points[2] = {&curve.producer, &curve.consumer};
@@ -88,90 +115,156 @@ void print_json(OcPlan const& plan, OcCurve const& curve, std::string const& svg
             s += "    {\"target\": " + json_number(r.target) + ", " + q + ": null, \"pa\": null, \"note\": " +
                  json_string(r.absent) + "}";
         } else {
-            const std::string x = plan.lot ? json_number(r.x) : json_probability(r.x, digits);
+            const std::string x = plan.lot ? json_number(r.x) : json_measure(r.x, digits);
             s += "    {\"target\": " + json_number(r.target) + ", " + q + ": " + x +
-                 ", \"pa\": " + json_probability(r.pa, digits) + "}";
+                 ", \"pa\": " + json_measure(r.pa, digits) + "}";
         }
         s += i == 0 ? ",\n" : "\n";
     }
-    s += "  ],\n  \"svg\": " + (svg.empty() ? std::string("null") : json_string(svg)) + "\n}\n";
+    s += "  ],\n  \"aoql\": ";
+    if (m.aoql)
+        s += "{\"aoql\": " + json_measure(m.aoql->aoql, digits) + ", " + q + ": " +
+             (plan.lot ? json_number(m.aoql->x) : json_measure(m.aoql->x, digits)) + "}";
+    else
+        s += "null";
+    s += ",\n  \"svg\": " + (svg.empty() ? std::string("null") : json_string(svg)) + "\n}\n";
     standard_output().write(s);
 }
 
-}  // namespace
-
-int run_oc(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {{"--help", false}, {"--lot", true},  {"--points", true},
-                                           {"--max", true},   {"--csv", false}, {"--json", false},
-                                           {"--svg", true},   {"--no-svg", false}, {"--digits", true},
-                                           {"--curve", true}};
-    const ScannedWords scanned = scan_words(words, options);
-    if (!scanned.error.empty()) return usage_error(scanned.error, "oc");
-    if (scanned.has("--help")) {
-        standard_output().write(help_text("oc"));
-        return EXIT_OK;
-    }
-    int digits = DIGITS_SHORTEST;
-    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &digits))
-        return usage_error("--digits takes a whole number from 1 to 17", "oc");
-    if (scanned.has("--csv") && scanned.has("--json")) return usage_error("--csv and --json exclude each other", "oc");
-    if (scanned.has("--svg") && scanned.has("--no-svg")) return usage_error("--svg and --no-svg exclude each other", "oc");
-
+// What the command line asks for.
+struct OcRequest {
     OcPlan plan;  // the example plan when none is given
-    const auto& positional = scanned.positional;
-    if (!positional.empty()) {
-        if (positional.size() != 5)
-            return usage_error("a plan is 5 numbers (c1 r1 c2 n1 n2), got " + std::to_string(positional.size()), "oc");
-        double* fields[5] = {&plan.c1, &plan.r1, &plan.c2, &plan.n1, &plan.n2};
-        for (int i = 0; i < 5; ++i) {
-            const NumberText n = parse_number(positional[i]);
-            if (!n.ok)
-                return usage_error("argument " + std::to_string(i + 1) + " (" + std::string(argument_name(i + 1, 6)) +
-                                       "): " + n.error,
-                                   "oc");
-            *fields[i] = n.value;
-        }
+    double rectify = 0;
+    int points = DEFAULT_POINTS;
+    double x_max = 0;
+    int digits = DIGITS_SHORTEST;
+    bool csv = false, json = false;
+    std::string svg_path;
+    CurveKind curve = CurveKind::Oc;  // the curve the plot draws
+    // The model of the measures: the plan's, with the lot size of
+    // rectifying inspection.
+    Model model() const { return {plan.lot, std::floor(plan.N), plan.lot ? 0.0 : rectify}; }
+};
+
+// The five plan numbers, as typed (the module judges them).
+int read_plan(std::vector<std::string> const& positional, OcPlan* plan) {
+    if (positional.empty()) return EXIT_OK;
+    if (positional.size() != 5)
+        return usage_error("a plan is 5 numbers (c1 r1 c2 n1 n2), got " + std::to_string(positional.size()), "oc");
+    double* fields[5] = {&plan->c1, &plan->r1, &plan->c2, &plan->n1, &plan->n2};
+    for (int i = 0; i < 5; ++i) {
+        const NumberText n = parse_number(positional[i]);
+        if (!n.ok)
+            return usage_error(
+                "argument " + std::to_string(i + 1) + " (" + std::string(argument_name(i + 1, 6)) + "): " + n.error,
+                "oc");
+        *fields[i] = n.value;
     }
+    return EXIT_OK;
+}
+
+// The options after the plan; EXIT_OK or a usage error's code.
+int read_options(ScannedWords const& scanned, OcRequest* r) {
+    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &r->digits))
+        return usage_error("--digits takes a whole number from 1 to 17", "oc");
+    r->csv = scanned.has("--csv");
+    r->json = scanned.has("--json");
+    if (r->csv && r->json) return usage_error("--csv and --json exclude each other", "oc");
+    if (scanned.has("--svg") && scanned.has("--no-svg")) return usage_error("--svg and --no-svg exclude each other", "oc");
+    OcPlan& plan = r->plan;
     if (scanned.has("--lot")) {
         const NumberText n = parse_number(scanned.options.at("--lot"));
         if (!n.ok) return usage_error("--lot: " + n.error, "oc");
         plan.lot = true;
         plan.N = n.value;
     }
-    int points = DEFAULT_POINTS;
+    if (scanned.has("--rectify")) {
+        if (plan.lot) return usage_error("--rectify is for the binomial model; with --lot the lot is N", "oc");
+        const auto n = parse_whole(scanned.options.at("--rectify"), 2, 2147483647);
+        if (!n) return usage_error("--rectify takes a whole lot size from 2 to 2147483647", "oc");
+        r->rectify = static_cast<double>(*n);
+    }
     if (scanned.has("--points")) {
         const auto k = parse_whole(scanned.options.at("--points"), 2, 100000);
         if (!k) return usage_error("--points takes a whole number from 2 to 100000", "oc");
-        points = static_cast<int>(*k);
+        r->points = static_cast<int>(*k);
     }
-    double x_max = 0;
     if (scanned.has("--max")) {
         const NumberText n = parse_number(scanned.options.at("--max"));
         if (!n.ok || !std::isfinite(n.value) || n.value <= 0)
             return usage_error("--max takes a positive number", "oc");
         if (!plan.lot && n.value > 1) return usage_error("--max: p runs up to 1 at most", "oc");
-        x_max = n.value;
+        r->x_max = n.value;
     }
-    if (plan.lot && x_max > 0 && x_max < 1)
+    if (plan.lot && r->x_max > 0 && r->x_max < 1)
         return usage_error("--max: D counts whole defectives, so the grid needs --max 1 at least", "oc");
-    if (plan.lot && x_max > 0 && std::isfinite(plan.N) && x_max > std::floor(plan.N))
+    if (plan.lot && r->x_max > 0 && std::isfinite(plan.N) && r->x_max > std::floor(plan.N))
         return usage_error("--max: D runs up to the lot size at most", "oc");
-    CurveKind kind = CurveKind::Oc;
-    if (scanned.has("--curve") && !curve_kind(scanned.options.at("--curve"), &kind))
+    if (scanned.has("--curve") && !curve_kind(scanned.options.at("--curve"), &r->curve))
         return usage_error("--curve takes oc, asn, aoq or ati", "oc");
-    Model model;
-    model.lot = plan.lot;
-    model.N = std::floor(plan.N);
-    if ((kind == CurveKind::Aoq || kind == CurveKind::Ati) && !model.has_lot_size())
-        return usage_error(std::string("--curve ") + curve_name(kind) +
-                               " needs a lot size for rectifying inspection: --lot N",
+    if ((r->curve == CurveKind::Aoq || r->curve == CurveKind::Ati) && !r->model().has_lot_size())
+        return usage_error(std::string("--curve ") + curve_name(r->curve) +
+                               " needs a lot size for rectifying inspection: --lot N, or --rectify N",
                            "oc");
-    const bool table = !scanned.has("--csv") && !scanned.has("--json");
-    std::string svg_path;
     if (scanned.has("--svg"))
-        svg_path = scanned.options.at("--svg");
-    else if (table && !scanned.has("--no-svg"))
-        svg_path = DEFAULT_SVG;
+        r->svg_path = scanned.options.at("--svg");
+    else if (!r->csv && !r->json && !scanned.has("--no-svg"))
+        r->svg_path = DEFAULT_SVG;
+    return EXIT_OK;
+}
+
+// A refused or failed call, in the words of the oc command line: the plan
+// values are arguments 1 to 5 and the lot size argument 7, as in the
+// seven-argument call; the quality is the tool's own.
+std::string failure_message(Outcome failure, OcPlan const& plan) {
+    if (failure.position == 6) failure.position = 0;
+    std::string message = describe(failure);
+    if (failure.position == 7 && failure.exit_code == EXIT_INVALID && !(plan.N < 0)) {
+        // The grid keeps D within the lot, so only n1 + n2 can exceed it.
+        const double n = std::floor(plan.n1) + std::floor(plan.n2);
+        return "--lot N refused: the lot size must be at least n1 + n2 (here n1 + n2 = " + shortest(n) +
+               ", N = " + shortest(std::floor(plan.N)) + "); status " + std::to_string(failure.status) + " (" +
+               status_name(failure.status) + ")";
+    }
+    if (failure.position == 7) return "--lot N " + message.substr(message.find("refused"));
+    return message;
+}
+
+// Every measure at the table's qualities, and the AOQL with a lot size.
+std::optional<OcRows> measure_rows(ModuleSession& session, OcPlan const& shown, Model const& model,
+                                   OcCurve const& curve, Outcome* failure) {
+    OcRows m;
+    m.model = model;
+    const DoublePlan plan{shown.c1, shown.r1, shown.c2, shown.n1, shown.n2};
+    for (OcPoint const& p : curve.table) {
+        const auto r = double_plan_measures(session, plan, m.model, p.x, failure);
+        if (!r) return std::nullopt;
+        m.rows.push_back(*r);
+    }
+    if (m.model.has_lot_size()) {
+        m.aoql = double_plan_aoql(session, plan, m.model, failure);
+        if (!m.aoql) return std::nullopt;
+    }
+    return m;
+}
+
+}  // namespace
+
+int run_oc(std::vector<std::string> const& words, Globals const& globals) {
+    static constexpr OptionRule options[] = {
+        {"--help", false}, {"--lot", true},  {"--rectify", true}, {"--points", true},  {"--max", true},
+        {"--csv", false},  {"--json", false}, {"--svg", true},    {"--no-svg", false}, {"--digits", true},
+        {"--curve", true}};
+    const ScannedWords scanned = scan_words(words, options);
+    if (!scanned.error.empty()) return usage_error(scanned.error, "oc");
+    if (scanned.has("--help")) {
+        standard_output().write(help_text("oc"));
+        return EXIT_OK;
+    }
+    OcRequest request;
+    if (const int code = read_plan(scanned.positional, &request.plan); code != EXIT_OK) return code;
+    if (const int code = read_options(scanned, &request); code != EXIT_OK) return code;
+    OcPlan const& plan = request.plan;
 
     ModuleSession session;
     std::string error;
@@ -180,32 +273,29 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
         return EXIT_MODULE;
     }
     Outcome failure;
-    const auto curve = compute_oc(session, plan, points, x_max, &failure);
+    const auto curve = compute_oc(session, plan, request.points, request.x_max, &failure);
     if (!curve) {
-        // The plan values are arguments 1 to 5 and the lot size argument 7,
-        // as in the seven-argument call; the quality is the tool's own.
-        if (failure.position == 6) failure.position = 0;
-        std::string message = describe(failure);
-        if (failure.position == 7 && failure.exit_code == EXIT_INVALID && !(plan.N < 0)) {
-            // The grid keeps D within the lot, so only n1 + n2 can exceed it.
-            const double n = std::floor(plan.n1) + std::floor(plan.n2);
-            message = "--lot N refused: the lot size must be at least n1 + n2 (here n1 + n2 = " + shortest(n) +
-                      ", N = " + shortest(std::floor(plan.N)) + "); status " + std::to_string(failure.status) +
-                      " (" + status_name(failure.status) + ")";
-        } else if (failure.position == 7) {
-            message = "--lot N " + message.substr(message.find("refused"));
-        }
-        std::fprintf(stderr, "probacc2: %s\n", message.c_str());
+        std::fprintf(stderr, "probacc2: %s\n", failure_message(failure, plan).c_str());
         return failure.exit_code;
     }
 
     // The plan as evaluated: whole numbers.
     OcPlan shown = plan;
     for (double* v : {&shown.c1, &shown.r1, &shown.c2, &shown.n1, &shown.n2, &shown.N}) *v = std::floor(*v);
+    if (request.rectify > 0 && request.rectify < shown.n1 + shown.n2)
+        return usage_error("--rectify " + shortest(request.rectify) + ": the lot must hold both samples (n1 + n2 = " +
+                               shortest(shown.n1 + shown.n2) + ")",
+                           "oc");
+    const auto rows = measure_rows(session, shown, request.model(), *curve, &failure);
+    if (!rows) {
+        std::fprintf(stderr, "probacc2: %s\n", failure_message(failure, plan).c_str());
+        return failure.exit_code;
+    }
 
+    std::string const& svg_path = request.svg_path;
     if (!svg_path.empty()) {
         const DoublePlan evaluated{shown.c1, shown.r1, shown.c2, shown.n1, shown.n2};
-        const auto svg = render_curve_svg(session, evaluated, model, *curve, kind, &failure);
+        const auto svg = render_curve_svg(session, evaluated, rows->model, *curve, request.curve, &failure);
         if (!svg) {
             std::fprintf(stderr, "probacc2: %s\n", describe(failure).c_str());
             return failure.exit_code;
@@ -215,12 +305,12 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
             return EXIT_MODULE;
         }
     }
-    if (scanned.has("--csv")) {
-        print_csv(shown, *curve, digits);
-    } else if (scanned.has("--json")) {
-        print_json(shown, *curve, svg_path, digits);
+    if (request.csv) {
+        print_csv(shown, *rows, request.digits);
+    } else if (request.json) {
+        print_json(shown, *curve, *rows, svg_path, request.digits);
     } else {
-        print_table(shown, *curve, digits);
+        print_table(shown, *curve, *rows, request.digits);
         if (!svg_path.empty()) standard_output().write("Plot written to " + svg_path + "\n");
     }
     return EXIT_OK;

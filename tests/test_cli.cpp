@@ -727,14 +727,14 @@ TEST_F(Cli, OcWithoutArgumentsPrintsTheTableTheRiskPointsAndWritesThePlot) {
     expect_close(value_after(r.out, "P(accept) = 0.10 at p ="), reference_risk("binomial", plan, 0.1), 1e-11,
                  "consumer's risk point");
 
-    // The table: a header, then 21 rows of p and P(accept), p rising from 0,
+    // The table: a header, then 21 rows of p, P(accept) and the other measures, p rising from 0,
     // P(accept) falling from 1; p = 0.02 is a worked example.
     std::vector<std::pair<double, double>> rows;
     bool in_table = false;
     for (auto const& line : lines_of(r.out)) {
         const auto w = words(line);
-        if (w.size() == 2 && w[0] == "p" && w[1] == "P(accept)") { in_table = true; continue; }
-        if (in_table && w.size() != 2) break;
+        if (w.size() == 6 && w[0] == "p" && w[1] == "P(accept)") { in_table = true; continue; }
+        if (in_table && w.size() != 6) break;
         if (in_table) rows.emplace_back(to_double(w[0]), to_double(w[1]));
     }
     ASSERT_EQ(rows.size(), 21u) << r.out;
@@ -808,10 +808,10 @@ TEST_F(Cli, OcCsvIsOneHeaderAndARowPerGridPoint) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 12u) << r.out;
-    EXPECT_EQ(lines[0], "p,pa");
+    EXPECT_EQ(lines[0], "p,pa,pa1,pa2,p2,asn,asn_curtailed");
     for (std::size_t k = 1; k < lines.size(); ++k) {
         const auto f = csv_fields(lines[k]);
-        ASSERT_EQ(f.size(), 2u) << lines[k];
+        ASSERT_EQ(f.size(), 7u) << lines[k];
         bool ok_x = false, ok_pa = false;
         const double p = to_double(f[0], &ok_x), pa = to_double(f[1], &ok_pa);
         EXPECT_TRUE(ok_x && ok_pa) << lines[k];

@@ -1,0 +1,44 @@
+#include "cli/plan_output.h"
+
+#include <cmath>
+
+#include "cli/format.h"
+#include "cli/output.h"
+
+namespace cli {
+
+std::string measure_text(double value, int digits) { return probability_text(value, digits); }
+
+std::string json_measure(double value, int digits) {
+    return std::isfinite(value) ? probability_text(value, digits) : "null";
+}
+
+std::string json_plan(DoublePlan const& p) {
+    return "{\"c1\": " + json_number(p.c1) + ", \"r1\": " + json_number(p.r1) + ", \"c2\": " + json_number(p.c2) +
+           ", \"n1\": " + json_number(p.n1) + ", \"n2\": " + json_number(p.n2) + "}";
+}
+
+std::string json_plan(SinglePlan const& p) {
+    return "{\"n\": " + json_number(p.n) + ", \"c\": " + json_number(p.c) + "}";
+}
+
+std::string json_measures(Measures const& m, Model const& model, int digits) {
+    std::string s = json_string(model.quality_name()) + ": " +
+                    (model.lot ? json_number(m.x) : json_measure(m.x, digits));
+    const std::pair<char const*, double> fields[] = {{"pa", m.pa},   {"pa1", m.pa1}, {"pa2", m.pa2},
+                                                     {"p2", m.p2},   {"pr1", m.pr1}, {"asn", m.asn},
+                                                     {"asn_curtailed", m.asn_curtailed}};
+    for (auto const& [name, value] : fields) s += ", " + json_string(name) + ": " + json_measure(value, digits);
+    if (model.has_lot_size())
+        s += ", \"aoq\": " + json_measure(m.aoq, digits) + ", \"ati\": " + json_measure(m.ati, digits);
+    return s;
+}
+
+std::string model_text(Model const& model) {
+    if (model.lot) return "lot-size model, lot of N = " + shortest(model.N);
+    std::string t = "binomial model";
+    if (model.rectify > 0) t += ", rectifying inspection of lots of " + shortest(model.rectify);
+    return t;
+}
+
+}  // namespace cli

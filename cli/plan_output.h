@@ -1,0 +1,31 @@
+// Plans and measures as the plan commands (oc, assess, design) print them:
+// JSON members named as the measures are defined (c1, r1, c2, n1, n2; pa,
+// pa1, pa2, p2, pr1, asn, asn_curtailed, aoq, ati), numbers as --digits
+// asks.
+#pragma once
+
+#include <string>
+
+#include "cli/measures.h"
+
+namespace cli {
+
+// A measure as printed: a probability_text, "null" in JSON for a value that
+// is not finite (no lot size, or not computable).
+std::string measure_text(double value, int digits);
+std::string json_measure(double value, int digits);
+
+// {"c1": 2, "r1": 5, "c2": 4, "n1": 108, "n2": 108}
+std::string json_plan(DoublePlan const& plan);
+// {"n": 125, "c": 3}
+std::string json_plan(SinglePlan const& plan);
+
+// "\"p\": 0.01, \"pa\": ..., \"pa1\": ..., ..., \"ati\": ..." without braces;
+// aoq and ati only with a lot size.
+std::string json_measures(Measures const& m, Model const& model, int digits);
+
+// The model in words for a report: "binomial" or "lot-size (N = 1000)", and
+// ", rectifying inspection of lots of 500" where that applies.
+std::string model_text(Model const& model);
+
+}  // namespace cli
