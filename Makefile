@@ -18,8 +18,19 @@ build: $(BUILD)/CMakeCache.txt
 run: build
 	cd $(BUILD) && ./probacc2 oc
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# Installs what the tests and benchmarks need (tools/packages.txt) when it is
+# missing, or names it; configures again when the packages changed since the
+# last configuration or something was missing then; fails while something
+# is still missing.
+test: $(BUILD)/CMakeCache.txt
+	@sh tools/install_deps.sh test
+	@if grep -q '^TIRSOLEK_MISSING:INTERNAL=.' $(BUILD)/CMakeCache.txt || \
+	    { [ -f /var/lib/dpkg/status ] && [ /var/lib/dpkg/status -nt $(BUILD)/CMakeCache.txt ]; }; then \
+	  cmake -S . -B $(BUILD); fi
+	@missing=$$(sed -n 's/^TIRSOLEK_MISSING:INTERNAL=//p' $(BUILD)/CMakeCache.txt); \
+	if [ -n "$$missing" ]; then echo "make test: not found: $$missing (see tools/packages.txt)" >&2; exit 1; fi
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The Windows DLL, cross-built with mingw-w64 (WIN_BUILD/tirsolek.dll), and
 # its tests under wine.

@@ -87,7 +87,7 @@ std::string describe(Outcome const& o) {
     return refusal_text(o) + "; status " + std::to_string(o.status) + " (" + status_name(o.status) + ")";
 }
 
-std::string module_beside_executable() {
+std::string default_module_path() {
 #if defined(_WIN32)
     char buffer[4096];
     const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
@@ -96,17 +96,27 @@ std::string module_beside_executable() {
     const auto slash = exe.find_last_of("\\/");
     return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "\\tirsolek.dll";
 #else
+    // The build tree and a plain copy keep the module beside the tool; an
+    // installed tool (PREFIX/bin) finds it in PREFIX/lib/tirsolek. The
+    // executable's own path comes with its links resolved, so a link to the
+    // tool elsewhere still finds the module, and PREFIX is its parent folder.
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {};
     std::string exe(buffer, static_cast<std::size_t>(n));
     const auto slash = exe.find_last_of('/');
-    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/tirsolek.so";
+    const std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    const std::string beside = dir + "/tirsolek.so";
+    const auto up = dir.find_last_of('/');
+    const std::string installed =
+        (up == std::string::npos ? dir + "/.." : dir.substr(0, up)) + "/lib/tirsolek/tirsolek.so";
+    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+    return beside;
 #endif
 }
 
 bool ModuleSession::open(std::string const& path, std::string* error) {
-    path_ = path.empty() ? module_beside_executable() : path;
+    path_ = path.empty() ? default_module_path() : path;
     if (path_.empty()) {
         *error = "cannot tell where the executable lies; give the module with --module PATH";
         return false;

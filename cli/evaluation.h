@@ -37,9 +37,11 @@ std::string describe(Outcome const& outcome);
 std::string refusal_text(Outcome const& outcome);
 std::string status_name(std::int32_t status);
 
-// The module beside the running executable (tirsolek.so, or tirsolek.dll on
-// Windows); empty when the executable's own path is unknown.
-std::string module_beside_executable();
+// The module the tool loads without --module: tirsolek.so beside the running
+// executable, else ../lib/tirsolek/tirsolek.so from it (an installed tool);
+// on Windows tirsolek.dll beside the .exe. Empty when the executable's own
+// path is unknown.
+std::string default_module_path();
 
 class ModuleSession {
 public:
