@@ -26,7 +26,7 @@ run: build
 test: $(BUILD)/CMakeCache.txt
 	@sh tools/install_deps.sh test
 	@if grep -q '^TIRSOLEK_MISSING:INTERNAL=.' $(BUILD)/CMakeCache.txt || \
-	    { [ -f /var/lib/dpkg/status ] && [ /var/lib/dpkg/status -nt $(BUILD)/packages-seen ]; }; then \
+	    [ ! -f $(BUILD)/packages-seen ] || [ /var/lib/dpkg/status -nt $(BUILD)/packages-seen ]; then \
 	  cmake -S . -B $(BUILD) && touch $(BUILD)/packages-seen; fi
 	@missing=$$(sed -n 's/^TIRSOLEK_MISSING:INTERNAL=//p' $(BUILD)/CMakeCache.txt); \
 	if [ -n "$$missing" ]; then echo "make test: not found: $$missing (see tools/packages.txt)" >&2; exit 1; fi
