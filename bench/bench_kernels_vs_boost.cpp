@@ -9,7 +9,8 @@
 //   hyper_cdf      boost::math::cdf of hypergeometric_distribution
 // Every Boost routine twice: as a user gets it ("boost", which evaluates
 // double arguments in long double) and with that promotion turned off
-// ("boost_double").
+// ("boost_double"). When Rmath is built in, its routines beside them
+// ("rmath"): lgammafn, pnorm, pbeta and phyper.
 // Run through tools/bench_table.py for the table of times and errors.
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,29 @@ void register_boost(Case const& c, char const* impl) {
     }
 }
 
+#if TIRSOLEK_BENCH_RMATH
+void register_rmath(Case const& c) {
+    const std::string& f = c.function;
+    if (f == "log_gamma") {
+        bench::add(c, "rmath", [](double const* a, std::size_t) { return bench::rmath::functions.lgammafn(a[0]); });
+    } else if (f == "normal_cdf") {
+        bench::add(c, "rmath", [](double const* a, std::size_t) {
+            return bench::rmath::functions.pnorm(a[0], 0.0, 1.0, 1, 0);
+        });
+    } else if (f == "beta_ratio") {
+        // a: x, a, b.
+        bench::add(c, "rmath", [](double const* a, std::size_t) {
+            return bench::rmath::functions.pbeta(a[0], a[1], a[2], 1, 0);
+        });
+    } else if (f == "hyper_cdf") {
+        // a: N, K, n, x; Rmath takes (x, marked, unmarked, sample size).
+        bench::add(c, "rmath", [](double const* a, std::size_t) {
+            return bench::rmath::functions.phyper(a[3], a[1], a[0] - a[1], a[2], 1, 0);
+        });
+    }
+}
+#endif
+
 void register_kernel(Case const& c) {
     const std::string& f = c.function;
     if (f == "exp") {
@@ -89,6 +113,9 @@ void register_kernel(Case const& c) {
     }
     register_boost<PeerPolicy>(c, "boost");
     register_boost<PeerPolicyDouble>(c, "boost_double");
+#if TIRSOLEK_BENCH_RMATH
+    register_rmath(c);
+#endif
 }
 
 void register_all() {

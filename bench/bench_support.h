@@ -1,15 +1,17 @@
-// Shared by the benchmarks against Boost.Math: the committed inputs
+// Shared by the benchmarks against Boost.Math and Rmath: the committed inputs
 // (bench/data/reference.txt), one registration helper that times an
 // implementation over all inputs of a case, the argument frame for calls of
 // probacc2_eval, the Boost policy, and a main that also writes every computed
 // value, so that tools/bench_table.py can put the relative errors beside the
-// times of the same run.
+// times of the same run. The Rmath peer is built when the library was found
+// (TIRSOLEK_BENCH_RMATH); see rmath_peer.h.
 //
 // Benchmark names are "<suite>/<case>/<implementation>"; one iteration
 // evaluates every input of the case once, so the time per call is the time
 // per iteration divided by the counter "inputs".
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +31,9 @@
 #include "module/host_abi.h"
 #include "module/module.h"
 #include "probacc2_frame.h"
+#if TIRSOLEK_BENCH_RMATH
+#include "rmath_peer.h"
+#endif
 
 namespace bench {
 
@@ -55,6 +60,7 @@ struct Case {
     std::string function;
     int argc = 0;
     std::vector<double> args;  // inputs() * argc values
+    std::vector<double> references;  // one high-precision value per input, rounded
     std::size_t inputs() const { return argc == 0 ? 0 : args.size() / static_cast<std::size_t>(argc); }
     double const* input(std::size_t i) const { return args.data() + i * static_cast<std::size_t>(argc); }
 };
@@ -82,21 +88,26 @@ inline std::vector<Case> read_cases(std::string const& suite) {
         }
         if (s != suite) continue;
         if (cases.empty() || cases.back().name != name) {
-            cases.push_back(Case{s, name, function, argc, {}});
+            cases.push_back(Case{s, name, function, argc, {}, {}});
         }
         for (int i = 0; i < argc; ++i) {
             std::string field;
             fields >> field;
             cases.back().args.push_back(std::strtod(field.c_str(), nullptr));
         }
+        std::string reference;
+        fields >> reference;
+        cases.back().references.push_back(std::strtod(reference.c_str(), nullptr));
     }
     return cases;
 }
 
-// Every value an implementation computes, written by main before timing.
+// Every value an implementation computes, written by main before timing,
+// with the case's reference values for the peer check.
 struct ValueRecord {
     std::string benchmark;
     std::vector<double> values;
+    std::vector<double> references;
 };
 
 inline std::vector<ValueRecord>& value_records() {
@@ -111,7 +122,7 @@ inline std::vector<ValueRecord>& value_records() {
 template <typename Eval>
 void add(Case const& c, char const* impl, Eval eval) {
     const std::string name = c.suite + "/" + c.name + "/" + impl;
-    ValueRecord record{name, {}};
+    ValueRecord record{name, {}, c.references};
     for (std::size_t i = 0; i < c.inputs(); ++i) record.values.push_back(eval(c.input(i), i));
     value_records().push_back(std::move(record));
 
@@ -209,10 +220,60 @@ void add_probacc2_peer(Case const& c, char const* impl) {
 }
 
 // Both Boost configurations: as a user gets it ("boost") and without the
-// promotion to long double ("boost_double").
+// promotion to long double ("boost_double"); then Rmath ("rmath") when built.
 inline void add_probacc2_peers(Case const& c) {
     add_probacc2_peer<PeerPolicy>(c, "boost");
     add_probacc2_peer<PeerPolicyDouble>(c, "boost_double");
+#if TIRSOLEK_BENCH_RMATH
+    if (c.argc == 6) {
+        add(c, "rmath", [](double const* a, std::size_t) { return rmath::binomial(a[0], a[1], a[2], a[3], a[4], a[5]); });
+    } else {
+        add(c, "rmath", [](double const* a, std::size_t) {
+            return rmath::lot_size(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+        });
+    }
+#endif
+}
+
+// ---- Peer check -------------------------------------------------------------
+//
+// A peer is only worth timing if it computes the same quantity as we do (the
+// same double-sampling sum, the same tail, the same parametrisation). On
+// every input where our value is within 1e-11 of the reference (relative to
+// max(1, |reference|)), each peer's value must be within 1e-10 of ours; the
+// inputs where our own error is larger are left to the error columns of the
+// table. Returns the number of disagreements, each reported on stderr.
+inline int check_peers() {
+    constexpr double ours_tolerance = 1e-11;
+    constexpr double peer_tolerance = 1e-10;
+    const auto scale = [](double v) { return std::fmax(1.0, std::fabs(v)); };
+    int compared = 0;
+    int disagreements = 0;
+    for (auto const& ours : value_records()) {
+        const std::string& name = ours.benchmark;
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, "/ours") != 0) continue;
+        const std::string prefix = name.substr(0, name.size() - 4);
+        for (auto const& peer : value_records()) {
+            if (&peer == &ours || peer.benchmark.compare(0, prefix.size(), prefix) != 0 ||
+                peer.benchmark.find('/', prefix.size()) != std::string::npos)
+                continue;
+            for (std::size_t i = 0; i < ours.values.size() && i < peer.values.size(); ++i) {
+                const double ref = ours.references[i];
+                const double v = ours.values[i];
+                if (!(std::fabs(v - ref) <= ours_tolerance * scale(ref))) continue;
+                ++compared;
+                const double d = std::fabs(peer.values[i] - v);
+                if (!(d <= peer_tolerance * scale(v))) {
+                    ++disagreements;
+                    std::fprintf(stderr, "peer check: %s input %zu: %.17g, ours %.17g (difference %.3g)\n",
+                                 peer.benchmark.c_str(), i, peer.values[i], v, d);
+                }
+            }
+        }
+    }
+    std::fprintf(stderr, "peer check: %d peer values compared with ours, %d further than %g\n", compared,
+                 disagreements, peer_tolerance);
+    return disagreements;
 }
 
 // ---- Main -------------------------------------------------------------------
@@ -220,6 +281,8 @@ inline void add_probacc2_peers(Case const& c) {
 // Google Benchmark's main with one extra flag, --values_out=FILE: every
 // value computed by every registered implementation, one per line as
 // "<benchmark> <input index> <hex float>", written before the timing starts.
+// The peer check runs first; a disagreement ends the program (status 3)
+// before any timing, since the peer would be timed on another quantity.
 inline int run(int argc, char** argv, void (*register_all)()) {
     std::string values_out;
     std::vector<char*> args;
@@ -231,6 +294,7 @@ inline int run(int argc, char** argv, void (*register_all)()) {
         }
     }
     register_all();
+    if (check_peers() != 0) return 3;
     if (!values_out.empty()) {
         FILE* f = std::fopen(values_out.c_str(), "w");
         if (!f) {

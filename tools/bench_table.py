@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Runs the benchmarks against Boost.Math once and writes the table.
+"""Runs the benchmarks against Boost.Math and Rmath once and writes the table.
 
-For every case: our time per call, the peer's time per call, the ratio
-ours / peer's, and the largest relative error of each over the case's inputs
-against the committed high-precision references (bench/data/reference.txt,
-from tools/make_bench_reference.py). Both times of a ratio come from the same
-run of the same program; every benchmark is repeated and the median taken,
-with the repetitions of all benchmarks of a program interleaved in random
-order so that a slow phase of the machine does not fall on one side only.
-The values whose errors are shown are the ones the programs computed in that
-run (written through their --values_out flag before the timing starts).
+For every case: our time per call, each peer's time per call, the fastest
+peer and the ratio ours / fastest peer, and the largest relative error of
+each implementation over the case's inputs against the committed
+high-precision references (bench/data/reference.txt, from
+tools/make_bench_reference.py). All times of a row come from the same run of
+the same program; every benchmark is repeated and the median taken, with the
+repetitions of all benchmarks of a program interleaved in random order so
+that a slow phase of the machine does not fall on one side only. The values
+whose errors are shown are the ones the programs computed in that run
+(written through their --values_out flag before the timing starts).
+
+A summary gives, per plan class of PROBACC2 (small, typical, large, the two
+growth series; each model on its own), the range of ours / fastest peer and
+whether the class meets its target: at most 1.0 everywhere, at most 0.5 for
+typical and large plans. The Rmath columns appear when the programs were
+built with Rmath (bench/CMakeLists.txt finds it).
 
 Usage:
   python3 tools/bench_table.py [--build DIR] [--repetitions N]
@@ -43,7 +50,19 @@ mp.dps = 40
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS = ["bench_kernels_vs_boost", "bench_probacc2_vs_boost", "bench_growth"]
 # Implementation suffix -> how the table names the peer.
-PEERS = {"std": "std::", "boost": "Boost", "boost_double": "Boost, double"}
+PEERS = {"std": "std::", "boost": "Boost", "boost_double": "Boost, double", "rmath": "Rmath"}
+# Plan classes of the summary: (label, key prefix, target for ours / fastest).
+CLASSES = [
+    ("small, binomial", "probacc2/small/binomial/", 1.0),
+    ("small, lot size", "probacc2/small/lot_size/", 1.0),
+    ("typical, binomial", "probacc2/typical/binomial/", 0.5),
+    ("typical, lot size", "probacc2/typical/lot_size/", 0.5),
+    ("large, binomial", "probacc2/large/binomial/", 0.5),
+    ("large, lot size", "probacc2/large/lot_size/", 0.5),
+    ("growth in n1, binomial", "growth_n1/binomial/", 1.0),
+    ("growth in n1, lot size", "growth_n1/lot_size/", 1.0),
+    ("growth in the lot size", "growth_lot/lot_size/", 1.0),
+]
 BEGIN = "<!-- bench-table:begin -->"
 END = "<!-- bench-table:end -->"
 
@@ -186,36 +205,85 @@ def machine_lines(contexts):
                 boost = m.group(1).replace("_", ".")
     except OSError:
         pass
-    lines.append("- Compiler: %s; Boost %s; Google Benchmark library build type: %s"
-                 % (cxx, boost, ctx.get("library_build_type", "?")))
+    rmath = "?"
+    try:
+        rmath = subprocess.run(["pkg-config", "--modversion", "libRmath"], capture_output=True, text=True,
+                               check=True).stdout.strip() or "?"
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    lines.append("- Compiler: %s; Boost %s; Rmath %s; Google Benchmark library build type: %s"
+                 % (cxx, boost, rmath, ctx.get("library_build_type", "?")))
     lines.append("- Run: %s, load average at start %s"
                  % (ctx.get("date", "?"), " ".join("%.2f" % v for v in ctx.get("load_avg", []))))
     return lines
 
 
+def fastest_peer(key, times):
+    """(peer suffix, ns per call) of the fastest peer timed for key, or None."""
+    timed = [(times[key + "/" + peer], peer) for peer in PEERS if key + "/" + peer in times]
+    if not timed:
+        return None
+    ns, peer = min(timed)
+    return peer, ns
+
+
 def table(title, keys, refs, times, values):
+    keys = [k for k in keys if k + "/ours" in times]
+    peers = [p for p in PEERS if any(k + "/" + p in times for k in keys)]
+    if not keys or not peers:
+        return []  # nothing of this section was run
+    header = (["Case", "Ours"] + [PEERS[p] for p in peers] + ["Fastest peer", "Ours / fastest"]
+              + ["Error: ours"] + ["Error: " + PEERS[p] for p in peers])
     rows = ["### " + title, "",
-            "| Case | Peer | Ours per call | Peer per call | Ours / peer | Ours max rel. error | Peer max rel. error |",
-            "|---|---|---:|---:|---:|---:|---:|"]
+            "| " + " | ".join(header) + " |",
+            "|---|" + "---:|" * (1 + len(peers)) + "---|---:|" + "---:|" * (1 + len(peers))]
     for key in keys:
         function, references, _ = refs[key]
         ours = key + "/ours"
-        if ours not in times:
-            continue
-        ours_err = worst_error(references, values.get(ours, {}))
-        for peer in PEERS:
-            name = key + "/" + peer
-            if name not in times:
+        cells = [key.split("/", 1)[1], fmt_time(times[ours])]
+        cells += [fmt_time(times.get(key + "/" + p)) for p in peers]
+        best = fastest_peer(key, times)
+        if best is None:
+            cells += ["-", "-"]
+        else:
+            cells += [PEERS[best[0]], fmt_ratio(times[ours] / best[1])]
+        cells.append(fmt_error(worst_error(references, values.get(ours, {}))))
+        for p in peers:
+            name = key + "/" + p
+            cells.append(fmt_error(worst_error(references, values.get(name, {}))) if name in times else "-")
+        rows.append("| " + " | ".join(cells) + " |")
+    rows.append("")
+    return rows
+
+
+def summary(order, times):
+    """Per plan class: ours / fastest peer over its cases against the target."""
+    rows = ["### Against the fastest peer, per plan class", "",
+            "Targets: ours / fastest peer at most 1.0 in every class, at most 0.5 for typical and large "
+            "plans. A class meets its target when its largest ratio does.", "",
+            "| Class | Cases | Ours / fastest: smallest | median | largest | Fastest peers | Target | Met |",
+            "|---|---:|---:|---:|---:|---|---:|---|"]
+    for label, prefix, target in CLASSES:
+        ratios, winners = [], []
+        for key in order:
+            if not key.startswith(prefix) or key + "/ours" not in times:
                 continue
-            peer_err = worst_error(references, values.get(name, {}))
-            ratio = times[ours] / times[name]
-            case = key.split("/", 1)[1]
-            peer_label = PEERS[peer]
-            rows.append("| %s | %s | %s | %s | %s | %s | %s |"
-                        % (case, peer_label, fmt_time(times[ours]), fmt_time(times[name]), fmt_ratio(ratio),
-                           fmt_error(ours_err), fmt_error(peer_err)))
-    if len(rows) == 4:
-        return []  # nothing of this section was run
+            best = fastest_peer(key, times)
+            if best is None:
+                continue
+            ratios.append(times[key + "/ours"] / best[1])
+            if PEERS[best[0]] not in winners:
+                winners.append(PEERS[best[0]])
+        if not ratios:
+            continue
+        ordered = sorted(ratios)
+        mid = len(ordered) // 2
+        median = ordered[mid] if len(ordered) % 2 else (ordered[mid - 1] + ordered[mid]) / 2
+        rows.append("| %s | %d | %s | %s | %s | %s | %s | %s |"
+                    % (label, len(ratios), fmt_ratio(ordered[0]), fmt_ratio(median), fmt_ratio(ordered[-1]),
+                       ", ".join(winners), "%.1f" % target, "yes" if ordered[-1] <= target else "no"))
+    if len(rows) == 6:
+        return []
     rows.append("")
     return rows
 
@@ -248,8 +316,10 @@ def main():
         return [k for k in order if k.startswith(suite + "/" + prefix)]
 
     out = ["Times are medians of %d repetitions (each at least %s s), CPU time per call; "
-           "errors are the largest over the case's inputs." % (opts.repetitions, opts.min_time), ""]
+           "the error columns give the largest relative error over the case's inputs (absolute where "
+           "the reference is 0)." % (opts.repetitions, opts.min_time), ""]
     out += machine_lines(contexts) + [""]
+    out += summary(order, times)
     out += table("Kernels", suite_keys("kernel"), refs, times, values)
     for group in ("small", "typical", "large"):
         out += table("PROBACC2, %s plans" % group, suite_keys("probacc2", group + "/"), refs, times, values)
