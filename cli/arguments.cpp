@@ -1,8 +1,12 @@
 #include "cli/arguments.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "cli/format.h"
 
 namespace cli {
 
@@ -46,13 +50,20 @@ NumberText parse_number(std::string_view text) {
     if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-' && digits[1] != '+') digits.remove_prefix(1);
     double value = 0.0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec == std::errc::result_out_of_range) {
-        out.error = "'" + std::string(t) + "' is outside the range of a double";
+    if (end != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        out.error = quoted_input(t) + " is not a number";
         return out;
     }
-    if (ec != std::errc() || end != digits.data() + digits.size()) {
-        out.error = "'" + std::string(t) + "' is not a number";
-        return out;
+    if (ec == std::errc::result_out_of_range) {
+        // A decimal too large for a double is refused; one too small for
+        // the smallest subnormal is its nearest double, as strtod rounds it
+        // (1e-400 is 0, -1e-400 is -0).
+        const std::string copy(digits);
+        value = std::strtod(copy.c_str(), nullptr);
+        if (std::isinf(value)) {
+            out.error = quoted_input(t) + " is outside the range of a double";
+            return out;
+        }
     }
     out.ok = true;
     out.value = value;
@@ -79,8 +90,11 @@ std::string_view argument_name(int position, int count) {
 bool looks_like_number(std::string_view word) {
     if (word == ".") return true;
     if (word.empty()) return false;
-    // An option starts with "--" or is a single dash and a letter; "-1",
-    // "-.5" and "-inf" are numbers.
+    // An option starts with "--" or is a single dash and a letter. A dash
+    // and a digit or a point is a number as far as the words go ("-1e309"
+    // and "-0x1" too, to be refused as numbers); "-inf" and "-nan" are
+    // numbers.
+    if (word.size() >= 2 && word[0] == '-' && ((word[1] >= '0' && word[1] <= '9') || word[1] == '.')) return true;
     return parse_number(word).ok;
 }
 

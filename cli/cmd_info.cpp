@@ -59,4 +59,27 @@ int run_info(std::vector<std::string> const& words, Globals const& globals) {
     return EXIT_OK;
 }
 
+#ifndef PROBACC2_VERSION
+#define PROBACC2_VERSION "unknown"
+#endif
+
+int run_version(Globals const& globals) {
+    Output& out = standard_output();
+    out.write("probacc2 " PROBACC2_VERSION "\n");
+    ModuleSession session;
+    std::string error;
+    if (!session.open(globals.module_path, &error)) {
+        out.flush();
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_MODULE;
+    }
+    // From the image information block (release, build date) and the
+    // version record (platform tag, word 15).
+    const refhost::Identification id = session.host().identification();
+    out.write("module " + id.module_name + " " + id.short_version + ", release " + id.release + ", built " +
+              id.build_date + ", platform " + id.version_texts[15] + "\n");
+    out.write("module file " + session.path() + "\n");
+    return EXIT_OK;
+}
+
 }  // namespace cli

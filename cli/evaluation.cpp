@@ -140,20 +140,28 @@ bool ModuleSession::open(std::string const& path, std::string* error) {
 }
 
 Outcome ModuleSession::evaluate(std::vector<double> const& args) {
-    Outcome o;
-    o.count = static_cast<int>(args.size());
-    refhost::take_recorded_exceptions();  // nothing left over from an earlier call on this thread
-    const refhost::Call call = host_->call(FUNCTION_NAME, args);
-    const auto raised = refhost::take_recorded_exceptions();
-    o.status = call.status;
-    o.value = call.value;
+    return evaluate(args.data(), static_cast<int>(args.size()));
+}
 
-    if (!call.called) {
+Outcome ModuleSession::evaluate(double const* args, int count) {
+    Outcome o;
+    o.count = count;
+    if (count < function_->min_args || count > function_->max_args || count > MAX_ARGS) {
         o.exit_code = EXIT_USAGE;
         o.reason = std::string(FUNCTION_NAME) + " takes " + std::to_string(function_->min_args) + " to " +
-                   std::to_string(function_->max_args) + " arguments, not " + std::to_string(args.size());
+                   std::to_string(function_->max_args) + " arguments, not " + std::to_string(count);
         return o;
     }
+    refhost::take_recorded_exceptions();  // nothing left over from an earlier call on this thread
+    // The frame on the stack, sixteen-byte aligned as a host's frame is.
+    alignas(16) unsigned char frame[refhost::frame_size(MAX_ARGS)];
+    double values[MAX_ARGS];
+    std::uint8_t flags[MAX_ARGS];
+    for (int i = 0; i < count; ++i) values[i] = args[i];
+    o.status = refhost::Host::evaluate_in_frame(function_->routine, frame, values, static_cast<std::size_t>(count),
+                                                &o.value, flags);
+    const auto raised = refhost::take_recorded_exceptions();
+
     if (!raised.empty()) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(raised.front().code));
@@ -161,27 +169,27 @@ Outcome ModuleSession::evaluate(std::vector<double> const& args) {
         o.reason = std::string("the evaluation raised the platform exception ") + code;
         return o;
     }
-    switch (call.status) {
+    switch (o.status) {
         case STATUS_OK:
             o.exit_code = EXIT_OK;
             return o;
         case STATUS_INVALID_ARGUMENT: {
             o.exit_code = EXIT_INVALID;
-            for (std::size_t i = 0; i < call.flags.size(); ++i)
-                if (call.flags[i] & 1u) {
-                    o.position = static_cast<int>(i) + 1;
+            for (int i = 0; i < count; ++i)
+                if (flags[i] & 1u) {
+                    o.position = i + 1;
                     break;
                 }
-            o.reason = invalid_reason(args, o.position);
+            o.reason = invalid_reason(std::vector<double>(args, args + count), o.position);
             return o;
         }
         case STATUS_BAD_ARGUMENT: {
             o.exit_code = EXIT_BAD;
             // The routine screens the arguments in position order, so the
             // first non-finite one is the one it stopped at.
-            for (std::size_t i = 0; i < args.size(); ++i)
+            for (int i = 0; i < count; ++i)
                 if (!std::isfinite(args[i])) {
-                    o.position = static_cast<int>(i) + 1;
+                    o.position = i + 1;
                     o.reason = not_finite_reason(args[i]);
                     return o;
                 }

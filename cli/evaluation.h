@@ -18,6 +18,8 @@ inline constexpr std::int32_t STATUS_BAD_ARGUMENT = 120833;
 inline constexpr std::int32_t STATUS_INVALID_ARGUMENT = 120836;
 
 inline constexpr char const FUNCTION_NAME[] = "PROBACC2";
+// The most arguments a call takes (the lot-size form).
+inline constexpr int MAX_ARGS = 7;
 
 // The outcome of one call of PROBACC2, as the tool reports it.
 struct Outcome {
@@ -52,6 +54,8 @@ public:
     // One call through a fresh argument frame. Safe to call from several
     // threads at once.
     Outcome evaluate(std::vector<double> const& args);
+    // The same for count values at args, without allocating on success.
+    Outcome evaluate(double const* args, int count);
 
     refhost::Host& host() { return *host_; }
     std::string const& path() const { return path_; }

@@ -16,6 +16,15 @@ std::string shortest(double value);
 // a line break or leading/trailing blanks.
 std::string csv_field(std::string_view text);
 
+// Input text as a message quotes it: in single quotes, with every character
+// a reader could not see or tell apart written as an escape: control
+// characters and bytes that are not UTF-8 as \xNN, a backslash as \\, and
+// the invisible or blank-looking code points (byte-order mark, zero-width
+// spaces and joiners, no-break space, line and paragraph separators) as
+// \u{FEFF}. Past 60 bytes the text is cut, and its length given:
+// '123456...' (70000 bytes).
+std::string quoted_input(std::string_view text);
+
 // A JSON string literal, with the escapes JSON requires.
 std::string json_string(std::string_view text);
 // A JSON number; null for a non-finite value (JSON has no such numbers).

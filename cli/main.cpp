@@ -44,6 +44,10 @@ int dispatch(int argc, char** argv) {
         standard_output().write(text);
         return EXIT_OK;
     }
+    if (command == "--version") {
+        if (!rest.empty()) return usage_error("--version takes no arguments", "");
+        return run_version(globals);
+    }
     if (command == "oc") return run_oc(rest, globals);
     if (command == "batch") return run_batch(rest, globals);
     if (command == "info") return run_info(rest, globals);

@@ -493,6 +493,21 @@ Call Host::call_in_frame(void* routine, void* memory, std::vector<double> const&
     return call;
 }
 
+std::int32_t Host::evaluate_in_frame(void* routine, void* memory, double const* values, std::size_t n,
+                                     double* result, std::uint8_t* flags) {
+    auto* const frame = static_cast<unsigned char*>(memory);
+    std::memset(frame, FRAME_FILL, frame_size(n));
+    write_at(frame, FRAME_COUNT, static_cast<std::int32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        frame[slot_offset(i) + SLOT_FLAGS] = 0;
+        write_at(frame, slot_offset(i) + SLOT_VALUE, values + i);
+    }
+    *result = std::bit_cast<double>(RESULT_FILL_BITS);
+    const std::int32_t status = reinterpret_cast<EvaluationRoutine>(routine)(frame, result);
+    for (std::size_t i = 0; i < n; ++i) flags[i] = frame[slot_offset(i) + SLOT_FLAGS];
+    return status;
+}
+
 void Host::set_allocator_refuses(bool refuses) {
     std::lock_guard<std::mutex> lock(state_->records_mutex);
     state_->refuse = refuses;

@@ -171,6 +171,14 @@ public:
                               std::vector<std::uint8_t> const& flags_before = {},
                               double* value_memory = nullptr);
 
+    // The lean form of call_in_frame for a host that makes many calls: the
+    // frame is built at memory (frame_size(n) bytes, 16-byte aligned) with
+    // slot i pointing to values[i], all flags 0; the status is returned, the
+    // value stored at *result and the slot flags after the call copied to
+    // flags (n bytes). Nothing is allocated and no byte is checked.
+    static std::int32_t evaluate_in_frame(void* routine, void* memory, double const* values, std::size_t n,
+                                          double* result, std::uint8_t* flags);
+
     // The host's allocator and services, as observed by the host.
     void set_allocator_refuses(bool refuses);
     std::vector<Allocation> allocations() const;

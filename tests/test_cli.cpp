@@ -20,6 +20,8 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,12 +29,24 @@
 
 namespace {
 
-// The built tool; empty when this configuration builds none.
+// The built tool; empty when this configuration builds none. PROBACC2_TOOL
+// in the environment names another build of it, and PROBACC2_LAUNCHER the
+// words that start it (for the Windows build: the wine runner and its
+// prefix), so that the same tests run probacc2.exe under wine.
+std::string environment(char const* name) {
+    char const* value = std::getenv(name);
+    return value ? value : "";
+}
 #ifdef PROBACC2_EXECUTABLE
-const std::string TOOL = PROBACC2_EXECUTABLE;
+const std::string BUILT_TOOL = PROBACC2_EXECUTABLE;
 #else
-const std::string TOOL;
+const std::string BUILT_TOOL;
 #endif
+const std::string TOOL = environment("PROBACC2_TOOL").empty() ? BUILT_TOOL : environment("PROBACC2_TOOL");
+const std::string LAUNCHER = environment("PROBACC2_LAUNCHER");
+// The Windows build: probacc2.exe beside tirsolek.dll.
+const bool WINDOWS_TOOL = TOOL.size() > 4 && TOOL.substr(TOOL.size() - 4) == ".exe";
+const std::string MODULE_FILE = WINDOWS_TOOL ? "tirsolek.dll" : "tirsolek.so";
 
 // ---- Running the tool -------------------------------------------------------
 
@@ -40,7 +54,12 @@ struct ToolRun {
     int exit_code = -1;
     std::string out;
     std::string err;
+    long peak_rss_kb = 0;  // the child's peak resident set, from wait4
 };
+
+// Where run_tool sends standard output besides a file: a pipe whose reader
+// has gone, with SIGPIPE ignored in the tool.
+const std::string CLOSED_PIPE = "|closed";
 
 std::string read_file(std::string const& path) {
     std::ifstream f(path, std::ios::binary);
@@ -72,48 +91,89 @@ struct ScratchCleanup : ::testing::Environment {
 };
 ::testing::Environment* const scratch_cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
-// Runs the tool with args, standard input `input`, in directory cwd (the
-// scratch directory when empty), standard output to a scratch file (or to
-// stdout_to, e.g. /dev/full, when given; r.out is then empty).
-ToolRun run_tool(std::vector<std::string> const& args, std::string const& input = "", std::string cwd = "",
-                 std::string const& stdout_to = "") {
+// Runs the tool with args, standard input `input` (or the file input_path),
+// in directory cwd (the scratch directory when empty), standard output to a
+// scratch file, or to stdout_to (e.g. /dev/full, or CLOSED_PIPE) when given;
+// r.out is then empty.
+struct RunOptions {
+    std::string input;
+    std::string cwd;
+    std::string stdout_to;
+    std::string input_path;
+};
+ToolRun run_tool_with(std::vector<std::string> const& args, RunOptions const& options) {
     ToolRun r;
-    if (cwd.empty()) cwd = scratch_dir();
+    const std::string cwd = options.cwd.empty() ? scratch_dir() : options.cwd;
     static int serial = 0;
     const std::string base = scratch_dir() + "/run" + std::to_string(++serial);
-    const std::string in_path = base + ".in", err_path = base + ".err";
-    const std::string out_path = stdout_to.empty() ? base + ".out" : stdout_to;
-    std::ofstream(in_path, std::ios::binary) << input;
+    const std::string in_path = options.input_path.empty() ? base + ".in" : options.input_path;
+    const std::string err_path = base + ".err";
+    const bool to_file = options.stdout_to.empty();
+    const std::string out_path = to_file ? base + ".out" : options.stdout_to;
+    if (options.input_path.empty()) std::ofstream(in_path, std::ios::binary) << options.input;
+    int pipe_ends[2] = {-1, -1};
+    if (out_path == CLOSED_PIPE && pipe(pipe_ends) != 0) return r;
+
+    std::vector<std::string> command;
+    {
+        std::istringstream launcher(LAUNCHER);
+        for (std::string w; launcher >> w;) command.push_back(w);
+    }
+    command.push_back(TOOL);
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto const& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
         const int in = open(in_path.c_str(), O_RDONLY);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = -1;
+        if (out_path == CLOSED_PIPE) {
+            close(pipe_ends[0]);
+            out = pipe_ends[1];
+            signal(SIGPIPE, SIG_IGN);  // kept across exec: writes fail with EPIPE instead
+        } else {
+            out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TOOL.c_str()));
-        for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TOOL.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
+    if (pipe_ends[0] >= 0) {
+        close(pipe_ends[0]);  // the reader is gone: once the pipe's buffer is full, writes fail
+        close(pipe_ends[1]);
+    }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (stdout_to.empty()) r.out = read_file(out_path);
+    r.peak_rss_kb = usage.ru_maxrss;
+    if (to_file) r.out = read_file(out_path);
     r.err = read_file(err_path);
+    // Messages of the Windows build come with "\r\n".
+    for (std::size_t at; (at = r.err.find("\r\n")) != std::string::npos;) r.err.erase(at, 1);
     return r;
+}
+
+ToolRun run_tool(std::vector<std::string> const& args, std::string const& input = "", std::string cwd = "",
+                 std::string const& stdout_to = "") {
+    return run_tool_with(args, {input, cwd, stdout_to, ""});
 }
 #else
 // The tool is run with fork and exec: on Windows the tests skip (TOOL is
 // empty there), and these only keep the program whole.
 std::string scratch_dir() { return "."; }
 void make_dir(std::string const&) {}
+struct RunOptions {
+    std::string input, cwd, stdout_to, input_path;
+};
+ToolRun run_tool_with(std::vector<std::string> const&, RunOptions const&) { return {}; }
 ToolRun run_tool(std::vector<std::string> const&, std::string const& = "", std::string = "", std::string const& = "") {
     return {};
 }
@@ -567,7 +627,7 @@ void expect_oc_svg(std::string const& path, std::string const& quality) {
 
 // ---- CSV --------------------------------------------------------------------
 
-std::vector<std::string> csv_fields(std::string const& line) {
+std::vector<std::string> csv_fields(std::string const& line, char delimiter = ',') {
     std::vector<std::string> fields(1);
     bool quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -578,7 +638,7 @@ std::vector<std::string> csv_fields(std::string const& line) {
             else fields.back() += c;
         } else if (c == '"') {
             quoted = true;
-        } else if (c == ',') {
+        } else if (c == delimiter) {
             fields.emplace_back();
         } else {
             fields.back() += c;
@@ -694,7 +754,7 @@ TEST_F(Cli, AModuleThatCannotBeLoadedIsReported) {
     EXPECT_EQ(r.exit_code, 4);
     EXPECT_TRUE(contains(r.err, "cannot load the module /nonexistent/tirsolek.so")) << r.err;
     // The module named explicitly is the one beside the tool.
-    const std::string beside = TOOL.substr(0, TOOL.rfind('/')) + "/tirsolek.so";
+    const std::string beside = TOOL.substr(0, TOOL.rfind('/')) + "/" + MODULE_FILE;
     const ToolRun named = run_tool({"--module", beside, "0", "2", "1", "5", "5", "0.1"});
     EXPECT_EQ(named.exit_code, 0) << named.err;
     expect_close(to_double(lines_of(named.out).at(0)), reference_value(words("0 2 1 5 5 0.1")), 1e-12, "value");
@@ -1042,37 +1102,77 @@ TEST_F(Cli, BatchReadsAFileAsItReadsStandardInput) {
 // ---- Hostile use ------------------------------------------------------------
 
 // Each case: the command, its standard input, where standard output goes
-// ("" for a file), the exit code and a fragment of the message.
+// ("" for a file), the exit code and a fragment of the message on standard
+// error ("" for none at all).
 struct HostileCase {
-    char const* args;
-    char const* input;
-    char const* stdout_to;
+    std::string args;
+    std::string input;
+    std::string stdout_to;
     int exit_code;
-    char const* message;
+    std::string message;
 };
 
+// Many rows, so that the output outgrows a pipe's buffer.
+std::string many_rows(int n) {
+    std::string rows;
+    for (int i = 0; i < n; ++i) rows += "1,4,4,50,100,0.02\n";
+    return rows;
+}
+
 TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
-    static const HostileCase cases[] = {
+    const std::string dir = scratch_dir() + "/a-directory";
+    make_dir(dir);
+    const std::string full = "/dev/full";
+    const std::string no_space = "cannot write to standard output: No space left on device";
+    const std::vector<HostileCase> cases = {
         // Output that cannot be written: every command, exit 4 and the reason.
-        {"1 4 4 50 100 0.02", "", "/dev/full", 4, "cannot write to standard output: No space left on device"},
-        {"evaluate 1 4 4 50 100 10 1000", "", "/dev/full", 4, "No space left on device"},
-        {"oc --no-svg", "", "/dev/full", 4, "cannot write to standard output: No space left on device"},
-        {"oc --csv", "", "/dev/full", 4, "No space left on device"},
-        {"oc --json", "", "/dev/full", 4, "No space left on device"},
-        {"info", "", "/dev/full", 4, "No space left on device"},
-        {"batch", "1,4,4,50,100,0.02\n", "/dev/full", 4, "No space left on device"},
-        {"--help", "", "/dev/full", 4, "No space left on device"},
+        {"1 4 4 50 100 0.02", "", full, 4, no_space},
+        {"evaluate 1 4 4 50 100 10 1000", "", full, 4, no_space},
+        {"oc --no-svg", "", full, 4, no_space},
+        {"oc --csv", "", full, 4, no_space},
+        {"oc --json", "", full, 4, no_space},
+        {"info", "", full, 4, no_space},
+        {"--version", "", full, 4, no_space},
+        {"--help", "", full, 4, no_space},
+        {"batch", "1,4,4,50,100,0.02\n", full, 4, no_space},
+        {"batch --threads 4", many_rows(20000), full, 4, no_space},
+        // A reader that has gone ends the run with the reason.
+        {"batch", many_rows(20000), CLOSED_PIPE, 4, "cannot write to standard output: Broken pipe"},
+        {"batch --threads 3", many_rows(20000), CLOSED_PIPE, 4, "cannot write to standard output: Broken pipe"},
+        // Input that is not a file of rows.
+        {"batch " + dir, "", "", 4, "cannot read " + dir + ": "},
+        {"batch " + dir + "/none.csv", "", "", 4, "cannot read " + dir + "/none.csv: No such file or directory"},
         // A plot that cannot be written names the file and the reason.
         {"oc --svg /nonexistent/oc.svg", "", "", 4, "cannot write /nonexistent/oc.svg: No such file or directory"},
-        // The command word of the evaluation form.
+        // Words that start with a dash and a digit or a point are numbers.
+        {"1 4 4 50 100 -1e309", "", "", 1, "argument 6 (p): '-1e309' is outside the range of a double"},
+        {"1 4 4 50 100 -0x1", "", "", 1, "argument 6 (p): '-0x1' is not a number"},
+        {"1 4 4 50 100 -.5", "", "", 2, "argument 6 (p) refused: the value must not be negative"},
+        {"oc 1 4 4 50 100 --max -1e-400", "", "", 1, "--max takes a positive number"},
+        // Underflow gives the nearest double: 0, or the smallest subnormal.
+        {"1 4 4 50 100 1e-400", "", "", 0, ""},
+        {"1 4 4 50 100 -1e-400", "", "", 0, ""},
+        {"1 4 4 50 100 2e-324", "", "", 0, ""},
+        // Invisible characters in a quoted word are shown.
+        {"1 4 4 50 100 \xEF\xBB\xBF" "0.02", "", "", 1, "argument 6 (p): '\\u{FEFF}0.02' is not a number"},
+        {"1 4 4 50 100 0.02\x01", "", "", 1, "'0.02\\x01' is not a number"},
+        // The command word of the evaluation form, and --digits.
         {"evaluate 1 4 4 50 100 0.02 --digits 3", "", "", 0, ""},
         {"1 4 4 50 100 0.02 --digits 18", "", "", 1, "--digits takes a whole number from 1 to 17"},
+        // The grid of whole D cannot end below one defective.
+        {"oc 1 4 4 50 100 --lot 1000 --max 0.5 --csv", "", "", 1, "--max"},
+        // Headers that cannot be read by name; options of batch.
+        {"batch", "N,c1,r1,c2,n1,n2,p\n", "", 1, "names both p (binomial model) and D or N"},
+        {"batch", "id,c1,r1,c2,n1,p\n", "", 1, "the header has no column n2"},
+        {"batch", "C1,c1,r1,c2,n1,n2,p\n", "", 1, "the header names column c1 twice"},
+        {"batch --delimiter x", "", "", 1, "--delimiter"},
+        {"--module /nonexistent/tirsolek.so --version", "", "", 4, "cannot load the module /nonexistent/tirsolek.so"},
     };
     for (HostileCase const& c : cases) {
-        SCOPED_TRACE(c.args);
+        SCOPED_TRACE(c.args + " > " + (c.stdout_to.empty() ? "file" : c.stdout_to) + " < " + c.input.substr(0, 40));
         const ToolRun r = run_tool(words(c.args), c.input, "", c.stdout_to);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
-        if (*c.message) {
+        if (!c.message.empty()) {
             EXPECT_TRUE(contains(r.err, c.message)) << r.err;
         } else {
             EXPECT_EQ(r.err, "");
@@ -1092,6 +1192,208 @@ TEST_F(Cli, AFailedPlotLeavesNoFileBehind) {
     std::vector<std::string> names;
     for (auto const& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"taken.svg"}) << "no temporary left over";
+}
+
+TEST_F(Cli, BatchGivesOneOutputRowForEveryInputRowOfEveryKind) {
+    // Every kind of row, good and bad, with blank lines and comments (not
+    // rows) between them; the first line starts with a byte-order mark.
+    const std::string long_row = "1,4,4,50,100," + std::string(70000, '7');
+    const std::vector<std::string> rows = {
+        "\xEF\xBB\xBF" "0,2,1,5,5,0.1",                // the mark before a first row that is no header
+        "1,4,4,50,100,10,1000",      // lot-size
+        "1,2,3,5,5,0.1",             // invalid argument
+        "0,2,1,5,5,,10",             // missing value
+        "0,2,1,5,5,nan",             // not finite
+        "0,2,1,3e9,5,0.1",           // beyond the model
+        "0,2,x,5,5,0.1",             // not a number
+        "0,2,1,5,5",                 // too few
+        "0,2,1,5,5,0.1,10,11",       // too many
+        "0,2,1,5,5,0.1,",            // a trailing delimiter
+        "0,2,\"1,5,5,0.1",           // a quote not closed
+        long_row,                    // over the row limit
+        "=HYPERLINK(\"x\"),2,1,5,5,0.1",  // a formula
+        "\"0\",\"2\",\"1\",\"5\",\"5\",\"0.1\"",  // quoted numbers
+        " 0 , 2 , 1 , 5 , 5 , 0.1 \r",            // blanks and a carriage return
+        "-1,2,1,5,5,-1e-400",        // negative, and an underflow
+        "",                          // an empty last field of a file without a final line break
+    };
+    std::string input;
+    int count_in = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k % 3 == 1) input += "\n  \n# a comment\n";
+        input += rows[k];
+        if (!rows[k].empty()) ++count_in;
+        if (k + 1 < rows.size()) input += "\n";
+    }
+    // Repeated, so that the rows fill many blocks on many threads.
+    std::string repeated;
+    for (int i = 0; i < 300; ++i) repeated += (i == 0 ? input : input.substr(3)) + "\n";
+    const int expected_rows = 300 * count_in;
+
+    const ToolRun one = run_tool({"batch"}, repeated);
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(one.exit_code, 2) << "the first failing row is an invalid argument";
+    const auto out = lines_of(one.out);
+    ASSERT_EQ(static_cast<int>(out.size()), expected_rows + 1) << "one line per row, and the header";
+    long long previous_line = 0;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        const auto f = csv_fields(out[i]);
+        ASSERT_EQ(f.size(), 11u) << out[i].substr(0, 200);
+        const long long line = std::stoll(f[0]);
+        EXPECT_GT(line, previous_line);
+        previous_line = line;
+        EXPECT_TRUE(f[8].empty() != f[10].empty()) << "a result or a message: " << out[i].substr(0, 200);
+    }
+    // The first row was read as a row, not as a header nor as "'1' is not a number".
+    EXPECT_EQ(csv_fields(out[1])[1], "0");
+    expect_close(to_double(csv_fields(out[1])[8]), reference_value(words("0 2 1 5 5 0.1")), 1e-12, "first row");
+    // Each kind's line says what it is.
+    const std::vector<std::pair<std::size_t, std::string>> messages = {
+        {8, "found 8"},
+        {9, "the row ends with a delimiter, which makes its last field (argument 7, N) empty"},
+        {10, "a quoted field is not closed"},
+        {11, "the row is 70013 bytes long, over the limit of 65536; it was not read"},
+        {12, "argument 1 (c1): '=HYPERLINK(\"x\")' is not a number"},
+        {15, "argument 1 (c1) refused: the value must not be negative"},
+    };
+    for (auto const& [k, message] : messages)
+        EXPECT_TRUE(contains(csv_fields(out[1 + k]).back(), message)) << out[1 + k].substr(0, 300);
+    EXPECT_EQ(csv_fields(out[13])[1], "'=HYPERLINK(\"x\")") << "a formula is never echoed as it came";
+    EXPECT_LT(out[12].size(), 400u) << "the long row is not echoed";
+    for (std::size_t k : {13, 14}) {
+        expect_close(to_double(csv_fields(out[1 + k])[8]), reference_value(words("0 2 1 5 5 0.1")), 1e-12, "quoted, blanks");
+    }
+
+    for (char const* threads : {"2", "8", "33"}) {
+        const ToolRun many = run_tool({"batch", "--threads", threads}, repeated);
+        EXPECT_EQ(many.exit_code, one.exit_code);
+        EXPECT_TRUE(many.out == one.out) << "threads " << threads;
+    }
+}
+
+TEST_F(Cli, BatchReadsCsvAsPeopleWriteIt) {
+    // Each case: options, input, the expected output header, and per row
+    // the expected echo (the fields between line and result) and either the
+    // reference plan of its result or a fragment of its message.
+    struct Expected {
+        std::vector<std::string> echo;
+        std::string plan;     // reference arguments, "" when refused
+        std::string message;  // fragment, when refused
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> options;
+        std::string input;
+        std::string header;
+        char delimiter;
+        std::vector<Expected> rows;
+    };
+    const std::vector<Case> cases = {
+        {"a header by name, in another order, with columns passed through",
+         {},
+         "\xEF\xBB\xBF" " ID , Product,n2,N1,c1,R1,C2,p\n7,\"bolts, M6\",100,50,1,4,4,0.02\nx,@SUM(A1),5,5,1,2,3,0.1\n",
+         "line,ID,Product,n2,N1,c1,R1,C2,p,result,status,message",
+         ',',
+         {{{"7", "\"bolts, M6\"", "100", "50", "1", "4", "4", "0.02"}, "1 4 4 50 100 0.02", ""},
+          {{"x", "'@SUM(A1)", "5", "5", "1", "2", "3", "0.1"}, "", "argument 2 (r1) refused"}}},
+        {"a lot-size header by name",
+         {},
+         "N,D,c1,r1,c2,n1,n2,lot\n10,3,0,2,1,5,5,A\n10,3,0,2,1,5\n",
+         "line,N,D,c1,r1,c2,n1,n2,lot,result,status,message",
+         ',',
+         {{{"10", "3", "0", "2", "1", "5", "5", "A"}, "0 2 1 5 5 3 10", ""},
+          {{"", "", "", "", "", "", "", ""}, "", "expected 8 fields as in the header, found 6"}}},
+        {"semicolons, as a European spreadsheet writes them",
+         {"--delimiter", ";"},
+         "c1;r1;c2;n1;n2;p\n0;2;1;5;5;0.1\n1;4;4;50;100;0,02\n0;2;1;5;5;0.1;\n",
+         "line;c1;r1;c2;n1;n2;p_or_D;N;result;status;message",
+         ';',
+         {{{"0", "2", "1", "5", "5", "0.1", ""}, "0 2 1 5 5 0.1", ""},
+          {{"1", "4", "4", "50", "100", "0,02", ""}, "", "argument 6 (p): '0,02' is not a number"},
+          {{"0", "2", "1", "5", "5", "0.1", ""}, "", "the row ends with a delimiter"}}},
+        {"tabs",
+         {"--delimiter", "tab"},
+         "1\t4\t4\t50\t100\t10\t1000\n",
+         "line\tc1\tr1\tc2\tn1\tn2\tp_or_D\tN\tresult\tstatus\tmessage",
+         '\t',
+         {{{"1", "4", "4", "50", "100", "10", "1000"}, "1 4 4 50 100 10 1000", ""}}},
+        {"a header of other names is skipped",
+         {},
+         "plan,accept,reject,first,second,quality\n0,2,1,5,5,0.1\n",
+         "line,c1,r1,c2,n1,n2,p_or_D,N,result,status,message",
+         ',',
+         {{{"0", "2", "1", "5", "5", "0.1", ""}, "0 2 1 5 5 0.1", ""}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"batch"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun r = run_tool(args, c.input);
+        EXPECT_EQ(r.err, "");
+        const auto out = lines_of(r.out);
+        ASSERT_EQ(out.size(), c.rows.size() + 1) << r.out;
+        EXPECT_EQ(out[0], c.header);
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            Expected const& e = c.rows[i];
+            // A quoted field keeps its quotes in the raw line; compare on the line's fields.
+            const auto f = csv_fields(out[i + 1], c.delimiter);
+            ASSERT_EQ(f.size(), e.echo.size() + 4) << out[i + 1];
+            for (std::size_t k = 0; k < e.echo.size(); ++k) {
+                std::string want = e.echo[k];
+                if (want.size() > 1 && want.front() == '"') want = want.substr(1, want.size() - 2);
+                EXPECT_EQ(f[1 + k], want) << out[i + 1];
+            }
+            if (!e.plan.empty()) {
+                expect_close(to_double(f[e.echo.size() + 1]), reference_value(words(e.plan)), 1e-12, out[i + 1]);
+            } else {
+                EXPECT_TRUE(contains(f.back(), e.message)) << out[i + 1];
+            }
+        }
+    }
+}
+
+TEST_F(Cli, BatchMemoryStaysFlatOnALongLine) {
+    // One line of 96 MiB between two good rows: refused as one row, and the
+    // tool's peak memory no more than a few MiB above that for a short input.
+    const std::string path = scratch_dir() + "/long-line.csv";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "0,2,1,5,5,0.1\n";
+        const std::string piece(1 << 20, '1');
+        for (int i = 0; i < 96; ++i) f << piece;
+        f << "\n0,2,1,5,5,0.1\n";
+    }
+    const ToolRun small = run_tool({"batch"}, "0,2,1,5,5,0.1\n0,2,1,5,5,0.1\n");
+    const ToolRun big = run_tool_with({"batch"}, {"", "", "", path});
+    std::filesystem::remove(path);
+    EXPECT_EQ(big.exit_code, 1);
+    const auto out = lines_of(big.out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_TRUE(contains(out[2], "the row is 100663296 bytes long")) << out[2].substr(0, 200);
+    EXPECT_EQ(out[3].substr(0, 2), "3,");
+    ASSERT_GT(small.peak_rss_kb, 0);
+    EXPECT_LT(big.peak_rss_kb - small.peak_rss_kb, 16 * 1024) << "peak " << big.peak_rss_kb << " KiB against "
+                                                              << small.peak_rss_kb << " KiB";
+}
+
+TEST_F(Cli, VersionNamesTheToolAndTheModulesRelease) {
+    const ToolRun v = run_tool({"--version"});
+    ASSERT_EQ(v.exit_code, 0) << v.err;
+    const auto lines = lines_of(v.out);
+    ASSERT_GE(lines.size(), 2u) << v.out;
+    EXPECT_EQ(lines[0].rfind("probacc2 ", 0), 0u);
+    EXPECT_NE(lines[0], "probacc2 unknown");
+    // The module's line agrees with its identification as info shows it.
+    const ToolRun info = run_tool({"info"});
+    std::string release, date;
+    for (auto const& line : lines_of(info.out)) {
+        if (line.rfind("release  ", 0) == 0) release = line.substr(line.find_first_not_of(' ', 7));
+        if (line.rfind("build date  ", 0) == 0) date = line.substr(line.find_first_not_of(' ', 10));
+    }
+    ASSERT_FALSE(release.empty()) << info.out;
+    EXPECT_TRUE(contains(lines[1], "release " + release)) << lines[1];
+    EXPECT_TRUE(contains(lines[1], "built " + date)) << lines[1];
+    EXPECT_TRUE(contains(lines[1], WINDOWS_TOOL ? "platform WIN64" : "platform LNX64")) << lines[1];
 }
 
 // ---- info and help --------------------------------------------------------------

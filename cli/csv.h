@@ -1,0 +1,81 @@
+// CSV as people write it: lines of bounded length from a file or a pipe (a
+// leading UTF-8 byte-order mark dropped), fields split at a delimiter
+// outside double quotes, a header read by name, and fields echoed so that
+// a spreadsheet never runs them as formulas.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// The longest row read; a longer one is refused as a whole (its bytes are
+// skipped, never kept), so memory stays flat however long a line is.
+inline constexpr std::size_t MAX_ROW_BYTES = 64 * 1024;
+
+// Lines of a stream, without their line break ("\n" or "\r\n").
+class LineReader {
+public:
+    // Reads the open descriptor fd (not closed here).
+    explicit LineReader(int fd) : fd_(fd) {}
+    enum class Got { Line, TooLong, End, Error };
+    // The next line: Line (its text in *line, valid until the next call),
+    // TooLong (a line over MAX_ROW_BYTES, skipped up to its end; *length its
+    // byte count), End, or Error (reason() says why).
+    Got next(std::string_view* line, unsigned long long* length);
+    std::string reason() const;
+
+private:
+    bool fill();
+    int fd_;
+    std::vector<char> buffer_ = std::vector<char>(1 << 20);
+    std::size_t begin_ = 0, end_ = 0;
+    std::string carry_;  // a line that crosses the end of the buffer
+    bool at_start_ = true;
+    bool eof_ = false;
+    int error_ = 0;
+};
+
+// The fields of one line split at delimiter, outside double quotes; a
+// doubled quote inside quotes stands for one. Blanks around a field are
+// dropped (spaces, and tabs unless the delimiter is a tab). The views point
+// into line or into scratch, which must not change while they are in use.
+struct SplitLine {
+    std::vector<std::string_view> fields;
+    bool unclosed_quote = false;     // a quoted field runs to the end of the line
+    bool trailing_delimiter = false;  // the line ends with the delimiter: an empty last field
+};
+void split_fields(std::string_view line, char delimiter, std::string& scratch, SplitLine* out);
+
+// Whether a line is skipped: blank, or a comment ('#' first after blanks).
+bool skipped_line(std::string_view line);
+
+// What a header row says: the column of each argument of PROBACC2 (c1, r1,
+// c2, n1, n2, then p, or D and N), the other columns passed through.
+struct Header {
+    bool present = false;   // the first row is a header
+    bool by_name = false;   // ... and names the argument columns
+    int count = 0;          // 6 (p) or 7 (D, N) arguments when by_name
+    std::vector<std::string> names;  // the header's fields, blanks dropped
+    std::vector<int> column_of;      // argument k (0-based) -> column
+    std::vector<bool> is_argument;   // column -> whether it holds an argument
+    std::string error;               // why a header naming columns cannot be used
+};
+// Reads the first row: a header when no field is a number and some field
+// starts with a letter; by name when it names any argument (names compared
+// without regard to case).
+Header read_header(std::vector<std::string_view> const& fields);
+
+// A field as written into CSV output: with the delimiter, a quote, a line
+// break or blanks at either end, quoted with doubled quotes. A field that
+// a spreadsheet would run as a formula (starting with '=', '+', '-', '@',
+// a tab or a carriage return, and not a number) is prefixed with a single
+// quote first. Appended to out.
+void append_csv_field(std::string& out, std::string_view field, char delimiter);
+
+// The delimiter named by --delimiter: "," ";" "\t" (or "tab"), "|".
+bool parse_delimiter(std::string_view text, char* delimiter);
+
+}  // namespace cli
