@@ -19,6 +19,7 @@ enum ExitCode : int {
     EXIT_INVALID = 2,    // the module refused an argument as outside its domain
     EXIT_BAD = 3,        // an argument was missing or not finite, or the evaluation failed
     EXIT_MODULE = 4,     // the module could not be loaded, or a file could not be read or written
+    EXIT_NOT_MET = 5,    // assess: the plan does not meet a risk point; design: no plan in the searched space meets both
 };
 
 // The host's missing value: a quiet NaN with a payload. A user writes it as

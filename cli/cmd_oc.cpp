@@ -22,20 +22,6 @@ namespace {
 constexpr char const DEFAULT_SVG[] = "oc.svg";
 constexpr int DEFAULT_POINTS = 21;
 
-std::string defectives(double n) { return shortest(n) + (n == 1 ? " defective" : " defectives"); }
-
-std::string describe_plan(OcPlan const& p) {
-    std::string t = "  First sample of " + shortest(p.n1) + ": accept with at most " + defectives(p.c1) +
-                    ", reject with " + shortest(p.r1) + " or more;\n";
-    t += "  otherwise a second sample of " + shortest(p.n2) + ": accept with at most " + defectives(p.c2) +
-         " in both samples.\n";
-    if (p.lot)
-        t += "  Lot-size model: a lot of N = " + shortest(p.N) + " items holding D defectives.\n";
-    else
-        t += "  Binomial model: every item defective with probability p.\n";
-    return t;
-}
-
 // The measures at each row of the table, for the plan as evaluated.
 struct OcRows {
     Model model;
@@ -45,7 +31,7 @@ struct OcRows {
 
 void print_table(OcPlan const& plan, OcCurve const& curve, OcRows const& m, int digits) {
     std::string s = "OC curve of the double-sampling plan " + plan.text() + "\n";
-    s += describe_plan(plan);
+    s += plan_in_words({plan.c1, plan.r1, plan.c2, plan.n1, plan.n2}, {plan.lot, plan.N, 0});
     if (!plan.lot && m.model.rectify > 0)
         s += "  Rectifying inspection of lots of " + shortest(m.model.rectify) + " items.\n";
     s += "\n";

@@ -18,6 +18,8 @@ int run_info(std::vector<std::string> const& words, Globals const& globals);
 // --version: the tool's version, then the module's release, build date and
 // platform from its identification blocks (exit 4 when it cannot be loaded).
 int run_version(Globals const& globals);
+int run_assess(std::vector<std::string> const& words, Globals const& globals);
+int run_design(std::vector<std::string> const& words, Globals const& globals);
 
 // Help texts: the overview, and one per subcommand ("evaluate", "oc",
 // "batch", "info"); nullptr for an unknown name.

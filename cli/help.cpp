@@ -1,5 +1,6 @@
 // The --help texts.
 #include "cli/commands.h"
+#include "cli/help_plans.h"
 
 namespace cli {
 
@@ -16,7 +17,9 @@ constexpr char const EXIT_CODES[] =
     "     inf), or the evaluation failed (status 120833)\n"
     "  4  the module could not be loaded, a file could not be read or written,\n"
     "     or standard output could not be written (the message gives the\n"
-    "     system's reason)\n";
+    "     system's reason)\n"
+    "  5  assess: the plan does not meet a risk point; design: no plan in the\n"
+    "     searched space meets both\n";
 
 constexpr char const OVERVIEW[] =
     "Usage: probacc2 [--module PATH] C1 R1 C2 N1 N2 P\n"
@@ -24,7 +27,9 @@ constexpr char const OVERVIEW[] =
     "       probacc2 [--module PATH] oc [C1 R1 C2 N1 N2] [options]\n"
     "       probacc2 [--module PATH] batch [FILE] [options]\n"
     "       probacc2 [--module PATH] info\n"
-    "       probacc2 help [evaluate|oc|batch|info]\n"
+    "       probacc2 [--module PATH] assess C1 R1 C2 N1 N2 --aql P1 --ltpd P2 [options]\n"
+    "       probacc2 [--module PATH] design --aql P1 --ltpd P2 [options]\n"
+    "       probacc2 help [evaluate|oc|batch|info|assess|design]\n"
     "       probacc2 [--module PATH] --version\n"
     "\n"
     "Acceptance probabilities of double-sampling plans, computed by the\n"
@@ -43,6 +48,9 @@ constexpr char const OVERVIEW[] =
     "         an example plan\n"
     "  batch  one evaluation per CSV row, on several threads if asked\n"
     "  info   the module's identification and its functions\n"
+    "  assess whether a plan meets a producer's and a consumer's risk point\n"
+    "  design the double plan with the least ASN meeting two risk points, and\n"
+    "         the smallest single plan meeting them\n"
     "\n"
     "Options:\n"
     "  --module PATH  the module to load (default: tirsolek.so beside probacc2,\n"
@@ -231,6 +239,8 @@ constexpr Joined EVALUATE_TEXT(EVALUATE, EXIT_CODES);
 constexpr Joined OC_TEXT(OC, EXIT_CODES);
 constexpr Joined BATCH_TEXT(BATCH, EXIT_CODES);
 constexpr Joined INFO_TEXT(INFO, EXIT_CODES);
+constexpr Joined ASSESS_TEXT(ASSESS_HELP, EXIT_CODES);
+constexpr Joined DESIGN_TEXT(DESIGN_HELP, EXIT_CODES);
 
 }  // namespace
 
@@ -240,6 +250,8 @@ char const* help_text(std::string const& command) {
     if (command == "oc") return OC_TEXT.text;
     if (command == "batch") return BATCH_TEXT.text;
     if (command == "info") return INFO_TEXT.text;
+    if (command == "assess") return ASSESS_TEXT.text;
+    if (command == "design") return DESIGN_TEXT.text;
     return nullptr;
 }
 

@@ -51,6 +51,8 @@ int dispatch(int argc, char** argv) {
     if (command == "oc") return run_oc(rest, globals);
     if (command == "batch") return run_batch(rest, globals);
     if (command == "info") return run_info(rest, globals);
+    if (command == "assess") return run_assess(rest, globals);
+    if (command == "design") return run_design(rest, globals);
     if (command == "evaluate" || command == "eval") return run_evaluate(rest, globals);
     if (looks_like_number(command) || command == "--") return run_evaluate(words, globals);
     // Options of the evaluation form, or six or seven words one of which is

@@ -34,6 +34,22 @@ std::string json_measures(Measures const& m, Model const& model, int digits) {
     return s;
 }
 
+namespace {
+std::string defectives(double n) { return shortest(n) + (n == 1 ? " defective" : " defectives"); }
+}  // namespace
+
+std::string plan_in_words(DoublePlan const& p, Model const& model) {
+    std::string t = "  First sample of " + shortest(p.n1) + ": accept with at most " + defectives(p.c1) +
+                    ", reject with " + shortest(p.r1) + " or more;\n";
+    t += "  otherwise a second sample of " + shortest(p.n2) + ": accept with at most " + defectives(p.c2) +
+         " in both samples.\n";
+    if (model.lot)
+        t += "  Lot-size model: a lot of N = " + shortest(model.N) + " items holding D defectives.\n";
+    else
+        t += "  Binomial model: every item defective with probability p.\n";
+    return t;
+}
+
 std::string model_text(Model const& model) {
     if (model.lot) return "lot-size model, lot of N = " + shortest(model.N);
     std::string t = "binomial model";

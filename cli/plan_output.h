@@ -24,6 +24,10 @@ std::string json_plan(SinglePlan const& plan);
 // aoq and ati only with a lot size.
 std::string json_measures(Measures const& m, Model const& model, int digits);
 
+// The plan in words, two lines and a line on the model, each indented by two
+// blanks: "  First sample of 50: accept with at most 1 defective, ...".
+std::string plan_in_words(DoublePlan const& plan, Model const& model);
+
 // The model in words for a report: "binomial" or "lot-size (N = 1000)", and
 // ", rectifying inspection of lots of 500" where that applies.
 std::string model_text(Model const& model);

@@ -1,0 +1,287 @@
+#include "cli/design.h"
+
+#include <cmath>
+#include <tuple>
+
+#include "numeric/kernels.h"
+
+namespace cli {
+
+namespace {
+
+// The largest sample size or count PROBACC2 accepts.
+constexpr double LARGEST_SIZE = 2147483647.0;
+
+double second_sample_size(SecondSample s, double n1) { return s == SecondSample::Double ? 2.0 * n1 : n1; }
+
+// The largest n1 of the family: both samples within the module's sizes, or
+// within the lot.
+double largest_n1(DesignRequest const& r) {
+    const double k = r.n2 == SecondSample::Double ? 3.0 : r.n2 == SecondSample::Equal ? 2.0 : 1.0;
+    if (r.model.lot) return std::floor((r.model.N - (r.n2 == SecondSample::Free ? 1.0 : 0.0)) / k);
+    return r.n2 == SecondSample::Double ? std::floor(LARGEST_SIZE / 2.0) : LARGEST_SIZE;
+}
+
+double largest_n2(DesignRequest const& r, double n1) { return r.model.lot ? r.model.N - n1 : LARGEST_SIZE; }
+
+// ln C(n, k) from the log-gamma kernel.
+double log_choose(double n, double k) { return (log_gamma(n + 1.0) - log_gamma(k + 1.0)) - log_gamma((n - k) + 1.0); }
+
+// The largest P2 = P(c1 < x1 < r1) over the quality axis. Binomial: where the
+// derivative n1 (C(n1-1, c1) p^c1 q^(n1-1-c1) - C(n1-1, r1-1) p^(r1-1) q^(n1-r1))
+// vanishes, (p / q)^(r1-1-c1) = C(n1-1, c1) / C(n1-1, r1-1); P2 rises before
+// that p and falls after it. With r1 > n1 the second sample follows every
+// count above c1, and P2 rises to 1 as p does. Lot-size: ternary steps over
+// the D where P2 > 0 (c1 < D <= N - n1 + r1 - 1), on which it is unimodal.
+double max_p2(DoublePlan const& plan, Model const& model) {
+    if (plan.c1 >= plan.n1) return 0.0;
+    if (!model.lot) {
+        if (plan.r1 > plan.n1) return 1.0;
+        const double b = plan.r1 - 1.0;
+        const double t =
+            std::exp((log_choose(plan.n1 - 1.0, plan.c1) - log_choose(plan.n1 - 1.0, b)) / (b - plan.c1));
+        return first_sample(plan, model, t / (1.0 + t)).p2;
+    }
+    auto p2 = [&](double D) { return first_sample(plan, model, D).p2; };
+    double lo = plan.c1 + 1.0, hi = std::fmin(model.N, (model.N - plan.n1) + plan.r1 - 1.0);
+    if (lo > hi) return 0.0;
+    while (hi - lo > 2) {
+        const double m1 = lo + std::floor((hi - lo) / 3), m2 = hi - std::floor((hi - lo) / 3);
+        if (p2(m1) < p2(m2))
+            lo = m1 + 1;
+        else
+            hi = m2;
+    }
+    double best = 0.0;
+    for (double D = lo; D <= hi; D += 1) best = std::fmax(best, p2(D));
+    return best;
+}
+
+// The search over one request: the best plan so far and the PROBACC2 calls.
+class Search {
+public:
+    Search(ModuleSession& session, DesignRequest const& request, Outcome* failure)
+        : session_(session), r_(request), failure_(failure), x_aql_(request.aql_x()), x_ltpd_(request.ltpd_x()) {}
+
+    bool failed() const { return failed_; }
+    DesignResult result() const { return best_; }
+
+    void run() {
+        for (double c2 = 1; c2 <= r_.max_c && !failed_; c2 += 1)
+            for (double c1 = 0; c1 < c2 && !failed_; c1 += 1) {
+                const double r1_low = r_.r1_free ? c1 + 2.0 : c2 + 1.0;
+                for (double r1 = r1_low; r1 <= c2 + 1.0 && !failed_; r1 += 1) {
+                    if (r_.n2 == SecondSample::Free)
+                        free_second_sample(c1, r1, c2);
+                    else
+                        tied_second_sample(c1, r1, c2);
+                }
+            }
+        best_.evaluations = calls_;
+    }
+
+private:
+    double pa(DoublePlan const& plan, double x) {
+        if (failed_) return NAN;
+        ++calls_;
+        const Outcome o = session_.evaluate(probacc2_arguments(plan, r_.model, x));
+        if (!o.ok()) {
+            *failure_ = o;
+            failed_ = true;
+            return NAN;
+        }
+        return o.value;
+    }
+    bool consumer_met(DoublePlan const& plan) { return pa(plan, x_ltpd_) <= r_.beta; }
+    bool producer_met(DoublePlan const& plan) { return 1.0 - pa(plan, x_aql_) <= r_.alpha; }
+
+    // The ASN of the chosen measure per item of the second sample: P2 at the
+    // point, or its largest value.
+    double p2_weight(DoublePlan const& plan) const {
+        switch (r_.minimise) {
+            case DesignObjective::AsnAql: return first_sample(plan, r_.model, x_aql_).p2;
+            case DesignObjective::AsnLtpd: return first_sample(plan, r_.model, x_ltpd_).p2;
+            case DesignObjective::AsnMax: return max_p2(plan, r_.model);
+        }
+        return 0.0;
+    }
+
+    // Keeps the plan when its ASN is smaller, or equal with a smaller
+    // (n1, n2, c1, r1, c2).
+    void consider(DoublePlan const& plan, double weight) {
+        const double asn = plan.n1 + plan.n2 * weight;
+        const auto key = [](DoublePlan const& p) { return std::make_tuple(p.n1, p.n2, p.c1, p.r1, p.c2); };
+        if (!best_.found || asn < best_.objective || (asn == best_.objective && key(plan) < key(best_.plan))) {
+            best_.found = true;
+            best_.plan = plan;
+            best_.objective = asn;
+        }
+    }
+    // No plan with a first sample above this can be better: every ASN is at
+    // least n1.
+    double n1_bound() const { return best_.found ? std::floor(best_.objective) : INFINITY; }
+
+    // The smallest n in (known_bad, hi] with ok(n), given ok(hi): galloping
+    // from known_bad upwards, then bisection.
+    template <class Ok>
+    double smallest_ok(double known_bad, double hi, Ok&& ok) {
+        double step = 1;
+        double probe = known_bad + step;
+        while (probe < hi && !failed_) {
+            if (ok(probe)) {
+                hi = probe;
+                break;
+            }
+            known_bad = probe;
+            step *= 2;
+            probe = known_bad + step;
+        }
+        while (hi - known_bad > 1 && !failed_) {
+            const double mid = std::floor(known_bad + (hi - known_bad) / 2);
+            (ok(mid) ? hi : known_bad) = mid;
+        }
+        return hi;
+    }
+
+    // n2 = n1 or 2 n1: the interval of n1 meeting both points, scanned.
+    void tied_second_sample(double c1, double r1, double c2) {
+        auto plan = [&](double n1) { return DoublePlan{c1, r1, c2, n1, second_sample_size(r_.n2, n1)}; };
+        const double upper = std::fmin(largest_n1(r_), n1_bound());
+        if (upper < 1 || !consumer_met(plan(upper))) return;
+        const double n_low = smallest_ok(0, upper, [&](double n1) { return consumer_met(plan(n1)); });
+        if (failed_ || !producer_met(plan(n_low))) return;
+        // The largest n1 meeting the producer's point: the smallest failing one, less 1.
+        double n_high = upper;
+        if (!producer_met(plan(upper)))
+            n_high = smallest_ok(n_low, upper, [&](double n1) { return !producer_met(plan(n1)); }) - 1;
+        for (double n1 = n_low; n1 <= n_high && n1 <= n1_bound() && !failed_; n1 += 1) {
+            const DoublePlan p = plan(n1);
+            consider(p, p2_weight(p));
+        }
+    }
+
+    // Any n2: for each n1, the smallest n2 meeting the consumer's point.
+    void free_second_sample(double c1, double r1, double c2) {
+        const Model& m = r_.model;
+        // Necessary for the consumer's point: Pa1 <= beta at the LTPD (Pa >=
+        // Pa1); for the producer's: P(x1 < r1) >= 1 - alpha at the AQL (Pa <=
+        // P(x1 < r1)). Both bounds move one way with n1.
+        auto first = [&](double n1, double x) { return first_sample(DoublePlan{c1, r1, c2, n1, 1}, m, x); };
+        const double upper = std::fmin(largest_n1(r_), n1_bound());
+        // The bounds are judged with a little room, so that rounding in the
+        // kernels never drops a plan PROBACC2 would pass.
+        const double beta_room = r_.beta * (1 + 1e-9) + 1e-15, alpha_room = r_.alpha * (1 + 1e-9) + 1e-15;
+        auto consumer_possible = [&](double n1) { return first(n1, x_ltpd_).pa1 <= beta_room; };
+        if (upper < 1 || !consumer_possible(upper)) return;
+        const double n_low = smallest_ok(0, upper, consumer_possible);
+        double previous_n2 = INFINITY;  // the smallest n2 of the n1 before; it does not grow with n1
+        for (double n1 = n_low; n1 <= upper && n1 <= n1_bound() && !failed_; n1 += 1) {
+            if (!(first(n1, x_aql_).pr1 <= alpha_room)) break;
+            DoublePlan p{c1, r1, c2, n1, 1};
+            const double weight = p2_weight(p);
+            double cap = std::fmin(previous_n2, largest_n2(r_, n1));
+            if (weight > 0 && best_.found) cap = std::fmin(cap, std::floor((best_.objective - n1) / weight));
+            if (cap < 1) continue;
+            p.n2 = cap;
+            if (!consumer_met(p)) continue;
+            const double n2 = smallest_ok(0, cap, [&](double n) {
+                p.n2 = n;
+                return consumer_met(p);
+            });
+            previous_n2 = n2;
+            p.n2 = n2;
+            if (!failed_ && producer_met(p)) consider(p, weight);
+        }
+    }
+
+    ModuleSession& session_;
+    DesignRequest const& r_;
+    Outcome* failure_;
+    double x_aql_, x_ltpd_;
+    bool failed_ = false;
+    std::int64_t calls_ = 0;
+    DesignResult best_;
+};
+
+}  // namespace
+
+double DesignRequest::aql_x() const { return model.lot ? std::round(aql * model.N) : aql; }
+double DesignRequest::ltpd_x() const { return model.lot ? std::round(ltpd * model.N) : ltpd; }
+
+std::optional<Assessment> assess_plan(ModuleSession& session, DoublePlan const& plan, DesignRequest const& request,
+                                      Outcome* failure) {
+    const auto aql = double_plan_measures(session, plan, request.model, request.aql_x(), failure);
+    if (!aql) return std::nullopt;
+    const auto ltpd = double_plan_measures(session, plan, request.model, request.ltpd_x(), failure);
+    if (!ltpd) return std::nullopt;
+    Assessment a;
+    a.at_aql = *aql;
+    a.at_ltpd = *ltpd;
+    a.producer_risk = 1.0 - aql->pa;
+    a.consumer_risk = ltpd->pa;
+    a.producer_met = a.producer_risk <= request.alpha;
+    a.consumer_met = a.consumer_risk <= request.beta;
+    return a;
+}
+
+double max_asn(DoublePlan const& plan, Model const& model) { return plan.n1 + plan.n2 * max_p2(plan, model); }
+
+SingleDesign design_single(DesignRequest const& request, double max_c_single) {
+    Model const& m = request.model;
+    const double x_aql = request.aql_x(), x_ltpd = request.ltpd_x();
+    const double n_max = m.lot ? m.N : LARGEST_SIZE;
+    SingleDesign out;
+    double known_bad = 0;  // every n up to it fails the consumer's point for the c before, so for this c too
+    for (double c = 0; c <= max_c_single; c += 1) {
+        auto consumer = [&](double n) { return single_plan_pa({n, c}, m, x_ltpd) <= request.beta; };
+        if (!consumer(n_max)) return out;
+        // Galloping from the last failing n, then bisection.
+        double bad = std::fmax(known_bad, c), good = n_max, step = 1;
+        while (bad + step < good) {
+            if (consumer(bad + step)) {
+                good = bad + step;
+                break;
+            }
+            bad += step;
+            step *= 2;
+        }
+        while (good - bad > 1) {
+            const double mid = std::floor(bad + (good - bad) / 2);
+            (consumer(mid) ? good : bad) = mid;
+        }
+        known_bad = good - 1;
+        const double pa_aql = single_plan_pa({good, c}, m, x_aql);
+        if (1.0 - pa_aql <= request.alpha) {
+            out = {true, {good, c}, pa_aql, single_plan_pa({good, c}, m, x_ltpd)};
+            return out;
+        }
+    }
+    return out;
+}
+
+std::optional<DesignResult> design_double(ModuleSession& session, DesignRequest const& request, Outcome* failure) {
+    Search search(session, request, failure);
+    search.run();
+    if (search.failed()) return std::nullopt;
+    return search.result();
+}
+
+char const* second_sample_name(SecondSample s) {
+    switch (s) {
+        case SecondSample::Equal: return "equal";
+        case SecondSample::Double: return "double";
+        case SecondSample::Free: return "free";
+    }
+    return "?";
+}
+
+char const* objective_name(DesignObjective o) {
+    switch (o) {
+        case DesignObjective::AsnAql: return "asn-aql";
+        case DesignObjective::AsnLtpd: return "asn-ltpd";
+        case DesignObjective::AsnMax: return "asn-max";
+    }
+    return "?";
+}
+
+}  // namespace cli

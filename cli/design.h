@@ -1,0 +1,89 @@
+// The double-sampling plan with the least ASN that meets two risk points:
+// P(accept) >= 1 - alpha at the AQL (the producer's risk 1 - P(accept) at
+// most alpha) and P(accept) <= beta at the LTPD (the consumer's risk at most
+// beta), searched exactly over a stated space; and the smallest
+// single-sampling plan that meets the same points.
+//
+// The space: every c1 < c2 <= max_c; r1 = c2 + 1, or every r1 from c1 + 2 to
+// c2 + 1 (a larger r1 gives the same P(accept), since a first-sample count
+// above c2 can only lead to rejection, and draws the second sample more
+// often, so it is never better); n2 = n1, n2 = 2 n1, or every n2; every n1
+// (binomial: n1 and n2 up to 2147483647; lot-size: n1 + n2 up to N).
+//
+// The search rests on P(accept) falling at every quality as n1 or n2 grows
+// (the acceptance region is a lower set in (x1, x2), and the counts grow
+// stochastically with the sample sizes), and on every ASN being at least n1:
+//   n2 tied to n1: for each (c1, r1, c2), bisection finds the smallest n1
+//     meeting the consumer's point and the largest meeting the producer's;
+//     every n1 between them meets both, and a scan of that interval, cut off
+//     at the best ASN found so far, finds the least ASN.
+//   n2 free: for each (c1, r1, c2) and each n1 up to the best ASN so far, the
+//     smallest n2 meeting the consumer's point is found by galloping down
+//     from the previous n1's (it does not grow with n1); the ASN grows with
+//     n2, so that n2 is the best for the n1, and it is kept when it meets the
+//     producer's point too.
+// Every P(accept) the search judges comes from PROBACC2 through the module;
+// the ASN from the first-sample kernels (cli/measures.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/measures.h"
+
+namespace cli {
+
+enum class SecondSample { Equal, Double, Free };  // n2 = n1, n2 = 2 n1, any n2
+enum class DesignObjective { AsnAql, AsnLtpd, AsnMax };
+
+struct DesignRequest {
+    double aql = 0, alpha = 0.05;  // the producer's point: a fraction defective, and its largest risk
+    double ltpd = 0, beta = 0.10;  // the consumer's point
+    SecondSample n2 = SecondSample::Equal;
+    bool r1_free = false;  // false: r1 = c2 + 1
+    DesignObjective minimise = DesignObjective::AsnAql;
+    Model model;     // binomial, or lot-size with N (the points are then D = round(P N))
+    double max_c = 25;  // the largest c2 searched
+
+    // The qualities of the two points: p, or D = round(P N).
+    double aql_x() const;
+    double ltpd_x() const;
+};
+
+// Whether a plan meets the two points, with the risks PROBACC2 gives.
+struct Assessment {
+    Measures at_aql, at_ltpd;
+    double producer_risk = 0;  // 1 - P(accept) at the AQL
+    double consumer_risk = 0;  // P(accept) at the LTPD
+    bool producer_met = false, consumer_met = false;
+    bool met() const { return producer_met && consumer_met; }
+};
+std::optional<Assessment> assess_plan(ModuleSession& session, DoublePlan const& plan, DesignRequest const& request,
+                                      Outcome* failure);
+
+// The largest ASN over the quality axis (n1 + n2 max P2).
+double max_asn(DoublePlan const& plan, Model const& model);
+
+struct SingleDesign {
+    bool found = false;
+    SinglePlan plan;
+    double pa_aql = 0, pa_ltpd = 0;
+};
+// The smallest n (and with it the smallest c) of a single plan meeting both
+// points, for c up to max_c_single.
+SingleDesign design_single(DesignRequest const& request, double max_c_single = 1000);
+
+struct DesignResult {
+    bool found = false;
+    DoublePlan plan;
+    double objective = 0;      // the minimised ASN
+    std::int64_t evaluations = 0;  // PROBACC2 calls the search made
+};
+// The search; nullopt (with *failure) when a PROBACC2 call fails.
+std::optional<DesignResult> design_double(ModuleSession& session, DesignRequest const& request, Outcome* failure);
+
+char const* second_sample_name(SecondSample s);  // "equal", "double", "free"
+char const* objective_name(DesignObjective o);    // "asn-aql", "asn-ltpd", "asn-max"
+
+}  // namespace cli
