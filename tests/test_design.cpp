@@ -14,23 +14,14 @@
 
 #include "cli/design.h"
 #include "reference_data.h"
+#include "tool_session.h"
 
 namespace {
 
 using namespace cli;
 
-class Design : public ::testing::Test {
+class Design : public ToolSession {
 protected:
-    static void SetUpTestSuite() {
-        session_ = new ModuleSession;
-        std::string error;
-        ASSERT_TRUE(session_->open(TIRSOLEK_MODULE_PATH, &error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-    static ModuleSession* session_;
 
     // The risks rechecked through PROBACC2 itself, not through the search.
     static void expect_meets(DoublePlan const& plan, DesignRequest const& r, std::string const& where) {
@@ -40,7 +31,6 @@ protected:
         EXPECT_LE(pa_ltpd, r.beta) << where;
     }
 };
-ModuleSession* Design::session_ = nullptr;
 
 SecondSample second_sample(std::string const& s) {
     return s == "equal" ? SecondSample::Equal : s == "double" ? SecondSample::Double : SecondSample::Free;

@@ -12,6 +12,7 @@
 
 #include "cli/measures.h"
 #include "reference_data.h"
+#include "tool_session.h"
 
 namespace {
 
@@ -50,20 +51,7 @@ Model model_of(std::string const& name, double L) {
     return m;
 }
 
-class Measured : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        session_ = new ModuleSession;
-        std::string error;
-        ASSERT_TRUE(session_->open(TIRSOLEK_MODULE_PATH, &error)) << error;
-    }
-    static void TearDownTestSuite() {
-        delete session_;
-        session_ = nullptr;
-    }
-    static ModuleSession* session_;
-};
-ModuleSession* Measured::session_ = nullptr;
+class Measured : public ToolSession {};
 
 // Probabilities to the module's accuracy at these sizes: 1e-13 binomial,
 // 2e-12 for lots up to 1000. Sample numbers and the ATI carry them times the
