@@ -17,7 +17,7 @@
 //    every validation failure: its status, the argument flagged, and
 //    MISSING_VALUE left in the result; a call that passes validation returns
 //    STATUS_OK or STATUS_BAD_ARGUMENT;
-//  - STATUS_OK leaves a finite value in [-tol, 1 + tol] (see below), and the
+//  - STATUS_OK leaves a finite value in [0, 1] (the result is clamped), and the
 //    exact results of the settled cases (p = 0 or D = 0 give 1, p = 1 or
 //    D = N give 0, a first-stage acceptance number at or above the largest
 //    possible first-sample count gives exactly 1);
@@ -26,7 +26,7 @@
 //    inside the support; nor does the binomial model with n1 and n2 at most
 //    2147483647, since no beta_ratio parameter can then exceed that bound;
 //  - STATUS_BAD_ARGUMENT after validation leaves MISSING_VALUE or a partial
-//    sum within the same range;
+//    sum, not clamped, within [-tol, 1 + tol] (see below);
 //  - no platform exception is raised (a resuming handler records any);
 //  - the call ends within the time bound of fuzz_support.h (1 s).
 //
@@ -51,8 +51,8 @@
 // values of size up to (M + 1) ln(M + 1), M the lot size N or the first
 // sample size n1, which cancel to a logarithm of a probability; each is
 // rounded to half an ulp, so the term carries a relative error of about
-// 1e-15 M ln M, and the walk's ratios add about 2e-16 per count. The
-// acceptance probability can therefore leave [0, 1] by that much (a few 1e-10
+// 1e-15 M ln M, and the walk's ratios add about 2e-16 per count. A partial
+// sum can therefore leave [0, 1] by that much (a few 1e-10
 // for lots of 1e5). The harness allows tol = 1e-11 + 1e-14 (M + 1) ln(M + 2),
 // about ten times the estimate.
 #include <cmath>
@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         const bool in_range = fuzz::is_finite(r) && r >= -tol && r <= 1.0 + tol;
 
         if (status == STATUS_OK) {
-            if (!in_range) fuzz::finding(inputs, "STATUS_OK with %.17g outside [-%g, 1 + %g]", r, tol, tol);
+            if (!(r >= 0.0 && r <= 1.0)) fuzz::finding(inputs, "STATUS_OK with %.17g outside [0, 1]", r);
             double exact = -1.0;
             if (binomial) {
                 if (p == 0.0) exact = 1.0;

@@ -18,12 +18,16 @@
 // Kernel failures: beta_ratio refusing a parameter above 2147483647, or
 // returning -1 (continued fraction not settled, no fallback), gives
 // STATUS_BAD_ARGUMENT: with MISSING_VALUE in the first stage, with the partial
-// sum in the walk. A walk is only reached after a successful first stage with
-// c1 < n1, so n1 - c1 and c1 + 1 are at most 2147483647 and n1 < 2^32.
+// sum in the walk. A count of the walk whose second stage would get a
+// parameter n2 - c2 + k or 1 + c2 - k above 2147483647 fails the same way
+// where the walk passes it without calling the kernel. A walk is only
+// reached after a successful first stage with c1 < n1, so n1 - c1 and c1 + 1
+// are at most 2147483647 and n1 < 2^32.
 #include <cmath>
 
 #include "numeric/host_values.h"
 #include "numeric/kernels.h"
+#include "numeric/limits.h"
 #include "probacc2/probacc2.h"
 #include "probacc2/walk.h"
 
@@ -65,6 +69,12 @@ bool second_stage_kernel(BinomialWalk const& w, double k, double* q) {
     if (beta_ratio(w.p, (1.0 + w.c2) - k, (w.n2 - w.c2) + k, &ratio, &density) != BETA_RATIO_OK) return false;
     *q = 1.0 - ratio;
     return true;
+}
+
+// beta_ratio's first test on the parameters of second_stage_kernel: the first
+// falls and the second rises with k.
+bool second_stage_refused(BinomialWalk const& w, double k) {
+    return (1.0 + w.c2) - k > LARGEST_PARAMETER || (w.n2 - w.c2) + k > LARGEST_PARAMETER;
 }
 
 }  // namespace

@@ -16,8 +16,9 @@
 // N ln N and cancel, and hyper_cdf's complemented sums lose accuracy through
 // 1 - S, so the absolute error grows with the lot size: measured against exact
 // sums, at most 2e-12 for lots up to 10^3, 2e-11 up to 10^4, 4e-10 up to 10^5,
-// about 1e-8 at 10^7 and a few 1e-6 near 2^31. A result a little above 1 is
-// passed on as it is.
+// about 1e-8 at 10^7 and a few 1e-6 near 2^31. So a result next to 1 can come
+// out a little above it, and one next to 0 a little below (evaluate_probacc2
+// clamps the final result).
 //
 // Lots above 2147483647 (the largest lot hyper_cdf accepts): paths that need
 // no term (D = 0, D = N, c1 above upper1, a walk that is empty or whose second
@@ -69,6 +70,10 @@ count_walk::SecondStage second_stage_range(LotSizeWalk const& w, double k) {
 bool second_stage_kernel(LotSizeWalk const& w, double k, double* q) {
     return hyper_cdf(w.N, w.D, w.n2, w.c2 - k, q) == HYPER_CDF_OK;
 }
+
+// The walk is only taken for lots up to 2147483647, and c2 - k then lies in
+// the support: hyper_cdf refuses no count.
+bool second_stage_refused(LotSizeWalk const&, double) { return false; }
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 // evaluate_probacc2: screens the arguments in position order (missing or
 // non-finite, then negative), truncates the counts into an AcceptancePlan,
 // checks that the plan is consistent and hands it to the model chosen by the
-// argument count.
+// argument count. A successful result is clamped to [0, 1]: the sums of
+// log-gamma values that grow like n ln n carry rounding errors that can put a
+// probability next to 0 or 1 a little outside; a partial sum left by a
+// failure is passed on as it is.
 #include <cmath>
 
 #include "numeric/double_bits.h"
@@ -11,6 +14,14 @@
 namespace {
 
 Probacc2Outcome refuse(int position) { return {STATUS_INVALID_ARGUMENT, MISSING_VALUE, position}; }
+
+// Above 1 gives 1, below 0 gives +0; everything in [0, 1] keeps its bits.
+Probacc2Outcome clamped(Probacc2Outcome outcome) {
+    if (outcome.status != STATUS_OK) return outcome;
+    if (outcome.value > 1.0) outcome.value = 1.0;
+    if (outcome.value < 0.0) outcome.value = 0.0;
+    return outcome;
+}
 
 }  // namespace
 
@@ -37,11 +48,11 @@ Probacc2Outcome evaluate_probacc2(double const* values, int count) {
         const double p = values[5];
         if (p > 1.0) return refuse(6);
         outcome.status = binomial_acceptance(plan, p, &outcome.value);
-        return outcome;
+        return clamped(outcome);
     }
     const double D = std::floor(values[5]);
     const double N = std::floor(values[6]);
     if (N < plan.n1 + plan.n2 || N < D) return refuse(7);
     outcome.status = lot_size_acceptance(plan, D, N, &outcome.value);
-    return outcome;
+    return clamped(outcome);
 }

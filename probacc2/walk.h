@@ -32,6 +32,13 @@
 // that can change the sum in place, so the result is bit for bit that of the
 // plain walk (except after a subnormal tail of more than 65536 counts, which
 // only huge plans with a probability below 2^-969 reach).
+// The status stays that of the plain walk too. The plain walk fails at the
+// first count whose second-stage kernel refuses a parameter as too large; a
+// count the walk does not take to its kernel (skipped, past an early end, or
+// outside the run of representable terms) is therefore tested against the
+// kernel's parameter range alone, and the walk fails there with the sum it
+// has, which is the plain walk's partial sum, since the terms left out could
+// not change it.
 //
 // A model supplies, as plain functions on its record found by argument-
 // dependent lookup:
@@ -40,6 +47,11 @@
 //   double term_ratio(M const&, double k)    Prob(x1 = k) / Prob(x1 = k + 1)
 //   SecondStage second_stage_range(M const&, double k)
 //   bool second_stage_kernel(M const&, double k, double* q)  false on failure
+//   bool second_stage_refused(M const&, double k)
+//        true when the kernel at count k would refuse a parameter as too
+//        large; each parameter tested must be monotone in k
+// As k rises, c2 - k falls, so second_stage_range runs from One through
+// Kernel to Zero.
 #pragma once
 
 #include <cmath>
@@ -66,26 +78,84 @@ bool walk_can_contribute(Model const& model, double first, double last) {
     return second_stage_range(model, last) != SecondStage::Zero;
 }
 
+// True when some count in [lo, hi] reaches its second-stage kernel with a
+// parameter the kernel refuses, decided by the range tests alone. The
+// counts that reach the kernel form one run; a parameter that is monotone in
+// k is largest at one end of it, so the two ends of the run decide. At most
+// about 2 log2(hi - lo) range tests.
+template <typename Model>
+bool refused_count_within(Model const& model, double lo, double hi) {
+    if (hi < lo) return false;
+    // The ends of [lo, hi] bound every parameter of the counts inside it.
+    if (!second_stage_refused(model, lo) && !second_stage_refused(model, hi)) return false;
+
+    // top: the highest count in [lo, hi] whose second stage is not settled to 0.
+    if (second_stage_range(model, lo) == SecondStage::Zero) return false;
+    double top = hi;
+    if (second_stage_range(model, top) == SecondStage::Zero) {
+        double below = lo;  // not Zero
+        while (top - below > 1.0) {
+            const double mid = std::floor((below + top) * 0.5);
+            if (second_stage_range(model, mid) == SecondStage::Zero) {
+                top = mid;
+            } else {
+                below = mid;
+            }
+        }
+        top = below;
+    }
+    // bottom: the lowest count in [lo, top] whose second stage is not settled to 1.
+    if (second_stage_range(model, top) == SecondStage::One) return false;
+    double bottom = lo;
+    if (second_stage_range(model, bottom) == SecondStage::One) {
+        double above = top;  // not One
+        while (above - bottom > 1.0) {
+            const double mid = std::floor((bottom + above) * 0.5);
+            if (second_stage_range(model, mid) == SecondStage::One) {
+                bottom = mid;
+            } else {
+                above = mid;
+            }
+        }
+        bottom = above;
+    }
+    return second_stage_refused(model, bottom) || second_stage_refused(model, top);
+}
+
+// The status of a walk that leaves the counts lo..hi out: a failure when one
+// of them would have reached a refusing kernel.
+template <typename Model>
+std::int32_t status_leaving_out(Model const& model, bool refusals_possible, double lo, double hi) {
+    if (refusals_possible && refused_count_within(model, lo, hi)) return STATUS_BAD_ARGUMENT;
+    return STATUS_OK;
+}
+
 // Adds the counts first, first - 1, ..., last into *sum. mode is the mode of
 // x1 (a whole number; one off either way does no harm). Needs first >= last,
 // and first < 2^53 so that stepping by one is exact (the models guarantee
 // first < 2^32). Returns STATUS_BAD_ARGUMENT, leaving the partial sum, when a
-// second-stage kernel fails.
+// second-stage kernel fails or a count would reach a kernel that refuses a
+// parameter.
 template <typename Model>
 std::int32_t walk_counts(Model const& model, double first, double last, double mode, double* sum) {
+    // Whether any count of the walk could meet a refusing kernel; when not,
+    // no count needs the range test.
+    const bool refusals_possible = refused_count_within(model, last, first);
     double k = first;
     double t = first_term(model, k);
 
     if (!(t >= SMALLEST_NORMAL)) {
-        if (!(k > mode)) return STATUS_OK;
+        // No count at or below the mode adds anything.
+        if (!(k > mode)) return status_leaving_out(model, refusals_possible, last, first);
         // Above the mode: find the highest count below k whose term is
         // representable. Invariant: term(lo) representable, term(hi) not;
         // hi - lo halves every pass, so at most log2(first - last) + 1 passes.
         double lo = last > mode ? last : mode;
         double hi = k;
-        if (!(lo < hi)) return STATUS_OK;
+        if (!(lo < hi)) return status_leaving_out(model, refusals_possible, last, first);
         t = exp_guarded(log_term(model, lo));
-        if (!(t >= SMALLEST_NORMAL)) return STATUS_OK;  // the run lies below last
+        // The run lies below last.
+        if (!(t >= SMALLEST_NORMAL)) return status_leaving_out(model, refusals_possible, last, first);
         while (hi - lo > 1.0) {
             const double mid = std::floor((lo + hi) * 0.5);
             const double tm = exp_guarded(log_term(model, mid));
@@ -96,6 +166,9 @@ std::int32_t walk_counts(Model const& model, double first, double last, double m
                 hi = mid;
             }
         }
+        // The counts above lo add nothing; the first of them to meet a
+        // refusing kernel ends the walk.
+        if (status_leaving_out(model, refusals_possible, lo + 1.0, first) != STATUS_OK) return STATUS_BAD_ARGUMENT;
         k = lo;
     }
 
@@ -120,6 +193,8 @@ std::int32_t walk_counts(Model const& model, double first, double last, double m
                 double q;
                 if (!second_stage_kernel(model, k, &q)) return STATUS_BAD_ARGUMENT;
                 *sum = q * t + *sum;
+            } else if (refusals_possible && second_stage_refused(model, k)) {
+                return STATUS_BAD_ARGUMENT;
             }
             break;
         }
@@ -127,12 +202,14 @@ std::int32_t walk_counts(Model const& model, double first, double last, double m
         // least 1/n1, far above its rounding), so later terms never exceed t:
         // once t cannot change the sum, no later count can.
         if (k <= mode - 2.0) {
-            if (*sum + 2.0 * t == *sum) break;
+            if (*sum + 2.0 * t == *sum) return status_leaving_out(model, refusals_possible, last, k - 1.0);
             // Here t is a subnormal only while the sum is below 2^-969. Such a
             // tail can stall (a subnormal times a ratio just below one rounds
             // back to itself) for up to about n1 / 2 counts; it is followed
             // for at most SUBNORMAL_TAIL counts.
-            if (t < SMALLEST_NORMAL && ++subnormal_counts > SUBNORMAL_TAIL) break;
+            if (t < SMALLEST_NORMAL && ++subnormal_counts > SUBNORMAL_TAIL) {
+                return status_leaving_out(model, refusals_possible, last, k - 1.0);
+            }
         }
         if (k <= last) break;
         k = k - 1.0;

@@ -78,8 +78,13 @@ struct Literal {
     double first_term;
 };
 
+// A probability outside [0, 1] is brought to its nearer end: above 1 gives 1,
+// below 0 gives +0.
+inline double clamped_probability(double v) { return v > 1.0 ? 1.0 : v < 0.0 ? 0.0 : v; }
+
 // Every plan whose literal walk starts from a normal first term gives the
-// literal walk's status and result bits through the module.
+// literal walk's status and result bits through the module (a successful
+// result clamped to [0, 1], as the module gives it).
 template <typename LiteralWalk>
 void expect_bit_identical_to_literal(std::vector<std::vector<double>> const& plans, LiteralWalk literal) {
     int compared = 0;
@@ -88,7 +93,8 @@ void expect_bit_identical_to_literal(std::vector<std::vector<double>> const& pla
         if (!(lit.first_term >= DBL_MIN)) continue;
         const auto c = probacc2(a);
         ASSERT_EQ(c.status, lit.status) << describe(a);
-        EXPECT_EQ(reference::bits_of(c.value), reference::bits_of(lit.value))
+        const double want = lit.status == OK ? clamped_probability(lit.value) : lit.value;
+        EXPECT_EQ(reference::bits_of(c.value), reference::bits_of(want))
             << describe(a) << " got " << c.value << " walk " << lit.value;
         ++compared;
     }
@@ -96,18 +102,14 @@ void expect_bit_identical_to_literal(std::vector<std::vector<double>> const& pla
 }
 
 // Huge arguments end with a valid outcome and raise nothing: STATUS_OK with a
-// value in [lowest, 1 + slack], where slack = 1e-14 max(100, args[size]) is
-// the rounding the log-gamma sums of that size carry, or STATUS_BAD_ARGUMENT
-// with the missing value or a finite partial sum; never a flag.
-inline void expect_valid_outcomes(std::vector<std::vector<double>> const& cases, std::size_t size,
-                                  bool below_zero_by_slack) {
+// probability in [0, 1], or STATUS_BAD_ARGUMENT with the missing value or a
+// finite partial sum; never a flag.
+inline void expect_valid_outcomes(std::vector<std::vector<double>> const& cases) {
     refhost::start_recording_exceptions();
     for (auto const& args : cases) {
         const auto r = probacc2(args);
         if (r.status == OK) {
-            const double slack = 1e-14 * std::fmax(100.0, args[size]);
-            const double lowest = below_zero_by_slack ? -slack : 0.0;
-            EXPECT_TRUE(r.value >= lowest && r.value <= 1.0 + slack) << describe(args) << " " << r.value;
+            EXPECT_TRUE(r.value >= 0.0 && r.value <= 1.0) << describe(args) << " " << r.value;
         } else {
             EXPECT_EQ(r.status, BAD) << describe(args);
             EXPECT_TRUE(r.value_bits == MISSING_BITS || std::isfinite(r.value)) << describe(args);

@@ -128,9 +128,7 @@ TEST(BinomialAcceptance, HugeValuesEndWithAValidOutcome) {
         {2e9, T53, T53, 4e9, T53, 0.5},                  // second stage fails in the walk
         {0, T53 + 1, T53 + 2, 1e9, T53, 0.5},
     };
-    // Terms of samples near 2^32 carry the rounding of log-gamma values
-    // near 1e11: about 1e-5 of each term.
-    expect_valid_outcomes(cases, 3, false);
+    expect_valid_outcomes(cases);
 
     // Half of the lots pass the first stage, the walk over the rest accepts
     // every lot (c2 - k >= n2).
@@ -207,6 +205,86 @@ Literal literal_binomial(double c1, double r1, double c2, double n1, double n2, 
         result = q * t + result;
     }
     return {OK, result, t0};
+}
+
+// Prob(x <= c) for x binomial with n trials, summed from the point
+// probabilities in log space with the C library's lgamma.
+double binomial_cdf(double n, double p, double c) {
+    double sum = 0.0;
+    for (double i = 0.0; i <= c; i += 1.0) {
+        sum += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) + i * std::log(p) +
+                        (n - i) * std::log1p(-p));
+    }
+    return sum;
+}
+
+// A count whose second stage would give beta_ratio a parameter above
+// 2147483647 (n2 - c2 + k or 1 + c2 - k) fails the evaluation with the
+// partial sum at that count, as the count-by-count walk does, also where the
+// walk passes that count without calling the kernel. Each failing row has a
+// control row one step inside the bound.
+TEST(BinomialAcceptance, ACountWithATooLargeParameterFailsWhereverTheWalkPassesIt) {
+    struct Row {
+        char const* where;
+        std::vector<double> args;
+        std::int32_t status;
+        double value;  // the partial sum, or the probability
+    };
+    const Row rows[] = {
+        // k = 5 has n2 - c2 + k = 2^31; the first term (k = 7) has underflowed
+        // and lies at or below the mode, so no count adds anything. The partial
+        // sum is the first stage, Prob(x1 <= 3), which underflows to 0.
+        {"first term underflowed at the mode", {3, 8, 5, 375, 2147483648, 0.9999999972793768}, BAD,
+         binomial_cdf(375, 0.9999999972793768, 3)},
+        // k = 100 (c2 - k = 0) has n2 - c2 + k = 2^31, and its term, 2^-100,
+        // cannot change the sum, Prob(x1 <= 50), so its kernel is skipped.
+        {"skipped kernel", {50, 101, 100, 100, 2147483648, 0.5}, BAD, binomial_cdf(100, 0.5, 50)},
+        {"skipped kernel, control", {50, 101, 100, 100, 2147483647, 0.5}, OK, binomial_cdf(100, 0.5, 50)},
+        // k <= 5 have 1 + c2 - k above 2^31 - 1. Below k = 11 no term reaches
+        // 2^-54 of the sum, so the walk has ended before them. Every second
+        // stage of k >= 6 is 1 to far below 1e-300.
+        {"after the early end", {0, 101, 2147483652, 100, 2147483660, 0.5}, BAD, 1.0},
+        {"after the early end, control", {0, 101, 2147483647, 100, 2147483660, 0.5}, OK, 1.0},
+        // k = 1500 has n2 - c2 + k = 2^31; its term (about 1e-2390) lies far
+        // above the run of representable terms around the mode 20, where the
+        // walk restarts. The partial sum is the first stage.
+        {"above the restart", {3, 2001, 1500, 2000, 2147483648, 0.01}, BAD, binomial_cdf(2000, 0.01, 3)},
+        {"above the restart, control", {3, 2001, 1500, 2000, 2147483647, 0.01}, OK, binomial_cdf(2000, 0.01, 3)},
+        // Counts up to 40 have c2 - k >= n2 (second stage 1), 41 to 53 reach
+        // the kernel with 1 + c2 - k above 2^31 - 1. The walk calls it at
+        // k = 53, next to the mode; the sum so far is Prob(x1 = 0) plus
+        // Prob(x1 >= 54), every second stage above 53 being 1.
+        {"the kernel refuses", {0, 101, 2147483700, 100, 2147483660, 0.5}, BAD,
+         (1.0 - binomial_cdf(100, 0.5, 53)) + binomial_cdf(100, 0.5, 0)},
+    };
+    for (Row const& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.where << " " << describe(r.args));
+        const auto c = probacc2(r.args);
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_NEAR(c.value, r.value, 1e-14 * std::fmax(100.0, r.args[3]));
+        EXPECT_TRUE(no_flag_set(c));
+        // The count-by-count walk reaches the refusing kernel and fails with
+        // the same partial sum, bit for bit.
+        if (r.status == BAD) {
+            const Literal lit = literal_binomial(r.args[0], r.args[1], r.args[2], r.args[3], r.args[4], r.args[5]);
+            EXPECT_EQ(lit.status, BAD);
+            EXPECT_EQ(reference::bits_of(c.value), reference::bits_of(lit.value));
+        }
+    }
+}
+
+// A successful result outside [0, 1] is clamped: these plans accept every lot
+// (c2 >= n1 + n2), and the rounding of their sums leaves the count-by-count
+// walk just above 1.
+TEST(BinomialAcceptance, ResultsAreClampedToTheUnitInterval) {
+    const std::vector<std::vector<double>> plans = {{0, 3, 3, 2, 1, 0.8}, {1, 4, 6, 3, 2, 0.6}};
+    for (auto const& a : plans) {
+        const Literal lit = literal_binomial(a[0], a[1], a[2], a[3], a[4], a[5]);
+        ASSERT_GT(lit.value, 1.0) << describe(a) << ": the row no longer shows the clamp";
+        const auto c = probacc2(a);
+        EXPECT_EQ(c.status, OK) << describe(a);
+        EXPECT_EQ(reference::bits_of(c.value), reference::bits_of(1.0)) << describe(a) << " " << c.value;
+    }
 }
 
 TEST(BinomialAcceptance, BitIdenticalToTheCountByCountWalk) {

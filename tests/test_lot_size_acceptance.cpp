@@ -123,9 +123,7 @@ TEST(LotSizeAcceptance, HugeValuesEndWithAValidOutcome) {
         {0, T53, T53, 1e9, 1e9, 1e9, 2147483647},
         {0, T53 + 1, T53 + 2, 1e9, 1e9, 1e9, T53},
     };
-    // Terms of lots near 2^31 carry the rounding of log-gamma values
-    // near 4e10: a few 1e-6 of each term.
-    expect_valid_outcomes(cases, 6, true);
+    expect_valid_outcomes(cases);
 }
 
 TEST(LotSizeAcceptance, AccuracyAgainstExactProbabilities) {
@@ -191,6 +189,33 @@ Literal literal_lot_size(double c1, double r1, double c2, double n1, double n2, 
         result = q * t + result;
     }
     return {OK, result, t0};
+}
+
+// A successful result outside [0, 1] is clamped: above 1 gives 1, below 0
+// gives +0. The count-by-count walk shows the sums the rounding leaves.
+TEST(LotSizeAcceptance, ResultsAreClampedToTheUnitInterval) {
+    struct Row {
+        std::vector<double> args;
+        double clamped;
+        bool above;  // the walk's sum lies above 1 (else below 0)
+    };
+    const Row rows[] = {
+        // Every lot is accepted (c2 >= n1 + n2): exactly 1. At a lot of
+        // 2^31 - 1 the log-gamma sums leave about 1.5e-7 above it.
+        {{0.4859632670183581, 23, 25, 9, 32, 36.434366631083684, 2147483647}, 1.0, true},
+        // D = N - 1: Prob(x1 <= 0) = n1 / N = 1e-8, formed as 1 - S with
+        // S = (N - 1) / N from log-gamma sums near 1.7e9, which come out
+        // above 1. The one count of the walk has a second stage settled to 0.
+        {{0, 2, 1, 1, 5, 1e8 - 1, 1e8}, 0.0, false},
+    };
+    for (Row const& r : rows) {
+        const auto& a = r.args;
+        const Literal lit = literal_lot_size(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+        ASSERT_TRUE(r.above ? lit.value > 1.0 : lit.value < 0.0) << describe(a) << ": the row no longer shows the clamp";
+        const auto c = probacc2(a);
+        EXPECT_EQ(c.status, OK) << describe(a);
+        EXPECT_EQ(reference::bits_of(c.value), reference::bits_of(r.clamped)) << describe(a) << " " << c.value;
+    }
 }
 
 TEST(LotSizeAcceptance, BitIdenticalToTheCountByCountWalk) {
