@@ -78,47 +78,41 @@ bool walk_can_contribute(Model const& model, double first, double last) {
     return second_stage_range(model, last) != SecondStage::Zero;
 }
 
+// The highest count in [lo, hi] where holds(count) is true, for a condition
+// that is true at lo and, as the count rises, turns false at most once. By
+// bisection: at most log2(hi - lo) + 1 tests.
+template <typename Condition>
+double highest_count_where(double lo, double hi, Condition holds) {
+    if (holds(hi)) return hi;
+    while (hi - lo > 1.0) {
+        const double mid = std::floor((lo + hi) * 0.5);
+        if (holds(mid)) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 // True when some count in [lo, hi] reaches its second-stage kernel with a
 // parameter the kernel refuses, decided by the range tests alone. The
 // counts that reach the kernel form one run; a parameter that is monotone in
-// k is largest at one end of it, so the two ends of the run decide. At most
-// about 2 log2(hi - lo) range tests.
+// k is largest at one end of it, so the two ends of the run decide.
 template <typename Model>
 bool refused_count_within(Model const& model, double lo, double hi) {
     if (hi < lo) return false;
     // The ends of [lo, hi] bound every parameter of the counts inside it.
     if (!second_stage_refused(model, lo) && !second_stage_refused(model, hi)) return false;
 
-    // top: the highest count in [lo, hi] whose second stage is not settled to 0.
-    if (second_stage_range(model, lo) == SecondStage::Zero) return false;
-    double top = hi;
-    if (second_stage_range(model, top) == SecondStage::Zero) {
-        double below = lo;  // not Zero
-        while (top - below > 1.0) {
-            const double mid = std::floor((below + top) * 0.5);
-            if (second_stage_range(model, mid) == SecondStage::Zero) {
-                top = mid;
-            } else {
-                below = mid;
-            }
-        }
-        top = below;
-    }
-    // bottom: the lowest count in [lo, top] whose second stage is not settled to 1.
-    if (second_stage_range(model, top) == SecondStage::One) return false;
-    double bottom = lo;
-    if (second_stage_range(model, bottom) == SecondStage::One) {
-        double above = top;  // not One
-        while (above - bottom > 1.0) {
-            const double mid = std::floor((bottom + above) * 0.5);
-            if (second_stage_range(model, mid) == SecondStage::One) {
-                bottom = mid;
-            } else {
-                above = mid;
-            }
-        }
-        bottom = above;
-    }
+    // top: the highest count whose second stage is not settled to 0.
+    auto not_zero = [&model](double k) { return second_stage_range(model, k) != SecondStage::Zero; };
+    if (!not_zero(lo)) return false;
+    const double top = highest_count_where(lo, hi, not_zero);
+    // bottom: the lowest count whose second stage is not settled to 1.
+    auto one = [&model](double k) { return second_stage_range(model, k) == SecondStage::One; };
+    if (one(top)) return false;
+    const double bottom = one(lo) ? highest_count_where(lo, top, one) + 1.0 : lo;
     return second_stage_refused(model, bottom) || second_stage_refused(model, top);
 }
 
