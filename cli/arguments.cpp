@@ -31,6 +31,37 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// A plain decimal of at most 15 digits, with an optional sign and point
+// ("50", "0.0472", "-3", ".5"), read without from_chars: its digits as a whole
+// number m < 10^15 < 2^53 and the power of ten 10^k (k <= 15) are both exact
+// doubles, so the one rounding of m / 10^k gives the correctly rounded value,
+// the double from_chars gives too. False for any other text.
+bool plain_decimal(std::string_view t, double* value) {
+    static constexpr double POWERS_OF_TEN[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    std::uint64_t m = 0;
+    int digits = 0, fraction = -1;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return false;
+            m = m * 10 + static_cast<unsigned>(c - '0');
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    const double v = static_cast<double>(m) / POWERS_OF_TEN[fraction > 0 ? fraction : 0];
+    *value = negative ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 NumberText parse_number(std::string_view text) {
@@ -43,6 +74,10 @@ NumberText parse_number(std::string_view text) {
     if (t == ".") {
         out.ok = true;
         out.value = host_missing_value();
+        return out;
+    }
+    if (plain_decimal(t, &out.value)) {
+        out.ok = true;
         return out;
     }
     // from_chars takes no leading '+'; allow one in front of a digit or point.

@@ -4,6 +4,7 @@
 // of blocks is in flight at once, so memory stays bounded however long the
 // input is; every input row gives one output row, a refused one included.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -46,31 +47,23 @@ struct Layout {
     char delimiter = ',';
     int digits = DIGITS_SHORTEST;
     Header header;
+    long long header_line = 0;  // the header's line number, skipped as a row (0: none)
 };
 
-// One input row in a block: its line number and its text (offset and size in
-// the block's text), or the length of a row too long to be read.
-struct RowRef {
-    long long line;
-    std::uint32_t offset;
-    std::uint32_t size;
-    unsigned long long too_long;  // 0 for a row that was read
-};
-
+// A block: whole lines of the input, numbered from first_line, read by one
+// worker, which writes their output lines into out.
 struct Block {
-    std::string text;
-    std::vector<RowRef> rows;
-    std::string out;        // the output lines of the rows
+    long long first_line = 1;
+    // A row too long to keep, which comes before text (its bytes were
+    // skipped as they came; 0 when there is none). Its line is first_line.
+    unsigned long long leading_too_long = 0;
+    std::string text;  // lines, each ending with '\n' (the input's last one may not)
+    std::string out;
     int exit_code = EXIT_OK;  // that of the block's first failing row
     bool done = false;
-    void clear() {
-        text.clear();
-        rows.clear();
-        out.clear();
-        exit_code = EXIT_OK;
-        done = false;
-    }
 };
+
+static_assert(BLOCK_BYTES > MAX_ROW_BYTES + 1, "a block ends a line that fits the row limit");
 
 // Per worker: the buffers one row's reading needs, kept between rows.
 struct RowScratch {
@@ -85,20 +78,21 @@ void append_number(std::string& out, long long n) {
 }
 
 // Appends the output line of one row; returns the row's exit code.
-int format_row(ModuleSession& session, Layout const& layout, RowRef const& ref, std::string_view text,
-               RowScratch& scratch, std::string& out) {
+// A row of too_long bytes (0 for one that was read) is refused unread.
+int format_row(ModuleSession& session, Layout const& layout, long long line, std::string_view text,
+               unsigned long long too_long, RowScratch& scratch, std::string& out) {
     const char d = layout.delimiter;
     Header const& header = layout.header;
     const std::size_t echo_columns = header.by_name ? header.names.size() : 7;
     std::string& message = scratch.message;
     message.clear();
 
-    append_number(out, ref.line);
+    append_number(out, line);
     std::vector<std::string_view> const& fields = scratch.split.fields;
     int count = 0;
     double args[MAX_ARGS];
-    if (ref.too_long != 0) {
-        message = "the row is " + std::to_string(ref.too_long) + " bytes long, over the limit of " +
+    if (too_long != 0) {
+        message = "the row is " + std::to_string(too_long) + " bytes long, over the limit of " +
                   std::to_string(MAX_ROW_BYTES) + "; it was not read";
     } else {
         split_fields(text, d, scratch.unquoted, &scratch.split);
@@ -135,7 +129,7 @@ int format_row(ModuleSession& session, Layout const& layout, RowRef const& ref, 
     }
     const bool read = message.empty();
     // The row's fields as given, when they fit the columns.
-    const bool echo = ref.too_long == 0 && !scratch.split.unclosed_quote &&
+    const bool echo = too_long == 0 && !scratch.split.unclosed_quote &&
                       (header.by_name ? fields.size() == echo_columns : fields.size() == 6 || fields.size() == 7);
     // An argument that was read is a number: it needs neither quotes nor the
     // formula guard, and goes out as it is.
@@ -166,73 +160,142 @@ int format_row(ModuleSession& session, Layout const& layout, RowRef const& ref, 
 }
 
 void process_block(ModuleSession& session, Layout const& layout, Block& block, RowScratch& scratch) {
+    block.out.clear();
     block.out.reserve(block.text.size() * 3 + 64);
-    for (RowRef const& ref : block.rows) {
-        const int code = format_row(session, layout, ref, std::string_view(block.text).substr(ref.offset, ref.size),
-                                    scratch, block.out);
+    block.exit_code = EXIT_OK;
+    auto row = [&](long long line, std::string_view text, unsigned long long too_long) {
+        const int code = format_row(session, layout, line, text, too_long, scratch, block.out);
         if (block.exit_code == EXIT_OK) block.exit_code = code;
+    };
+    long long line = block.first_line;
+    if (block.leading_too_long != 0) row(line++, {}, block.leading_too_long);
+    std::string_view rest = block.text;
+    while (!rest.empty()) {
+        const auto newline = rest.find('\n');
+        std::string_view text = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        const long long number = line++;
+        if (text.size() > MAX_ROW_BYTES) {
+            row(number, {}, text.size());
+            continue;
+        }
+        if (number == layout.header_line || skipped_line(text)) continue;
+        row(number, text, 0);
     }
 }
 
-// The input's rows in blocks; the first row taken out beforehand to read
-// the header.
+// The input in blocks of whole lines. Only the line breaks are looked at
+// here (to end a block after a whole line and to number the next one's
+// lines); splitting lines and everything after is the workers' part. A line
+// longer than the row limit that does not end within a block is skipped as
+// it is read, and becomes the next block's leading row.
 class BlockReader {
 public:
-    explicit BlockReader(int fd) : lines_(fd) {}
+    explicit BlockReader(int fd) : fd_(fd) {}
 
-    // The first row that is not blank or a comment; false at the end of
-    // the input or on an error.
-    bool first_row(std::string* text, RowRef* ref) {
-        for (;;) {
-            std::string_view line;
-            unsigned long long length = 0;
-            const LineReader::Got got = lines_.next(&line, &length);
-            if (got == LineReader::Got::End || got == LineReader::Got::Error) return false;
-            ++line_number_;
-            if (got == LineReader::Got::TooLong) {
-                *ref = {line_number_, 0, 0, length};
-                text->clear();
-                return true;
+    // Fills block with the next lines; false when the input had nothing
+    // more (failed() tells whether a read failed).
+    bool fill(Block& block) {
+        block.text.clear();
+        block.leading_too_long = 0;
+        block.first_line = next_line_;
+        if (skipping_ && !finish_skip(block)) return block.leading_too_long != 0;
+        block.text.append(carry_);
+        carry_.clear();
+        while (!eof_ && error_ == 0 && block.text.size() < BLOCK_BYTES) {
+            const std::size_t had = block.text.size();
+            block.text.resize(had + std::max<std::size_t>(BLOCK_BYTES - had, 4096));
+            const std::size_t got = read_some(block.text.data() + had, block.text.size() - had);
+            block.text.resize(had + got);
+        }
+        if (at_start_) {
+            // A UTF-8 byte-order mark before the first row is not part of it.
+            at_start_ = false;
+            if (block.text.compare(0, 3, "\xEF\xBB\xBF") == 0) block.text.erase(0, 3);
+        }
+        if (error_ != 0) {
+            // The line cut by the failed read is not a row.
+            block.text.resize(block.text.rfind('\n') + 1);
+        } else if (!eof_) {
+            // The start of a line that this block does not end: carried to
+            // the next one, or skipped when it is already over the limit.
+            const std::size_t complete = block.text.rfind('\n') + 1;  // 0 when there is none
+            const std::size_t tail = block.text.size() - complete;
+            if (tail > MAX_ROW_BYTES + 1) {
+                skipping_ = true;
+                skipped_ = tail;
+                last_skipped_ = block.text.back();
+            } else {
+                carry_.assign(block.text, complete, tail);
             }
-            if (skipped_line(line)) continue;
-            text->assign(line);
-            *ref = {line_number_, 0, static_cast<std::uint32_t>(line.size()), 0};
+            block.text.resize(complete);
+        }
+        next_line_ = block.first_line + (block.leading_too_long != 0) +
+                     std::count(block.text.begin(), block.text.end(), '\n');
+        return !block.text.empty() || block.leading_too_long != 0 || skipping_ || !carry_.empty();
+    }
+
+    bool failed() const { return error_ != 0; }
+    std::string reason() const { return std::strerror(error_); }
+
+private:
+    // One read into to; 0 at the end of the input or on an error.
+    std::size_t read_some(char* to, std::size_t size) {
+        for (;;) {
+#if defined(_WIN32)
+            const int n = _read(fd_, to, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
+#else
+            const ssize_t n = ::read(fd_, to, size);
+#endif
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error_ = errno != 0 ? errno : EIO;
+            if (n == 0) eof_ = true;
+            return n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+    }
+
+    // Reads on to the end of the line being skipped; what follows it goes
+    // into block.text. False when the input ended (or failed) first.
+    bool finish_skip(Block& block) {
+        std::vector<char>& buffer = skip_buffer_;
+        buffer.resize(BLOCK_BYTES);
+        for (;;) {
+            const std::size_t got = read_some(buffer.data(), buffer.size());
+            if (got == 0) {
+                skipping_ = false;
+                if (error_ == 0) {
+                    block.leading_too_long = skipped_ - (last_skipped_ == '\r');
+                    next_line_ = block.first_line + 1;
+                }
+                return false;
+            }
+            char const* newline = static_cast<char const*>(std::memchr(buffer.data(), '\n', got));
+            if (newline == nullptr) {
+                skipped_ += got;
+                last_skipped_ = buffer[got - 1];
+                continue;
+            }
+            const std::size_t before = static_cast<std::size_t>(newline - buffer.data());
+            skipped_ += before;
+            if (before > 0) last_skipped_ = newline[-1];
+            block.leading_too_long = skipped_ - (last_skipped_ == '\r');
+            skipping_ = false;
+            block.text.assign(newline + 1, static_cast<std::size_t>(buffer.data() + got - (newline + 1)));
             return true;
         }
     }
 
-    // Fills block with the next rows (about BLOCK_BYTES of them); false when
-    // none was left or a read failed (failed() tells which).
-    bool fill(Block& block) {
-        while (block.text.size() < BLOCK_BYTES) {
-            std::string_view line;
-            unsigned long long length = 0;
-            const LineReader::Got got = lines_.next(&line, &length);
-            if (got == LineReader::Got::End) break;
-            if (got == LineReader::Got::Error) {
-                failed_ = true;
-                break;
-            }
-            ++line_number_;
-            if (got == LineReader::Got::TooLong) {
-                block.rows.push_back({line_number_, static_cast<std::uint32_t>(block.text.size()), 0, length});
-                continue;
-            }
-            if (skipped_line(line)) continue;
-            block.rows.push_back({line_number_, static_cast<std::uint32_t>(block.text.size()),
-                                  static_cast<std::uint32_t>(line.size()), 0});
-            block.text.append(line);
-        }
-        return !block.rows.empty();
-    }
-
-    bool failed() const { return failed_; }
-    std::string reason() const { return lines_.reason(); }
-
-private:
-    LineReader lines_;
-    long long line_number_ = 0;
-    bool failed_ = false;
+    int fd_;
+    bool at_start_ = true;
+    bool eof_ = false;
+    int error_ = 0;
+    long long next_line_ = 1;
+    std::string carry_;  // the start of a line the last block did not end
+    bool skipping_ = false;
+    unsigned long long skipped_ = 0;  // bytes of the line being skipped so far
+    char last_skipped_ = 0;
+    std::vector<char> skip_buffer_;
 };
 
 // Worker threads that process blocks handed to them; the blocks' owner
@@ -380,26 +443,39 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
     }
 
     // The first row decides the layout: a header by name, a header of
-    // other names (skipped; position decides), or the first data row.
+    // other names (skipped; position decides), or the first data row. The
+    // blocks before it hold only blank lines and comments, and give nothing.
     BlockReader reader(fd);
-    std::string first_text;
-    RowRef first{};
-    const bool any = reader.first_row(&first_text, &first);
+    std::unique_ptr<Block> first = std::make_unique<Block>();
+    bool any = false;
+    while (!any && reader.fill(*first)) {
+        if (first->leading_too_long != 0) {
+            any = true;
+            break;
+        }
+        long long line = first->first_line;
+        for (std::string_view rest = first->text; !rest.empty() && !any; ++line) {
+            const auto newline = rest.find('\n');
+            std::string_view text = rest.substr(0, newline);
+            rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            if (skipped_line(text)) continue;
+            any = true;
+            if (text.size() > MAX_ROW_BYTES) break;
+            RowScratch scratch;
+            split_fields(text, layout.delimiter, scratch.unquoted, &scratch.split);
+            layout.header = read_header(scratch.split.fields);
+            if (!layout.header.error.empty()) {
+                std::fprintf(stderr, "probacc2: %s, line %lld: %s\n", input_name.c_str(), line,
+                             layout.header.error.c_str());
+                return EXIT_USAGE;
+            }
+            if (layout.header.present) layout.header_line = line;
+        }
+    }
     if (!any && reader.failed()) {
         std::fprintf(stderr, "probacc2: cannot read %s: %s\n", input_name.c_str(), reader.reason().c_str());
         return EXIT_MODULE;
-    }
-    bool first_is_row = any;
-    if (any && first.too_long == 0) {
-        RowScratch scratch;
-        split_fields(first_text, layout.delimiter, scratch.unquoted, &scratch.split);
-        layout.header = read_header(scratch.split.fields);
-        if (!layout.header.error.empty()) {
-            std::fprintf(stderr, "probacc2: %s, line %lld: %s\n", input_name.c_str(), first.line,
-                         layout.header.error.c_str());
-            return EXIT_USAGE;
-        }
-        first_is_row = !layout.header.present;
     }
 
     Output& out = standard_output();
@@ -417,62 +493,55 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
         out.write(block.out);
         if (exit_code == EXIT_OK) exit_code = block.exit_code;
     };
-    std::vector<std::unique_ptr<Block>> spare;
-    auto fresh_block = [&] {
-        if (spare.empty()) return std::make_unique<Block>();
-        std::unique_ptr<Block> b = std::move(spare.back());
-        spare.pop_back();
-        b->clear();
-        return b;
-    };
-    auto next_block = [&](Block& block) {
-        if (first_is_row) {
-            first_is_row = false;
-            first.offset = 0;
-            block.rows.push_back(first);
-            block.text = first_text;
+    // The block that held the first row goes first; then the reader's.
+    auto next_block = [&](std::unique_ptr<Block>& block) {
+        if (first) {
+            block = std::move(first);
+            return any;
         }
-        reader.fill(block);
-        return !block.rows.empty();
+        if (!block) block = std::make_unique<Block>();
+        return reader.fill(*block);
     };
 
     if (threads == 1) {
         RowScratch scratch;
-        Block block;
-        while (!out.failed()) {
-            block.clear();
-            if (!next_block(block)) break;
-            process_block(session, layout, block, scratch);
-            deliver(block);
+        std::unique_ptr<Block> block;
+        while (!out.failed() && next_block(block)) {
+            process_block(session, layout, *block, scratch);
+            deliver(*block);
         }
     } else {
         const std::size_t in_flight_limit = std::min<std::size_t>(2 * static_cast<std::size_t>(threads) + 2,
                                                                   MAX_BLOCKS_IN_FLIGHT);
+        std::vector<std::unique_ptr<Block>> spare;
         // Declared before the workers, so that they stop before the blocks go.
         std::deque<std::unique_ptr<Block>> in_flight;
         Workers workers(session, layout, threads);
-        bool more = true;
-        while (!out.failed() && (more || !in_flight.empty())) {
-            if (more && in_flight.size() < in_flight_limit) {
-                std::unique_ptr<Block> block = fresh_block();
-                if (next_block(*block)) {
-                    workers.hand(block.get());
-                    in_flight.push_back(std::move(block));
-                } else {
-                    more = false;
-                }
-                // Write what is finished without waiting.
-                while (!in_flight.empty() && workers.finished(in_flight.front().get()) && !out.failed()) {
-                    deliver(*in_flight.front());
-                    spare.push_back(std::move(in_flight.front()));
-                    in_flight.pop_front();
-                }
-                continue;
-            }
-            workers.wait(in_flight.front().get());
+        auto retire_front = [&] {
             deliver(*in_flight.front());
             spare.push_back(std::move(in_flight.front()));
             in_flight.pop_front();
+        };
+        bool more = true;
+        while (!out.failed() && (more || !in_flight.empty())) {
+            if (more && in_flight.size() < in_flight_limit) {
+                std::unique_ptr<Block> block;
+                if (!spare.empty()) {
+                    block = std::move(spare.back());
+                    spare.pop_back();
+                }
+                more = next_block(block);
+                if (more) {
+                    block->done = false;
+                    workers.hand(block.get());
+                    in_flight.push_back(std::move(block));
+                }
+                // Write what is finished without waiting.
+                while (!in_flight.empty() && !out.failed() && workers.finished(in_flight.front().get())) retire_front();
+                continue;
+            }
+            workers.wait(in_flight.front().get());
+            retire_front();
         }
     }
     if (reader.failed() && !out.failed()) {

@@ -1,110 +1,16 @@
 #include "cli/csv.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "cli/arguments.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace cli {
 
 namespace {
 
-std::string_view without_cr(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
-
-bool LineReader::fill() {
-    if (eof_ || error_ != 0) return false;
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-    }
-    for (;;) {
-#if defined(_WIN32)
-        const int n = _read(fd_, buffer_.data() + end_, static_cast<unsigned>(buffer_.size() - end_));
-#else
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-#endif
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error_ = errno != 0 ? errno : EIO;
-            return false;
-        }
-        if (n == 0) {
-            eof_ = true;
-            return false;
-        }
-        end_ += static_cast<std::size_t>(n);
-        return true;
-    }
-}
-
-std::string LineReader::reason() const { return std::strerror(error_ != 0 ? error_ : EIO); }
-
-LineReader::Got LineReader::next(std::string_view* line, unsigned long long* length) {
-    if (at_start_) {
-        // A UTF-8 byte-order mark before the first row is not part of it.
-        at_start_ = false;
-        while (end_ - begin_ < 3 && fill()) {
-        }
-        if (end_ - begin_ >= 3 && std::memcmp(buffer_.data() + begin_, "\xEF\xBB\xBF", 3) == 0) begin_ += 3;
-    }
-    carry_.clear();
-    bool too_long = false;
-    unsigned long long total = 0;
-    for (;;) {
-        if (begin_ == end_ && !fill()) {
-            if (error_ != 0) return Got::Error;
-            if (total == 0) return Got::End;
-            // The last line, without a line break.
-            if (too_long) {
-                *length = total;
-                return Got::TooLong;
-            }
-            *line = without_cr(carry_);
-            return Got::Line;
-        }
-        char const* start = buffer_.data() + begin_;
-        const std::size_t available = end_ - begin_;
-        char const* newline = static_cast<char const*>(std::memchr(start, '\n', available));
-        const std::size_t n = newline ? static_cast<std::size_t>(newline - start) : available;
-        total += n;
-        if (!too_long && total > MAX_ROW_BYTES + 1) {  // + 1: room for the '\r' of "\r\n"
-            too_long = true;
-            carry_.clear();
-            carry_.shrink_to_fit();
-        }
-        if (newline == nullptr) {
-            if (!too_long) carry_.append(start, n);
-            begin_ = end_;
-            continue;
-        }
-        begin_ += n + 1;
-        if (too_long) {
-            *length = total;
-            return Got::TooLong;
-        }
-        if (carry_.empty()) {
-            *line = without_cr(std::string_view(start, n));
-        } else {
-            carry_.append(start, n);
-            *line = without_cr(carry_);
-        }
-        return Got::Line;
-    }
-}
 
 void split_fields(std::string_view line, char delimiter, std::string& scratch, SplitLine* out) {
     out->fields.clear();
@@ -147,9 +53,9 @@ void split_fields(std::string_view line, char delimiter, std::string& scratch, S
             out->fields.emplace_back(scratch.data() + from, scratch.size() - from);
             i = end;
         } else {
-            const char* found =
-                i < n ? static_cast<char const*>(std::memchr(line.data() + i, delimiter, n - i)) : nullptr;
-            std::size_t end = found ? static_cast<std::size_t>(found - line.data()) : n;
+            // Fields are short: a plain loop beats a library call per field.
+            std::size_t end = i;
+            while (end < n && line[end] != delimiter) ++end;
             std::size_t last = end;
             while (last > i && blank(line[last - 1])) --last;
             out->fields.push_back(line.substr(i, last - i));

@@ -1,7 +1,6 @@
-// CSV as people write it: lines of bounded length from a file or a pipe (a
-// leading UTF-8 byte-order mark dropped), fields split at a delimiter
-// outside double quotes, a header read by name, and fields echoed so that
-// a spreadsheet never runs them as formulas.
+// CSV as people write it: fields split at a delimiter outside double
+// quotes, a header read by name, and fields echoed so that a spreadsheet
+// never runs them as formulas.
 #pragma once
 
 #include <cstddef>
@@ -11,32 +10,10 @@
 
 namespace cli {
 
-// The longest row read; a longer one is refused as a whole (its bytes are
-// skipped, never kept), so memory stays flat however long a line is.
+// The longest row read (without its line break); a longer one is refused as
+// a whole, its bytes skipped rather than kept, so memory stays flat however
+// long a line is.
 inline constexpr std::size_t MAX_ROW_BYTES = 64 * 1024;
-
-// Lines of a stream, without their line break ("\n" or "\r\n").
-class LineReader {
-public:
-    // Reads the open descriptor fd (not closed here).
-    explicit LineReader(int fd) : fd_(fd) {}
-    enum class Got { Line, TooLong, End, Error };
-    // The next line: Line (its text in *line, valid until the next call),
-    // TooLong (a line over MAX_ROW_BYTES, skipped up to its end; *length its
-    // byte count), End, or Error (reason() says why).
-    Got next(std::string_view* line, unsigned long long* length);
-    std::string reason() const;
-
-private:
-    bool fill();
-    int fd_;
-    std::vector<char> buffer_ = std::vector<char>(1 << 20);
-    std::size_t begin_ = 0, end_ = 0;
-    std::string carry_;  // a line that crosses the end of the buffer
-    bool at_start_ = true;
-    bool eof_ = false;
-    int error_ = 0;
-};
 
 // The fields of one line split at delimiter, outside double quotes; a
 // doubled quote inside quotes stands for one. Blanks around a field are
