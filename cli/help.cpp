@@ -29,7 +29,9 @@ constexpr char const OVERVIEW[] =
     "       probacc2 [--module PATH] info\n"
     "       probacc2 [--module PATH] assess C1 R1 C2 N1 N2 --aql P1 --ltpd P2 [options]\n"
     "       probacc2 [--module PATH] design --aql P1 --ltpd P2 [options]\n"
-    "       probacc2 help [evaluate|oc|batch|info|assess|design]\n"
+    "       probacc2 [--module PATH] compare PLAN PLAN ... [options]\n"
+    "       probacc2 [--module PATH] report C1 R1 C2 N1 N2 --html FILE [options]\n"
+    "       probacc2 help [evaluate|oc|batch|info|assess|design|compare|report]\n"
     "       probacc2 [--module PATH] --version\n"
     "\n"
     "Acceptance probabilities of double-sampling plans, computed by the\n"
@@ -51,6 +53,10 @@ constexpr char const OVERVIEW[] =
     "  assess whether a plan meets a producer's and a consumer's risk point\n"
     "  design the double plan with the least ASN meeting two risk points, and\n"
     "         the smallest single plan meeting them\n"
+    "  compare  double plans (c1,r1,c2,n1,n2) and single plans (n,c) side by\n"
+    "         side: risk points, ASN, AOQL, and their OC curves overlaid in SVG\n"
+    "  report   one self-contained HTML page about a plan: in words, its OC,\n"
+    "         ASN, AOQ and ATI curves, the assessment and a table of values\n"
     "\n"
     "Options:\n"
     "  --module PATH  the module to load (default: tirsolek.so beside probacc2,\n"
@@ -252,7 +258,9 @@ char const* help_text(std::string const& command) {
     if (command == "info") return INFO_TEXT.text;
     if (command == "assess") return ASSESS_TEXT.text;
     if (command == "design") return DESIGN_TEXT.text;
-    return nullptr;
+    return plan_help_text(command);
 }
+
+char const* exit_codes_text() { return EXIT_CODES; }
 
 }  // namespace cli

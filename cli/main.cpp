@@ -53,6 +53,8 @@ int dispatch(int argc, char** argv) {
     if (command == "info") return run_info(rest, globals);
     if (command == "assess") return run_assess(rest, globals);
     if (command == "design") return run_design(rest, globals);
+    if (command == "compare") return run_compare(rest, globals);
+    if (command == "report") return run_report(rest, globals);
     if (command == "evaluate" || command == "eval") return run_evaluate(rest, globals);
     if (looks_like_number(command) || command == "--") return run_evaluate(words, globals);
     // Options of the evaluation form, or six or seven words one of which is

@@ -135,23 +135,10 @@ Nice decimal_ratio(double x) {
 
 }  // namespace
 
-std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, int table_points, double x_max,
-                                  Outcome* failure) {
-    Evaluator f{session, plan, {}, false};
-    const PaFunction pa = [&f](double x) { return f(x); };
+OcCurve acceptance_curve(PaFunction const& pa, bool lot, double N, int table_points, double x_max) {
     OcCurve curve;
-    auto fail = [&]() -> std::optional<OcCurve> {
-        *failure = f.failure;
-        return std::nullopt;
-    };
-
-    // One call first, so that a refused plan is reported before any work.
-    f(plan.lot ? 0.0 : 0.5);
-    if (f.failed) return fail();
-
-    curve.producer = plan.lot ? lot_risk_point(pa, 0.95, true, plan.N) : binomial_risk_point(pa, 0.95);
-    curve.consumer = plan.lot ? lot_risk_point(pa, 0.10, false, plan.N) : binomial_risk_point(pa, 0.10);
-    if (f.failed) return fail();
+    curve.producer = lot ? lot_risk_point(pa, 0.95, true, N) : binomial_risk_point(pa, 0.95);
+    curve.consumer = lot ? lot_risk_point(pa, 0.10, false, N) : binomial_risk_point(pa, 0.10);
 
     Nice range{0, 1};
     if (x_max > 0) {
@@ -159,12 +146,11 @@ std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, in
     } else {
         // Up to where P(accept) falls to 0.05, past the consumer's risk
         // point, rounded up to a nice value.
-        const double top = plan.lot ? lot_risk_point(pa, 0.05, false, plan.N).x : binomial_risk_point(pa, 0.05).x;
-        if (f.failed) return fail();
+        const double top = lot ? lot_risk_point(pa, 0.05, false, N).x : binomial_risk_point(pa, 0.05).x;
         // Room to the right of the consumer's risk point for its label.
         const double right = std::max(top, 1.2 * curve.consumer.x);
-        range = nice_ceiling(right > 0 ? right : (plan.lot ? 1.0 : 1e-9));
-        const double limit = plan.lot ? plan.N : 1.0;
+        range = nice_ceiling(right > 0 ? right : (lot ? 1.0 : 1e-9));
+        const double limit = lot ? N : 1.0;
         if (range.numerator / range.denominator > limit) range = {limit, 1};
     }
     curve.x_max = range.numerator / range.denominator;
@@ -174,41 +160,54 @@ std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, in
     auto even_grid = [&](int points) {
         std::vector<OcPoint> out;
         const double steps = points - 1;
-        for (int i = 0; i < points && !f.failed; ++i) {
+        for (int i = 0; i < points; ++i) {
             // Exact products below 2^53, one rounding in the division.
             const double x = (i * range.numerator) / (steps * range.denominator);
-            out.push_back({x, f(x)});
+            out.push_back({x, pa(x)});
         }
         return out;
     };
     // D: whole numbers 0, step, 2 step, ... and the right end.
     auto whole_grid = [&](double step) {
         std::vector<OcPoint> out;
-        for (double x = 0; x < curve.x_max && !f.failed; x += step) out.push_back({x, f(x)});
-        if (!f.failed) out.push_back({curve.x_max, f(curve.x_max)});
+        for (double x = 0; x < curve.x_max; x += step) out.push_back({x, pa(x)});
+        out.push_back({curve.x_max, pa(curve.x_max)});
         return out;
     };
     // The smallest step of 1, 2 or 5 times a power of ten that covers the
     // range in at most `rows` steps.
     auto whole_step = [&](int rows) {
-        for (double decade = 1;; decade *= 10)
+        double decade = 1;
+        for (; decade < 1e18; decade *= 10)  // bounded, should x_max be NaN
             for (double m : {1.0, 2.0, 5.0})
                 if (m * decade * rows >= curve.x_max) return m * decade;
+        return decade;
     };
 
-    if (plan.lot) {
+    if (lot) {
         curve.x_max = std::floor(curve.x_max);
-        if (curve.x_max < 1) curve.x_max = std::min(1.0, plan.N);
+        if (curve.x_max < 1) curve.x_max = std::min(1.0, N);
         curve.table = whole_grid(whole_step(table_points - 1));
-        if (f.failed) return fail();
         curve.fine = whole_grid(whole_step(600));
     } else {
         curve.table = even_grid(table_points);
-        if (f.failed) return fail();
         curve.fine = even_grid(301);
     }
-    if (f.failed) return fail();
     return curve;
+}
+
+std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, int table_points, double x_max,
+                                  Outcome* failure) {
+    Evaluator f{session, plan, {}, false};
+    // One call first, so that a refused plan is reported before any work;
+    // after a failure every value is NaN at once and the result is dropped.
+    f(plan.lot ? 0.0 : 0.5);
+    if (!f.failed) {
+        OcCurve curve = acceptance_curve([&f](double x) { return f(x); }, plan.lot, plan.N, table_points, x_max);
+        if (!f.failed) return curve;
+    }
+    *failure = f.failure;
+    return std::nullopt;
 }
 
 }  // namespace cli

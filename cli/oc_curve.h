@@ -69,6 +69,10 @@ struct Nice {
 };
 Nice nice_ceiling(double x);
 
+// The curve of any falling acceptance function on the quality axis of the
+// model: p in [0, 1], or whole D in [0, N] (lot). x_max as for compute_oc.
+OcCurve acceptance_curve(PaFunction const& pa, bool lot, double N, int table_points, double x_max);
+
 // Computes the curve; x_max <= 0 picks the range automatically (up to where
 // P(accept) falls to 0.05, rounded up to 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8
 // times a power of ten). On a refused or failed call returns nullopt and sets *failure.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/evaluation.h"
 #include "cli/measures.h"
 #include "cli/oc_curve.h"
@@ -29,6 +30,22 @@ struct AnyPlan {
 // PROBACC2 takes them. A single plan needs n >= 1 and 0 <= c <= n; a double
 // plan's values are checked by the module when it is evaluated.
 bool parse_plan(std::string const& word, AnyPlan* plan, std::string* error);
+
+// Options that compare and report share. Each returns EXIT_OK, or prints the
+// usage error (naming the command) and returns its code.
+// --lot N (lot-size model) or --rectify N (binomial, rectifying lots of N).
+int read_lot_options(ScannedWords const& scanned, char const* command, Model* model);
+// --points K (rows of the table) and --max X (right end of the grid).
+int read_grid_options(ScannedWords const& scanned, char const* command, Model const& model, int* points,
+                      double* x_max);
+
+// Loads the module for a command; EXIT_OK, or the message printed and
+// EXIT_MODULE.
+int open_module(ModuleSession& session, std::string const& path);
+
+// A refused or failed call as the user reads it: the quality is the tool's
+// own (no argument named), and the lot size is --lot N.
+std::string refusal_message(Outcome failure);
 
 // The measures of a plan at each x. On a refused or failed call returns
 // nullopt and sets *failure.

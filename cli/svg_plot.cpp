@@ -100,10 +100,11 @@ std::string polyline_points(Frame const& f, std::vector<PlotPoint> const& points
     return s;
 }
 
-void open_svg(std::string& s, Plot const& plot, double height) {
+void open_svg(std::string& s, Plot const& plot, double height, double y) {
     if (plot.standalone) s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     s += "<svg xmlns=\"http://www.w3.org/2000/svg\"";
     if (!plot.id.empty()) s += attr("id", plot.id);
+    if (y > 0) s += attr("y", y);
     s += attr("width", WIDTH) + attr("height", height) + attr("viewBox", "0 0 " + num(WIDTH) + " " + num(height)) +
          " font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
     s += "<title>" + xml_escape(plot.description) + "</title>\n";
@@ -224,7 +225,8 @@ LabelSpot place_label(Plot const& plot, Frame const& f, PlotMarker const& m, std
     };
     std::vector<LabelSpot> spots;
     if (m.place == LabelPlace::Above) spots.push_back(spot(0, -12, "middle"));
-    for (LabelSpot const& c : {spot(9, -9, "start"), spot(9, 20, "start"), spot(-9, -9, "end"), spot(-9, 20, "end")})
+    for (LabelSpot const& c : {spot(9, -9, "start"), spot(9, 20, "start"), spot(-9, -9, "end"), spot(-9, 20, "end"),
+                               spot(12, -26, "start"), spot(-12, -26, "end"), spot(0, -14, "middle")})
         spots.push_back(c);
     LabelSpot best = spots.front();
     double least = covered(best.box, plot, f, placed);
@@ -276,20 +278,23 @@ void draw_legend(std::string& s, Plot const& plot, Frame const& f) {
     s += "</g>\n";
 }
 
-}  // namespace
+double plot_height(Plot const& plot) {
+    if (plot.legend.empty()) return BOTTOM + 70;
+    return LEGEND_TOP + LEGEND_LINE * static_cast<double>(plot.legend.size() - 1) + 30;
+}
 
-std::string render_plot_svg(Plot const& plot) {
+// One plot as an <svg> element; y > 0 places it that far down inside an
+// enclosing picture.
+std::string render_at(Plot const& plot, double y) {
     const Ticks xt = ticks_of(plot.x), yt = ticks_of(plot.y);
     std::size_t widest = 1;
     for (int i = 0; i <= yt.count; ++i) widest = std::max(widest, shortest(yt.step.at(i)).size());
     // Room for the rotated axis title (up to x = 34) and the tick labels.
     const double left = std::max(90.0, 50 + CHAR_WIDTH * static_cast<double>(widest));
     const Frame f{left, RIGHT, TOP, BOTTOM, end_of(plot.x, xt), end_of(plot.y, yt)};
-    const double height = plot.legend.empty() ? BOTTOM + 70
-                                              : LEGEND_TOP + LEGEND_LINE * static_cast<double>(plot.legend.size() - 1) + 30;
 
     std::string s;
-    open_svg(s, plot, height);
+    open_svg(s, plot, plot_height(plot), y);
     draw_titles(s, plot);
     draw_grid(s, f, xt, yt);
     draw_axes(s, plot, f, xt, yt);
@@ -297,6 +302,28 @@ std::string render_plot_svg(Plot const& plot) {
     std::vector<Box> placed;
     for (PlotMarker const& m : plot.markers) draw_marker(s, plot, f, m, &placed);
     draw_legend(s, plot, f);
+    s += "</svg>\n";
+    return s;
+}
+
+}  // namespace
+
+std::string render_plot_svg(Plot const& plot) { return render_at(plot, 0); }
+
+std::string render_stacked_svg(std::vector<Plot> const& plots, std::string const& description, bool standalone) {
+    double height = 0;
+    for (Plot const& p : plots) height += plot_height(p);
+    std::string s;
+    if (standalone) s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    s += "<svg xmlns=\"http://www.w3.org/2000/svg\"" + attr("width", WIDTH) + attr("height", height) +
+         attr("viewBox", "0 0 " + num(WIDTH) + " " + num(height)) + ">\n";
+    s += "<title>" + xml_escape(description) + "</title>\n";
+    double y = 0;
+    for (Plot p : plots) {
+        p.standalone = false;
+        s += render_at(p, y);
+        y += plot_height(p);
+    }
     s += "</svg>\n";
     return s;
 }

@@ -72,6 +72,10 @@ struct Plot {
 
 std::string render_plot_svg(Plot const& plot);
 
+// Several plots one above the other in one picture (each plot's own
+// standalone flag is ignored).
+std::string render_stacked_svg(std::vector<Plot> const& plots, std::string const& description, bool standalone);
+
 // Text for XML content and attribute values.
 std::string xml_escape(std::string const& text);
 

@@ -656,6 +656,23 @@ protected:
     }
 };
 
+// Command lines the tool refuses: each with its exit code and a fragment of
+// its message, and nothing on standard output.
+struct RefusedLine {
+    char const* args;
+    int exit_code;
+    char const* message;
+};
+void expect_refusals(std::vector<RefusedLine> const& cases) {
+    for (RefusedLine const& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun bad = run_tool(words(c.args));
+        EXPECT_EQ(bad.exit_code, c.exit_code);
+        EXPECT_TRUE(contains(bad.err, c.message)) << bad.err;
+        EXPECT_EQ(bad.out, "");
+    }
+}
+
 // ---- One evaluation ---------------------------------------------------------
 
 TEST_F(Cli, ValuesOfTheWorkedExamplesInShortestText) {
@@ -891,12 +908,7 @@ TEST_F(Cli, OcLotSizePlotAndRefusals) {
     EXPECT_EQ(value_after(r.out, "P(accept) <= 0.10 from D ="), 75);
     expect_oc_svg(svg, "D");
 
-    struct Case {
-        char const* args;
-        int exit_code;
-        char const* message;
-    };
-    static const Case cases[] = {
+    expect_refusals({
         {"oc 1 2 3 5 5", 2, "argument 2 (r1) refused: the rejection number must be at least c1 + 2"},
         {"oc 1 4 4 50 100 --lot 100", 2, "--lot N refused: the lot size must be at least n1 + n2"},
         {"oc 1 4 4 50 . --no-svg", 3, "argument 5 (n2) refused: the value is missing"},
@@ -904,14 +916,7 @@ TEST_F(Cli, OcLotSizePlotAndRefusals) {
         {"oc --csv --json", 1, "exclude each other"},
         {"oc --points 1", 1, "--points"},
         {"oc --max 2", 1, "--max"},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.args);
-        const ToolRun bad = run_tool(words(c.args));
-        EXPECT_EQ(bad.exit_code, c.exit_code);
-        EXPECT_TRUE(contains(bad.err, c.message)) << bad.err;
-        EXPECT_EQ(bad.out, "");
-    }
+    });
 }
 
 // Each curve of --curve: drawn, the risk points on it, and on the AOQ curve
@@ -1016,6 +1021,190 @@ TEST_F(Cli, OcSaysSoWhenARiskPointIsNotOnTheCurve) {
 }
 
 // ---- batch ----------------------------------------------------------------------
+
+// ---- compare and report ----------------------------------------------------
+
+
+// A double and a single plan side by side. The single plan n = 20, c = 0 has
+// the closed form P(accept) = (1 - p)^20, so its risk points are
+// 1 - 0.95^(1/20) and 1 - 0.10^(1/20); the double plan's come from the
+// reference table.
+TEST_F(Cli, CompareADoubleAndASinglePlan) {
+    const std::string svg = scratch_dir() + "/compare.svg";
+    const ToolRun r = run_tool({"compare", "1,4,4,50,100", "20,0", "--json", "--asn", "--points", "11", "--svg", svg});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    Json doc;
+    std::string error;
+    ASSERT_TRUE(JsonReader(r.out).read(doc, &error)) << error;
+    Json const* plans = doc.get("plans");
+    ASSERT_TRUE(plans && plans->items.size() == 2);
+    Json const& d = plans->items[0];
+    Json const& single = plans->items[1];
+    EXPECT_EQ(d.get("kind")->string, "double");
+    EXPECT_EQ(single.get("kind")->string, "single");
+    EXPECT_EQ(d.get("plan")->get("n2")->number, 100);
+    EXPECT_EQ(single.get("plan")->get("n")->number, 20);
+    EXPECT_EQ(single.get("plan")->get("c")->number, 0);
+
+    const std::vector<std::string> plan = {"1", "4", "4", "50", "100"};
+    auto risk = [](Json const& p, int k) { return p.get("risk_points")->items[k].get("p")->number; };
+    expect_close(risk(d, 0), reference_risk("binomial", plan, 0.95), 1e-11, "double plan at 0.95");
+    expect_close(risk(d, 1), reference_risk("binomial", plan, 0.1), 1e-11, "double plan at 0.10");
+    expect_close(risk(single, 0), 1 - std::pow(0.95, 1.0 / 20), 1e-11, "single plan at 0.95");
+    expect_close(risk(single, 1), 1 - std::pow(0.10, 1.0 / 20), 1e-11, "single plan at 0.10");
+
+    // One grid for both; the single plan's values in closed form, the
+    // double plan's split exactly.
+    auto const& dc = d.get("curve")->items;
+    auto const& sc = single.get("curve")->items;
+    ASSERT_EQ(dc.size(), 11u);
+    ASSERT_EQ(sc.size(), 11u);
+    for (std::size_t k = 0; k < sc.size(); ++k) {
+        const double p = sc[k].get("p")->number;
+        EXPECT_EQ(dc[k].get("p")->number, p);
+        Json const* m = sc[k].get("measures");
+        expect_close(m->get("pa")->number, std::pow(1 - p, 20), 1e-12, "single plan P(accept)");
+        EXPECT_EQ(m->get("asn")->number, 20);
+        Json const* dm = dc[k].get("measures");
+        EXPECT_EQ(dm->get("pa1")->number + dm->get("pa2")->number, dm->get("pa")->number) << "p = " << p;
+    }
+
+    // The picture: both OC curves and both ASN curves, each labelled.
+    const auto elements = svg_elements(svg);
+    for (char const* id : {"oc-curve-1", "oc-curve-2", "asn-curve-1", "asn-curve-2"})
+        EXPECT_GE(polyline_of(elements, id).size(), 20u) << id;
+    const std::string picture = read_file(svg);
+    EXPECT_TRUE(contains(picture, "1: double plan c1 = 1, r1 = 4, c2 = 4, n1 = 50, n2 = 100"));
+    EXPECT_TRUE(contains(picture, "2: single plan n = 20, c = 0"));
+
+    // The text form: one row a plan, and the AOQL with a lot size.
+    const ToolRun text = run_tool({"compare", "1,4,4,50,100", "20,0", "--rectify", "1000", "--no-svg"});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_TRUE(contains(text.out, "double 1,4,4,50,100")) << text.out;
+    EXPECT_TRUE(contains(text.out, "single 20,0"));
+    EXPECT_TRUE(contains(text.out, "AOQL"));
+
+    expect_refusals({
+        {"compare", 1, "give one plan or more"},
+        {"compare 1,4,4", 1, "a plan is c1,r1,c2,n1,n2 (double) or n,c (single)"},
+        {"compare 5,9", 1, "0 <= c <= n"},
+        {"compare 1,x,4,50,100", 1, "'x' is not a number"},
+        {"compare 90,2 --lot 50", 1, "larger than the lot"},
+        {"compare 90,2 --lot 1000 --rectify 1000", 1, "exclude each other"},
+        {"compare 90,2 1,2,3,5,5 --no-svg", 2, "plan 2 (c1 = 1, r1 = 2, c2 = 3, n1 = 5, n2 = 5): argument 2 (r1) refused"},
+        {"compare 1,4,4,50,100 --lot 100 --no-svg", 2, "--lot N refused"},
+    });
+}
+
+// The report's own checks, without a browser: self-contained (no script, no
+// file or address it would load), and refusals of its options.
+TEST_F(Cli, ReportIsOnePageThatLoadsNothing) {
+    const std::string page = scratch_dir() + "/plain.html";
+    const ToolRun r = run_tool({"report", "1,4,4,50,100", "--rectify", "2000", "--aql", "0.01", "--ltpd", "0.1",
+                                "--alpha", "0.01", "--html", page});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string html = read_file(page);
+    std::string rest = html;
+    // The one address allowed: the SVG namespace, which names and loads nothing.
+    for (std::size_t at; (at = rest.find("http://www.w3.org/2000/svg")) != std::string::npos;) rest.erase(at, 26);
+    for (char const* loads : {"<script", "<link", "<img", "<iframe", "src=", "@import", "http:", "https:", "url(\""})
+        EXPECT_FALSE(contains(rest, loads)) << loads;
+    EXPECT_TRUE(contains(html, "<!DOCTYPE html>"));
+    EXPECT_TRUE(contains(html, "@page { size: A4"));
+    // alpha 0.01 at the AQL is not met (the plan's producer's risk there is
+    // 1 - 0.9891725 = 0.0108), the LTPD is.
+    EXPECT_TRUE(contains(html, "The plan does not meet the producer's risk point (AQL).")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Producer's risk at the AQL not met, consumer's risk at the LTPD met"));
+
+    expect_refusals({
+        {"report 1 4 4 50 100", 1, "--html FILE is required"},
+        {"report 1 4 4 50 --html x.html", 1, "a plan is C1 R1 C2 N1 N2"},
+        {"report 90,2 --html x.html", 1, "report takes a double plan"},
+        {"report 1,4,4,50,100 --aql 0.01 --html x.html", 1, "--aql and --ltpd go together"},
+        {"report 1,4,4,50,100 --aql 0.1 --ltpd 0.01 --html x.html", 1, "0 < AQL < LTPD < 1"},
+        {"report 1,4,4,50,100 --alpha 0.1 --html x.html", 1, "--alpha and --beta need --aql and --ltpd"},
+        {"report 1,2,3,5,5 --html x.html", 2, "argument 2 (r1) refused"},
+        {"report 1,4,4,50,100 --html no/such/dir/x.html", 4, "cannot write"},
+    });
+    EXPECT_FALSE(file_exists(scratch_dir() + "/x.html"));
+}
+
+#ifndef _WIN32
+// The browser that renders the report: $PROBACC2_BROWSER, or chromium on
+// the PATH; empty when there is none.
+std::string find_browser() {
+    if (char const* set = std::getenv("PROBACC2_BROWSER"); set && *set) return set;
+    char const* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        for (char const* name : {"chromium", "chromium-browser"}) {
+            const std::string candidate = dir + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+    return "";
+}
+
+// The elements of a dumped DOM between `<tag ... id="id"` and the next
+// `</tag>`; empty when there is no such element.
+std::string element_text(std::string const& dom, std::string const& tag, std::string const& id) {
+    for (std::size_t at = dom.find("<" + tag); at != std::string::npos; at = dom.find("<" + tag, at + 1)) {
+        const std::size_t end_of_tag = dom.find('>', at);
+        if (dom.substr(at, end_of_tag - at).find("id=\"" + id + "\"") == std::string::npos) continue;
+        const std::size_t close = dom.find("</" + tag + ">", at);
+        return dom.substr(at, close == std::string::npos ? std::string::npos : close - at);
+    }
+    return "";
+}
+
+std::size_t count_of(std::string const& text, std::string const& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A report with a lot size, rendered by a real browser (headless, with a
+// fresh profile and no network of its own): the DOM it builds holds the four
+// plots, each with its curve, the AOQL mark and the table of values.
+TEST_F(Cli, ReportRendersInABrowserWithFourPlotsAndTheTable) {
+    const std::string browser = find_browser();
+    if (browser.empty())
+        GTEST_SKIP() << "no chromium on the PATH (or PROBACC2_BROWSER): the rendered report is not checked; "
+                        "install Debian's chromium package to check it";
+    const std::string page = scratch_dir() + "/report.html";
+    const ToolRun r = run_tool({"report", "1", "4", "4", "50", "100", "--lot", "1000", "--aql", "0.01", "--ltpd",
+                                "0.08", "--points", "11", "--html", page});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    const std::string profile = scratch_dir() + "/browser-profile", dom_path = scratch_dir() + "/report.dom";
+    std::string command = "timeout 30 '" + browser +
+                          "' --headless --disable-gpu --no-first-run --disable-background-networking "
+                          "--disable-component-update --disable-sync --user-data-dir='" +
+                          profile + "'";
+    if (geteuid() == 0) command += " --no-sandbox";  // chromium refuses to start as root without it
+    command += " --dump-dom 'file://" + page + "' > '" + dom_path + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    const std::string dom = read_file(dom_path);
+    ASSERT_TRUE(contains(dom, "</html>")) << "no document from the browser";
+
+    for (std::string kind : {"oc", "asn", "aoq", "ati"}) {
+        SCOPED_TRACE(kind);
+        const std::string plot = element_text(dom, "svg", kind + "-plot");
+        ASSERT_FALSE(plot.empty());
+        const std::string curve = element_text(plot, "polyline", kind + "-curve");
+        const auto points_at = curve.find("points=\"");
+        ASSERT_NE(points_at, std::string::npos);
+        const std::string points = curve.substr(points_at + 8, curve.find('"', points_at + 8) - points_at - 8);
+        EXPECT_GE(parse_points(points).size(), 20u);
+        EXPECT_TRUE(contains(plot, kind == "oc" ? "id=\"aql\"" : "id=\"" + kind + "-aql\""));
+    }
+    EXPECT_TRUE(contains(element_text(dom, "svg", "aoq-plot"), "id=\"aoql\""));
+    const std::string table = element_text(dom, "table", "values");
+    EXPECT_EQ(count_of(table, "<tr"), 1u + 11u) << "a header and a row a grid point";
+    EXPECT_EQ(count_of(table, "</th>"), 8u) << "D, P(accept), Pa1, Pa2, P2, ASN, AOQ, ATI";
+    EXPECT_TRUE(contains(dom, "The plan meets both risk points."));
+}
+#endif
 
 TEST_F(Cli, BatchKeepsInputOrderAndReportsBadRowsInTheirOwnLines) {
     // Rows of every kind, repeated so that many threads share the work.

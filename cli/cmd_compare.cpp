@@ -1,0 +1,308 @@
+// probacc2 compare: several plans, double and single, side by side: their
+// risk points, ASN there and AOQL in one table, their curves on one grid of
+// lot qualities, and the OC curves (and on request the ASN curves) overlaid
+// in one SVG picture.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/format.h"
+#include "cli/output.h"
+#include "cli/plan_curves.h"
+
+namespace cli {
+
+namespace {
+
+constexpr char const DEFAULT_SVG[] = "compare.svg";
+constexpr int DEFAULT_POINTS = 21;
+
+// One plan of the comparison with everything shown of it.
+struct Compared {
+    AnyPlan plan;
+    OcCurve curve;                // its own risk points; the grids are the common ones
+    std::vector<Measures> table;  // on the table's grid
+    std::vector<Measures> fine;   // on the plot's grid
+    Measures producer, consumer;  // at the risk points (when they exist)
+    std::optional<Aoql> aoql;
+};
+
+struct Request {
+    std::vector<AnyPlan> plans;
+    Model model;
+    int points = DEFAULT_POINTS;
+    double x_max = 0;
+    bool asn = false;
+    int digits = DIGITS_SHORTEST;
+};
+
+std::string model_words(Model const& m) {
+    if (m.lot) return "lot-size model: a lot of N = " + shortest(m.N) + " items holding D defectives";
+    std::string t = "binomial model: every item defective with probability p";
+    if (m.rectify > 0) t += "; rectifying inspection of lots of N = " + shortest(m.rectify);
+    return t;
+}
+
+// "plan 2 (c1 = 1, r1 = 2, ...): argument 2 (r1) refused: ..."
+int report_failure(std::size_t index, AnyPlan const& plan, Outcome const& failure) {
+    std::fprintf(stderr, "probacc2: plan %zu (%s): %s\n", index + 1, plan.text().c_str(),
+                 refusal_message(failure).c_str());
+    return failure.exit_code;
+}
+
+PaFunction pa_function(ModuleSession& session, AnyPlan const& plan, Model const& model, Outcome* failure,
+                       bool* failed) {
+    if (plan.single) return [&plan, &model](double x) { return single_plan_pa(plan.s, model, x); };
+    return [&session, &plan, &model, failure, failed](double x) -> double {
+        if (*failed) return NAN;
+        const Outcome o = session.evaluate(probacc2_arguments(plan.d, model, x));
+        if (o.ok()) return o.value;
+        *failure = o;
+        *failed = true;
+        return NAN;
+    };
+}
+
+// Every plan's curve on one range: the widest of the plans' own ranges
+// unless --max gives one. Returns an exit code (EXIT_OK on success).
+int evaluate(ModuleSession& session, Request const& request, std::vector<Compared>* out) {
+    Model const& model = request.model;
+    double x_max = request.x_max;
+    std::vector<OcCurve> own;
+    for (std::size_t i = 0; i < request.plans.size(); ++i) {
+        AnyPlan const& plan = request.plans[i];
+        Outcome failure;
+        bool failed = false;
+        const PaFunction pa = pa_function(session, plan, model, &failure, &failed);
+        pa(model.lot ? 0.0 : 0.5);  // a refused plan is reported before any work
+        if (!failed) own.push_back(acceptance_curve(pa, model.lot, model.N, 2, request.x_max));
+        if (failed) return report_failure(i, plan, failure);
+        if (request.x_max <= 0) x_max = std::max(x_max, own.back().x_max);
+    }
+    for (std::size_t i = 0; i < request.plans.size(); ++i) {
+        AnyPlan const& plan = request.plans[i];
+        Compared c;
+        c.plan = plan;
+        Outcome failure;
+        bool failed = false;
+        const OcCurve grid =
+            acceptance_curve(pa_function(session, plan, model, &failure, &failed), model.lot, model.N, request.points, x_max);
+        if (failed) return report_failure(i, plan, failure);
+        c.curve = own[i];
+        c.curve.table = grid.table;
+        c.curve.fine = grid.fine;
+        c.curve.x_max = grid.x_max;
+        std::vector<double> table_x, fine_x;
+        for (OcPoint const& p : grid.table) table_x.push_back(p.x);
+        for (OcPoint const& p : grid.fine) fine_x.push_back(p.x);
+        const std::vector<double> risk_x = {c.curve.producer.exists() ? c.curve.producer.x : 0.0,
+                                            c.curve.consumer.exists() ? c.curve.consumer.x : 0.0};
+        const auto table = measures_over(session, plan, model, table_x, &failure);
+        const auto fine = table ? measures_over(session, plan, model, fine_x, &failure) : std::nullopt;
+        const auto risks = fine ? measures_over(session, plan, model, risk_x, &failure) : std::nullopt;
+        if (!risks) return report_failure(i, plan, failure);
+        c.table = *table;
+        c.fine = *fine;
+        c.producer = (*risks)[0];
+        c.consumer = (*risks)[1];
+        if (model.has_lot_size()) {
+            if (plan.single) {
+                c.aoql = single_plan_aoql(plan.s, model);
+            } else {
+                c.aoql = double_plan_aoql(session, plan.d, model, &failure);
+                if (!c.aoql) return report_failure(i, plan, failure);
+            }
+        }
+        out->push_back(std::move(c));
+    }
+    return EXIT_OK;
+}
+
+// A quality as printed: p as a probability (--digits), D as the whole number.
+std::string quality_text(Model const& model, double x, int digits) {
+    return model.lot ? shortest(x) : probability_text(x, digits);
+}
+std::string risk_text(Model const& model, RiskPoint const& r, int digits) {
+    return r.exists() ? quality_text(model, r.x, digits) : "none";
+}
+std::string asn_text(RiskPoint const& r, Measures const& m) { return r.exists() ? shortest(m.asn) : "-"; }
+
+std::string sample_sizes(AnyPlan const& plan) {
+    return plan.single ? shortest(plan.s.n) : shortest(plan.d.n1) + " + " + shortest(plan.d.n2);
+}
+
+void print_table(Request const& request, std::vector<Compared> const& plans, std::string const& svg_path) {
+    Output& out = standard_output();
+    Model const& model = request.model;
+    const std::string q = model.quality_name();
+    const int digits = request.digits;
+    out.write("Comparison of " + std::to_string(plans.size()) + " plans\n  " + model_words(model) + "\n\n");
+
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> head = {"#",         "plan", "samples", q + " at Pa 0.95", q + " at Pa 0.10",
+                                     "ASN at 0.95", "ASN at 0.10"};
+    if (model.has_lot_size()) head.insert(head.end(), {"AOQL", "at " + q});
+    rows.push_back(head);
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        Compared const& c = plans[i];
+        std::vector<std::string> row = {std::to_string(i + 1), c.plan.label(), sample_sizes(c.plan),
+                                        risk_text(model, c.curve.producer, digits), risk_text(model, c.curve.consumer, digits),
+                                        asn_text(c.curve.producer, c.producer), asn_text(c.curve.consumer, c.consumer)};
+        if (c.aoql) row.insert(row.end(), {probability_text(c.aoql->aoql, digits), quality_text(model, c.aoql->x, digits)});
+        rows.push_back(row);
+    }
+    out.write(aligned_table(rows));
+    for (std::size_t i = 0; i < plans.size(); ++i)
+        for (RiskPoint const* r : {&plans[i].curve.producer, &plans[i].curve.consumer})
+            if (!r->exists()) out.write("Plan " + std::to_string(i + 1) + ": " + r->absent + "\n");
+
+    out.write("\nP(accept)" + std::string(request.asn ? " and ASN" : "") + " of each plan (columns by number):\n");
+    rows.clear();
+    head = {q};
+    for (std::size_t i = 0; i < plans.size(); ++i) head.push_back("pa " + std::to_string(i + 1));
+    if (request.asn)
+        for (std::size_t i = 0; i < plans.size(); ++i) head.push_back("asn " + std::to_string(i + 1));
+    rows.push_back(head);
+    for (std::size_t k = 0; k < plans.front().table.size(); ++k) {
+        std::vector<std::string> row = {shortest(plans.front().table[k].x)};
+        for (Compared const& c : plans) row.push_back(probability_text(c.table[k].pa, digits));
+        if (request.asn)
+            for (Compared const& c : plans) row.push_back(shortest(c.table[k].asn));
+        rows.push_back(row);
+    }
+    out.write(aligned_table(rows));
+    if (!svg_path.empty()) out.write("\nPlot written to " + svg_path + "\n");
+}
+
+std::string json_measures(Measures const& m, bool lot_size, int digits) {
+    auto p = [&](double v) { return std::isnan(v) ? std::string("null") : probability_text(v, digits); };
+    std::string s = "{\"pa\": " + p(m.pa) + ", \"pa1\": " + p(m.pa1) + ", \"pa2\": " + p(m.pa2) + ", \"p2\": " + p(m.p2) +
+                    ", \"asn\": " + json_number(m.asn);
+    if (lot_size) s += ", \"aoq\": " + json_number(m.aoq) + ", \"ati\": " + json_number(m.ati);
+    return s + "}";
+}
+
+std::string json_plan(AnyPlan const& plan) {
+    if (plan.single) return "{\"n\": " + json_number(plan.s.n) + ", \"c\": " + json_number(plan.s.c) + "}";
+    return "{\"c1\": " + json_number(plan.d.c1) + ", \"r1\": " + json_number(plan.d.r1) + ", \"c2\": " +
+           json_number(plan.d.c2) + ", \"n1\": " + json_number(plan.d.n1) + ", \"n2\": " + json_number(plan.d.n2) + "}";
+}
+
+void print_json(Request const& request, std::vector<Compared> const& plans, std::string const& svg_path) {
+    Model const& model = request.model;
+    const bool lot_size = model.has_lot_size();
+    const std::string q = json_string(model.quality_name());
+    const int digits = request.digits;
+    std::string s = "{\n  \"model\": " + json_string(model.lot ? "lot-size" : "binomial") + ",\n  \"quality\": " + q;
+    if (model.lot) s += ",\n  \"N\": " + json_number(model.N);
+    if (model.rectify > 0) s += ",\n  \"rectify\": " + json_number(model.rectify);
+    s += ",\n  \"plans\": [\n";
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        Compared const& c = plans[i];
+        s += "    {\"kind\": " + json_string(c.plan.single ? "single" : "double") + ", \"plan\": " + json_plan(c.plan) +
+             ",\n     \"risk_points\": [";
+        const std::pair<RiskPoint const*, Measures const*> points[2] = {{&c.curve.producer, &c.producer},
+                                                                       {&c.curve.consumer, &c.consumer}};
+        for (int k = 0; k < 2; ++k) {
+            RiskPoint const& r = *points[k].first;
+            s += std::string(k ? ", " : "") + "{\"target\": " + json_number(r.target) + ", " + q + ": ";
+            s += r.exists() ? quality_text(model, r.x, digits) + ", \"measures\": " +
+                                  json_measures(*points[k].second, lot_size, digits)
+                            : "null, \"absent\": " + json_string(r.absent);
+            s += "}";
+        }
+        s += "],\n     \"aoql\": ";
+        s += c.aoql ? "{\"aoql\": " + probability_text(c.aoql->aoql, digits) + ", " + q + ": " + quality_text(model, c.aoql->x, digits) + "}"
+                    : std::string("null");
+        s += ",\n     \"curve\": [";
+        for (std::size_t k = 0; k < c.table.size(); ++k)
+            s += std::string(k ? ",\n       " : "\n       ") + "{" + q + ": " + json_number(c.table[k].x) +
+                 ", \"measures\": " + json_measures(c.table[k], lot_size, digits) + "}";
+        s += "]}" + std::string(i + 1 < plans.size() ? ",\n" : "\n");
+    }
+    s += "  ],\n  \"svg\": " + (svg_path.empty() ? std::string("null") : json_string(svg_path)) + "\n}\n";
+    standard_output().write(s);
+}
+
+std::string render(Request const& request, std::vector<Compared> const& plans) {
+    const std::string subtitle = model_words(request.model);
+    std::vector<Plot> pictures;
+    for (CurveKind kind : {CurveKind::Oc, CurveKind::Asn}) {
+        if (kind == CurveKind::Asn && !request.asn) break;
+        std::vector<LabelledCurve> curves;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            AnyPlan const& plan = plans[i].plan;
+            LabelledCurve c{std::to_string(i + 1) + ": " + (plan.single ? "single" : "double") + " plan " + plan.text(),
+                            {}};
+            for (Measures const& m : plans[i].fine) c.points.push_back({m.x, measure_of(m, kind)});
+            curves.push_back(std::move(c));
+        }
+        pictures.push_back(overlay_plot(kind, request.model.lot, subtitle, plans.front().curve.x_max, curves));
+    }
+    if (pictures.size() == 1) return render_plot_svg(pictures.front());
+    return render_stacked_svg(pictures, "OC and ASN curves of " + std::to_string(plans.size()) + " plans", true);
+}
+
+// Reads the command line into *request; returns EXIT_OK or the usage error's code.
+int read_request(ScannedWords const& scanned, Request* request) {
+    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &request->digits))
+        return usage_error("--digits takes a whole number from 1 to 17", "compare");
+    if (const int code = read_lot_options(scanned, "compare", &request->model); code != EXIT_OK) return code;
+    if (scanned.positional.empty()) return usage_error("give one plan or more: c1,r1,c2,n1,n2 or n,c", "compare");
+    for (std::string const& word : scanned.positional) {
+        AnyPlan plan;
+        std::string error;
+        if (!parse_plan(word, &plan, &error)) return usage_error(error, "compare");
+        const double lot = request->model.lot_size();
+        if (plan.single && lot > 0 && plan.s.n > lot)
+            return usage_error("plan '" + word + "': the sample is larger than the lot of " + shortest(lot), "compare");
+        request->plans.push_back(plan);
+    }
+    if (const int code = read_grid_options(scanned, "compare", request->model, &request->points, &request->x_max);
+        code != EXIT_OK)
+        return code;
+    request->asn = scanned.has("--asn");
+    return EXIT_OK;
+}
+
+}  // namespace
+
+int run_compare(std::vector<std::string> const& words, Globals const& globals) {
+    static constexpr OptionRule options[] = {
+        {"--help", false}, {"--lot", true},  {"--rectify", true}, {"--points", true}, {"--max", true},
+        {"--asn", false},  {"--json", false}, {"--svg", true},    {"--no-svg", false}, {"--digits", true}};
+    const ScannedWords scanned = scan_words(words, options);
+    if (!scanned.error.empty()) return usage_error(scanned.error, "compare");
+    if (scanned.has("--help")) {
+        standard_output().write(help_text("compare"));
+        return EXIT_OK;
+    }
+    if (scanned.has("--svg") && scanned.has("--no-svg"))
+        return usage_error("--svg and --no-svg exclude each other", "compare");
+    Request request;
+    if (const int code = read_request(scanned, &request); code != EXIT_OK) return code;
+    std::string svg_path;
+    if (scanned.has("--svg"))
+        svg_path = scanned.options.at("--svg");
+    else if (!scanned.has("--json") && !scanned.has("--no-svg"))
+        svg_path = DEFAULT_SVG;
+
+    ModuleSession session;
+    if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
+    std::string error;
+    std::vector<Compared> plans;
+    if (const int code = evaluate(session, request, &plans); code != EXIT_OK) return code;
+    if (!svg_path.empty() && !write_file_atomically(svg_path, render(request, plans), &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_MODULE;
+    }
+    if (scanned.has("--json"))
+        print_json(request, plans, svg_path);
+    else
+        print_table(request, plans, svg_path);
+    return EXIT_OK;
+}
+
+}  // namespace cli

@@ -1,0 +1,247 @@
+#include "cli/html_report.h"
+
+#include <cmath>
+
+#include "cli/format.h"
+#include "cli/output.h"
+#include "cli/plan_curves.h"
+#include "cli/svg_plot.h"
+
+namespace cli {
+
+namespace {
+
+// The page's style: A4 with room for a printer's margins, the pictures
+// scaled to the text width and two to a printed page, nothing split across
+// pages that should stay together.
+constexpr char const STYLE[] = R"(
+@page { size: A4; margin: 14mm 14mm 16mm 14mm; }
+html { background: #f4f4f4; }
+body { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; font-size: 10.5pt; line-height: 1.45;
+       color: #111; background: white; max-width: 182mm; margin: 0 auto; padding: 10mm 12mm; }
+h1 { font-size: 15pt; margin: 0 0 2pt 0; }
+h2 { font-size: 12.5pt; margin: 16pt 0 6pt 0; padding-bottom: 2pt; border-bottom: 1px solid #bbb;
+     break-after: avoid; page-break-after: avoid; }
+p.model { margin: 0; color: #444; }
+ol.steps { margin: 4pt 0; padding-left: 18pt; }
+ol.steps li { margin: 2pt 0; }
+table { border-collapse: collapse; margin: 4pt 0; width: 100%; }
+th, td { padding: 2pt 7pt; border-bottom: 1px solid #ddd; vertical-align: top; }
+th { text-align: left; font-weight: bold; background: #f0f0f0; }
+td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+table.values { font-size: 9pt; }
+table.facts th { width: 38%; background: none; font-weight: normal; color: #333; }
+table.facts td { text-align: left; }
+table.values tr { break-inside: avoid; page-break-inside: avoid; }
+thead { display: table-header-group; }
+.met { color: #1e8449; font-weight: bold; }
+.not-met { color: #c0392b; font-weight: bold; }
+p.verdict { font-size: 11.5pt; margin: 6pt 0; }
+figure { margin: 10pt 0; text-align: center; break-inside: avoid; page-break-inside: avoid; }
+figure svg { display: block; margin: 0 auto; width: 100%; max-width: 160mm; height: auto; }
+figure { margin: 6pt 0 10pt 0; }
+figcaption { font-size: 8.5pt; color: #444; margin-top: 2pt; }
+.note { font-size: 9pt; color: #444; }
+footer { margin-top: 14pt; font-size: 8.5pt; color: #555; border-top: 1px solid #bbb; padding-top: 4pt; }
+@media print {
+  html { background: white; }
+  body { max-width: none; margin: 0; padding: 0; }
+  section.curves { break-before: page; page-break-before: always; }
+  section.values { break-before: page; page-break-before: always; }
+  figure svg { width: auto; max-width: 100%; height: 122mm; }
+}
+)";
+
+std::string h(std::string const& text) { return xml_escape(text); }
+
+std::string defectives(double n) { return shortest(n) + (n == 1 ? " defective" : " defectives"); }
+
+std::string quality(Model const& model, double x, int digits) {
+    return std::string(model.quality_name()) + " = " + (model.lot ? shortest(x) : probability_text(x, digits));
+}
+
+std::string plan_title(DoublePlan const& p) { return "Double-sampling plan " + plan_text(p); }
+
+std::string model_sentence(Model const& m) {
+    if (m.lot)
+        return "Lot-size model: a lot of N = " + shortest(m.N) +
+               " items of which D are defective; both samples are drawn from it without replacement. "
+               "The proportion defective is p = D / N.";
+    std::string t =
+        "Binomial model: every item is defective with probability p, independently of the others "
+        "(a large lot, or the output of a process).";
+    if (m.rectify > 0) t += " Rectifying inspection applies to lots of N = " + shortest(m.rectify) + " items.";
+    return t;
+}
+
+// The procedure an inspector follows, step by step.
+std::string plan_steps(DoublePlan const& p, Model const& m) {
+    std::string s = "<ol class=\"steps\">\n";
+    s += "<li>Draw a first sample of <b>n1 = " + shortest(p.n1) +
+         "</b> items at random from the lot and count the defectives in it.</li>\n";
+    s += "<li>With at most <b>c1 = " + shortest(p.c1) + "</b> " + (p.c1 == 1 ? "defective" : "defectives") +
+         ", accept the lot. With <b>r1 = " + shortest(p.r1) + "</b> or more, reject it.</li>\n";
+    const double low = p.c1 + 1, high = p.r1 - 1;
+    const std::string between = low == high ? "exactly " + shortest(low) : shortest(low) + " to " + shortest(high);
+    s += "<li>With " + between + " defectives, draw a second sample of <b>n2 = " + shortest(p.n2) +
+         "</b> items. Accept the lot when the two samples together hold at most <b>c2 = " + shortest(p.c2) +
+         "</b> " + (p.c2 == 1 ? "defective" : "defectives") + "; otherwise reject it.";
+    if (p.r1 > p.c2 + 1)
+        s += " (With more than " + defectives(p.c2) +
+             " in the first sample the lot can no longer be accepted; the plan still draws the second sample.)";
+    s += "</li>\n";
+    if (m.has_lot_size())
+        s += "<li>Rectifying inspection: a rejected lot is inspected completely (all N = " + shortest(m.lot_size()) +
+             " items); every defective found, in the samples or in the rest of a rejected lot, is replaced by a good "
+             "item.</li>\n";
+    s += "</ol>\n";
+    return s;
+}
+
+// A table row; the cells from `first_number` on are numbers, right-aligned.
+std::string row(std::vector<std::string> const& cells, bool head = false, std::size_t first_number = 1) {
+    std::string s = "<tr>";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const char* tag = head ? "th" : "td";
+        s += std::string("<") + tag + (i >= first_number ? " class=\"num\"" : "") + ">" + cells[i] + "</" + tag + ">";
+    }
+    return s + "</tr>\n";
+}
+
+// A row of the key figures: the name, then the value (HTML).
+std::string fact(std::string const& name, std::string const& value) {
+    return "<tr><th scope=\"row\">" + h(name) + "</th><td>" + value + "</td></tr>\n";
+}
+
+std::string assessment(ReportData const& r) {
+    if (!r.aql || !r.ltpd) return "";
+    AssessedPoint const& a = *r.aql;
+    AssessedPoint const& l = *r.ltpd;
+    const int d = r.digits;
+    auto verdict = [](bool met) {
+        return std::string(met ? "<span class=\"met\">met</span>" : "<span class=\"not-met\">not met</span>");
+    };
+    auto where = [&](AssessedPoint const& p) {
+        std::string t = h(quality(r.model, p.x, d));
+        if (r.model.lot) t += " (P = " + probability_text(p.proportion, d) + ")";
+        return t;
+    };
+    std::string s = "<section class=\"assessment\" id=\"assessment\">\n<h2>Assessment against the risk points</h2>\n";
+    s += "<table id=\"assessment-table\">\n<thead>" +
+         row({"point", "quality", "P(accept)", "risk", "allowed", "ASN", "verdict"}, true) + "</thead>\n<tbody>\n";
+    s += row({"AQL (producer's risk, \u03b1)", where(a), probability_text(a.at.pa, d), probability_text(a.risk, d),
+              probability_text(a.allowed, d), probability_text(a.at.asn, d), verdict(a.met)});
+    s += row({"LTPD (consumer's risk, \u03b2)", where(l), probability_text(l.at.pa, d), probability_text(l.risk, d),
+              probability_text(l.allowed, d), probability_text(l.at.asn, d), verdict(l.met)});
+    s += "</tbody>\n</table>\n";
+    const bool both = a.met && l.met;
+    std::string words;
+    if (both)
+        words = "The plan meets both risk points.";
+    else if (!a.met && !l.met)
+        words = "The plan meets neither risk point.";
+    else
+        words = std::string("The plan does not meet the ") + (a.met ? "consumer's" : "producer's") +
+                " risk point" + (a.met ? " (LTPD)." : " (AQL).");
+    s += "<p class=\"verdict " + std::string(both ? "met" : "not-met") + "\" id=\"verdict\">" + words + "</p>\n";
+    s += "<p class=\"note\">The producer's risk is 1 \u2212 P(accept) at the AQL, the consumer's risk is P(accept) "
+         "at the LTPD; each is met when it is at most the risk allowed.</p>\n";
+    s += "</section>\n";
+    return s;
+}
+
+std::string key_figures(ReportData const& r) {
+    const int d = r.digits;
+    const OcCurve& c = r.curve;
+    std::string s =
+        "<section class=\"key-figures\">\n<h2>Key figures</h2>\n<table class=\"facts\" id=\"key-figures\">\n<tbody>\n";
+    auto point = [&](RiskPoint const& p, Measures const& m, std::string const& name) {
+        if (!p.exists()) return fact(name, h(p.absent));
+        std::string t = h(quality(r.model, p.x, d)) + ", P(accept) = " + probability_text(p.pa, d) +
+                        ", ASN = " + probability_text(m.asn, d);
+        if (r.model.has_lot_size()) t += ", ATI = " + probability_text(m.ati, d);
+        return fact(name, t);
+    };
+    s += point(c.producer, r.at_producer, "Producer's risk point (P(accept) = 0.95)");
+    s += point(c.consumer, r.at_consumer, "Consumer's risk point (P(accept) = 0.10)");
+    s += fact("Sample sizes", "first sample " + shortest(r.plan.n1) + "; with the second, " +
+                                  shortest(r.plan.n1 + r.plan.n2) + " items in all; the ASN lies between them");
+    if (r.aoql)
+        s += fact("AOQL (the largest average outgoing quality)",
+                  probability_text(r.aoql->aoql, d) + " at " + h(quality(r.model, r.aoql->x, d)));
+    s += "</tbody>\n</table>\n</section>\n";
+    return s;
+}
+
+char const* caption(CurveKind kind) {
+    switch (kind) {
+        case CurveKind::Oc: return "OC curve: the probability that a lot is accepted.";
+        case CurveKind::Asn: return "ASN curve: the average number of items sampled per lot, n1 + n2 P2.";
+        case CurveKind::Aoq:
+            return "AOQ curve: the average proportion defective after rectifying inspection; its peak is the AOQL.";
+        case CurveKind::Ati: return "ATI curve: the average number of items inspected per lot under rectifying inspection.";
+    }
+    return "";
+}
+
+std::string figures(ReportData const& r) {
+    std::string s = "<section class=\"curves\" id=\"curves\">\n<h2>Curves</h2>\n";
+    const OcPlan shown = oc_plan(r.plan, r.model);
+    for (CurvePicture const& picture : r.pictures) {
+        Plot plot = curve_plot(shown, picture);
+        plot.standalone = false;
+        s += "<figure id=\"figure-" + std::string(curve_name(picture.kind)) + "\">\n" + render_plot_svg(plot) +
+             "<figcaption>" + h(caption(picture.kind)) + "</figcaption>\n</figure>\n";
+    }
+    s += "</section>\n";
+    return s;
+}
+
+std::string values_table(ReportData const& r) {
+    const int d = r.digits;
+    const bool lot_size = r.model.has_lot_size();
+    std::string s = "<section class=\"values\">\n<h2>Table of values</h2>\n<table class=\"values\" id=\"values\">\n<thead>";
+    std::vector<std::string> head = {r.model.quality_name(), "P(accept)", "Pa1", "Pa2", "P2", "ASN"};
+    if (lot_size) head.insert(head.end(), {"AOQ", "ATI"});
+    s += row(head, true, 0) + "</thead>\n<tbody>\n";
+    for (Measures const& m : r.table) {
+        std::vector<std::string> cells = {r.model.lot ? shortest(m.x) : probability_text(m.x, d),
+                                          probability_text(m.pa, d),
+                                          probability_text(m.pa1, d),
+                                          probability_text(m.pa2, d),
+                                          probability_text(m.p2, d),
+                                          probability_text(m.asn, d)};
+        if (lot_size) cells.insert(cells.end(), {probability_text(m.aoq, d), probability_text(m.ati, d)});
+        s += row(cells, false, 0);
+    }
+    s += "</tbody>\n</table>\n";
+    s += "<p class=\"note\">Pa1: accepted on the first sample; Pa2 = P(accept) \u2212 Pa1: accepted after the second; "
+         "P2: a second sample drawn. ASN = n1 + n2 P2, both samples inspected completely.";
+    if (lot_size)
+        s += " AOQ = p (Pa1 (N \u2212 n1) + Pa2 (N \u2212 n1 \u2212 n2)) / N; ATI = n1 Pa1 + (n1 + n2) Pa2 + "
+             "N (1 \u2212 P(accept)), with N = " +
+             shortest(r.model.lot_size()) + ".";
+    s += " Values are shown with " + std::to_string(d) + " significant digits.</p>\n</section>\n";
+    return s;
+}
+
+}  // namespace
+
+std::string render_report_html(ReportData const& r) {
+    const std::string title = plan_title(r.plan);
+    std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+    s += "<title>" + h(title) + "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n";
+    s += "<header>\n<h1>" + h(title) + "</h1>\n<p class=\"model\">" + h(model_sentence(r.model)) + "</p>\n</header>\n";
+    s += "<section class=\"plan\" id=\"plan\">\n<h2>The plan</h2>\n" + plan_steps(r.plan, r.model) + "</section>\n";
+    s += assessment(r);
+    s += key_figures(r);
+    s += figures(r);
+    s += values_table(r);
+    s += "<footer>Computed by probacc2: P(accept) by the PROBACC2 function of the tirsolek module; Pa1, P2 and the "
+         "measures built on them by the module's own kernels, so that Pa1 + Pa2 = P(accept) exactly.</footer>\n";
+    s += "</body>\n</html>\n";
+    return s;
+}
+
+}  // namespace cli
