@@ -11,6 +11,7 @@
 #include "cli/format.h"
 #include "cli/output.h"
 #include "cli/plan_curves.h"
+#include "cli/plan_output.h"
 
 namespace cli {
 
@@ -120,10 +121,6 @@ int evaluate(ModuleSession& session, Request const& request, std::vector<Compare
     return EXIT_OK;
 }
 
-// A quality as printed: p as a probability (--digits), D as the whole number.
-std::string quality_text(Model const& model, double x, int digits) {
-    return model.lot ? shortest(x) : probability_text(x, digits);
-}
 std::string risk_text(Model const& model, RiskPoint const& r, int digits) {
     return r.exists() ? quality_text(model, r.x, digits) : "none";
 }
@@ -176,50 +173,31 @@ void print_table(Request const& request, std::vector<Compared> const& plans, std
     if (!svg_path.empty()) out.write("\nPlot written to " + svg_path + "\n");
 }
 
-std::string json_measures(Measures const& m, bool lot_size, int digits) {
-    auto p = [&](double v) { return std::isnan(v) ? std::string("null") : probability_text(v, digits); };
-    std::string s = "{\"pa\": " + p(m.pa) + ", \"pa1\": " + p(m.pa1) + ", \"pa2\": " + p(m.pa2) + ", \"p2\": " + p(m.p2) +
-                    ", \"asn\": " + json_number(m.asn);
-    if (lot_size) s += ", \"aoq\": " + json_number(m.aoq) + ", \"ati\": " + json_number(m.ati);
-    return s + "}";
-}
-
-std::string json_plan(AnyPlan const& plan) {
-    if (plan.single) return "{\"n\": " + json_number(plan.s.n) + ", \"c\": " + json_number(plan.s.c) + "}";
-    return "{\"c1\": " + json_number(plan.d.c1) + ", \"r1\": " + json_number(plan.d.r1) + ", \"c2\": " +
-           json_number(plan.d.c2) + ", \"n1\": " + json_number(plan.d.n1) + ", \"n2\": " + json_number(plan.d.n2) + "}";
-}
+std::string json_any_plan(AnyPlan const& plan) { return plan.single ? json_plan(plan.s) : json_plan(plan.d); }
 
 void print_json(Request const& request, std::vector<Compared> const& plans, std::string const& svg_path) {
     Model const& model = request.model;
-    const bool lot_size = model.has_lot_size();
     const std::string q = json_string(model.quality_name());
     const int digits = request.digits;
-    std::string s = "{\n  \"model\": " + json_string(model.lot ? "lot-size" : "binomial") + ",\n  \"quality\": " + q;
-    if (model.lot) s += ",\n  \"N\": " + json_number(model.N);
-    if (model.rectify > 0) s += ",\n  \"rectify\": " + json_number(model.rectify);
-    s += ",\n  \"plans\": [\n";
+    std::string s = "{\n  " + json_model(model) + ",\n  \"quality\": " + q + ",\n  \"plans\": [\n";
     for (std::size_t i = 0; i < plans.size(); ++i) {
         Compared const& c = plans[i];
-        s += "    {\"kind\": " + json_string(c.plan.single ? "single" : "double") + ", \"plan\": " + json_plan(c.plan) +
-             ",\n     \"risk_points\": [";
+        s += "    {\"kind\": " + json_string(c.plan.single ? "single" : "double") +
+             ", \"plan\": " + json_any_plan(c.plan) + ",\n     \"risk_points\": [";
         const std::pair<RiskPoint const*, Measures const*> points[2] = {{&c.curve.producer, &c.producer},
                                                                        {&c.curve.consumer, &c.consumer}};
         for (int k = 0; k < 2; ++k) {
             RiskPoint const& r = *points[k].first;
-            s += std::string(k ? ", " : "") + "{\"target\": " + json_number(r.target) + ", " + q + ": ";
-            s += r.exists() ? quality_text(model, r.x, digits) + ", \"measures\": " +
-                                  json_measures(*points[k].second, lot_size, digits)
-                            : "null, \"absent\": " + json_string(r.absent);
+            s += std::string(k ? ",\n                     " : "") + "{\"target\": " + json_number(r.target) + ", ";
+            s += r.exists() ? json_measures(*points[k].second, model, digits)
+                            : q + ": null, \"absent\": " + json_string(r.absent);
             s += "}";
         }
         s += "],\n     \"aoql\": ";
-        s += c.aoql ? "{\"aoql\": " + probability_text(c.aoql->aoql, digits) + ", " + q + ": " + quality_text(model, c.aoql->x, digits) + "}"
-                    : std::string("null");
+        s += json_aoql(model, c.aoql, digits);
         s += ",\n     \"curve\": [";
         for (std::size_t k = 0; k < c.table.size(); ++k)
-            s += std::string(k ? ",\n       " : "\n       ") + "{" + q + ": " + json_number(c.table[k].x) +
-                 ", \"measures\": " + json_measures(c.table[k], lot_size, digits) + "}";
+            s += std::string(k ? ",\n       " : "\n       ") + "{" + json_measures(c.table[k], model, digits) + "}";
         s += "]}" + std::string(i + 1 < plans.size() ? ",\n" : "\n");
     }
     s += "  ],\n  \"svg\": " + (svg_path.empty() ? std::string("null") : json_string(svg_path)) + "\n}\n";

@@ -75,10 +75,6 @@ int report_failure(Outcome const& failure) {
     return failure.exit_code;
 }
 
-std::string quality_text(Model const& model, double x, int digits) {
-    return model.lot ? shortest(x) : probability_text(x, digits);
-}
-
 // The two points as a table: quality, P(accept), risk, its limit, met, ASN.
 std::string points_table(DesignRequest const& r, Assessment const& a, int digits) {
     Model const& m = r.model;
@@ -96,29 +92,6 @@ std::string aoql_line(Model const& m, std::optional<Aoql> const& aoql, int digit
     if (!aoql) return "";
     return "AOQL: " + probability_text(aoql->aoql, digits) + " at " + m.quality_name() + " = " +
            quality_text(m, aoql->x, digits) + " (rectifying inspection of lots of " + shortest(m.lot_size()) + ")\n";
-}
-
-// {"p": ..., "pa": ..., ..., "risk": ..., "at_most": ..., "met": true}
-std::string json_point(Measures const& m, Model const& model, double risk, double limit, bool met, int digits) {
-    return "{" + json_measures(m, model, digits) + ", \"risk\": " + json_measure(risk, digits) +
-           ", \"at_most\": " + json_number(limit) + ", \"met\": " + (met ? "true" : "false") + "}";
-}
-
-std::string json_aoql(Model const& m, std::optional<Aoql> const& aoql, int digits) {
-    if (!aoql) return "null";
-    return "{\"aoql\": " + json_measure(aoql->aoql, digits) + ", " + json_string(m.quality_name()) + ": " +
-           (m.lot ? json_number(aoql->x) : json_measure(aoql->x, digits)) + "}";
-}
-
-std::string json_model(Model const& m) {
-    return "\"model\": " + json_string(m.lot ? "lot-size" : "binomial") +
-           ", \"N\": " + (m.lot ? json_number(m.N) : "null") +
-           ", \"rectify\": " + (m.rectify > 0 ? json_number(m.rectify) : "null");
-}
-
-std::string json_points(Assessment const& a, DesignRequest const& r, int digits) {
-    return "  \"aql\": " + json_point(a.at_aql, r.model, a.producer_risk, r.alpha, a.producer_met, digits) +
-           ",\n  \"ltpd\": " + json_point(a.at_ltpd, r.model, a.consumer_risk, r.beta, a.consumer_met, digits);
 }
 
 // The AOQL where there is a lot size; nullopt without one. *failed on a

@@ -6,10 +6,12 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/design.h"
 #include "cli/format.h"
 #include "cli/html_report.h"
 #include "cli/output.h"
 #include "cli/plan_curves.h"
+#include "cli/plan_output.h"
 
 namespace cli {
 
@@ -21,12 +23,12 @@ constexpr int DEFAULT_DIGITS = 6;  // a printed page: six significant digits unl
 struct Request {
     DoublePlan plan;
     Model model;
-    int points = DEFAULT_POINTS;
+    int rows = DEFAULT_POINTS;
     double x_max = 0;
     int digits = DEFAULT_DIGITS;
     std::string html_path;
     bool assess = false;
-    double aql = 0, ltpd = 0, alpha = 0.05, beta = 0.10;
+    DesignRequest points;  // the AQL and LTPD with their risks, when assessed
 };
 
 // A proportion strictly between 0 and 1 from option `name`.
@@ -57,7 +59,7 @@ int read_request(ScannedWords const& scanned, Request* r) {
     if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &r->digits))
         return usage_error("--digits takes a whole number from 1 to 17", "report");
     if (const int code = read_lot_options(scanned, "report", &r->model); code != EXIT_OK) return code;
-    if (const int code = read_grid_options(scanned, "report", r->model, &r->points, &r->x_max); code != EXIT_OK)
+    if (const int code = read_grid_options(scanned, "report", r->model, &r->rows, &r->x_max); code != EXIT_OK)
         return code;
 
     r->assess = scanned.has("--aql") || scanned.has("--ltpd");
@@ -66,11 +68,11 @@ int read_request(ScannedWords const& scanned, Request* r) {
     if (!r->assess && (scanned.has("--alpha") || scanned.has("--beta")))
         return usage_error("--alpha and --beta need --aql and --ltpd", "report");
     if (r->assess) {
-        if (!read_fraction(scanned, "--aql", &r->aql) || !read_fraction(scanned, "--ltpd", &r->ltpd) ||
-            !(r->aql < r->ltpd))
+        if (!read_fraction(scanned, "--aql", &r->points.aql) || !read_fraction(scanned, "--ltpd", &r->points.ltpd) ||
+            !(r->points.aql < r->points.ltpd))
             return usage_error("--aql and --ltpd take proportions with 0 < AQL < LTPD < 1", "report");
-        if ((scanned.has("--alpha") && !read_fraction(scanned, "--alpha", &r->alpha)) ||
-            (scanned.has("--beta") && !read_fraction(scanned, "--beta", &r->beta)))
+        if ((scanned.has("--alpha") && !read_fraction(scanned, "--alpha", &r->points.alpha)) ||
+            (scanned.has("--beta") && !read_fraction(scanned, "--beta", &r->points.beta)))
             return usage_error("--alpha and --beta take risks between 0 and 1", "report");
     }
     return EXIT_OK;
@@ -84,39 +86,30 @@ std::optional<Measures> at(ModuleSession& session, Request const& r, double x, O
     return m->front();
 }
 
-std::optional<AssessedPoint> assess_point(ModuleSession& session, Request const& r, double proportion, double allowed,
-                                          bool producer, Outcome* failure) {
-    AssessedPoint p;
-    p.proportion = proportion;
-    p.x = r.model.lot ? std::round(proportion * r.model.N) : proportion;
-    p.allowed = allowed;
-    const auto m = at(session, r, p.x, failure);
-    if (!m) return std::nullopt;
-    p.at = *m;
-    p.risk = producer ? 1.0 - m->pa : m->pa;
-    p.met = p.risk <= allowed;
-    return p;
-}
-
 // The marks on every curve: the AQL and LTPD when given, else the curve's
 // own risk points.
 std::vector<CurveMark> marks_of(ReportData const& d) {
     const OcPlan shown = oc_plan(d.plan, d.model);
-    if (!d.aql || !d.ltpd) return risk_marks(shown, d.curve, d.curve.producer.pa, d.curve.consumer.pa, "");
-    auto mark = [&](AssessedPoint const& p, char const* id, char const* name, char const* risk, char const* colour) {
-        const std::string where = std::string(d.model.quality_name()) + " = " + short_value(p.x);
+    if (!d.assessment) return risk_marks(shown, d.curve, d.curve.producer.pa, d.curve.consumer.pa, "");
+    auto mark = [&](double x, Measures const& at, double risk, double allowed, bool met, char const* id,
+                    char const* name, char const* risk_name, char const* colour) {
+        const std::string where = std::string(d.model.quality_name()) + " = " + short_value(x);
         return CurveMark{id,
-                         p.x,
-                         p.at.pa,
+                         x,
+                         at.pa,
                          std::string(name) + " " + where,
-                         std::string(name) + " " + where + ": P(accept) = " + short_value(p.at.pa) + ", " + risk +
-                             " " + short_value(p.risk) + (p.met ? " (met, allowed " : " (not met, allowed ") +
-                             short_value(p.allowed) + ")",
+                         std::string(name) + " " + where + ": P(accept) = " + short_value(at.pa) + ", " + risk_name +
+                             " " + short_value(risk) + (met ? " (met, allowed " : " (not met, allowed ") +
+                             short_value(allowed) + ")",
                          colour,
                          LabelPlace::Beside};
     };
-    return {mark(*d.aql, "aql", "AQL", "producer's risk", PRODUCER_COLOUR),
-            mark(*d.ltpd, "ltpd", "LTPD", "consumer's risk", CONSUMER_COLOUR)};
+    Assessment const& a = *d.assessment;
+    DesignRequest const& p = d.points;
+    return {mark(p.aql_x(), a.at_aql, a.producer_risk, p.alpha, a.producer_met, "aql", "AQL", "producer's risk",
+                 PRODUCER_COLOUR),
+            mark(p.ltpd_x(), a.at_ltpd, a.consumer_risk, p.beta, a.consumer_met, "ltpd", "LTPD", "consumer's risk",
+                 CONSUMER_COLOUR)};
 }
 
 // Everything the page shows. Returns EXIT_OK, or prints why not and returns
@@ -130,7 +123,7 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
         std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure).c_str());
         return failure.exit_code;
     };
-    const auto curve = compute_oc(session, oc_plan(r.plan, r.model), r.points, r.x_max, &failure);
+    const auto curve = compute_oc(session, oc_plan(r.plan, r.model), r.rows, r.x_max, &failure);
     if (!curve) return fail();
     d->curve = *curve;
     std::vector<double> xs;
@@ -149,9 +142,10 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
         if (!d->aoql) return fail();
     }
     if (r.assess) {
-        d->aql = assess_point(session, r, r.aql, r.alpha, true, &failure);
-        d->ltpd = d->aql ? assess_point(session, r, r.ltpd, r.beta, false, &failure) : std::nullopt;
-        if (!d->ltpd) return fail();
+        d->points = r.points;
+        d->points.model = r.model;
+        d->assessment = assess_plan(session, r.plan, d->points, &failure);
+        if (!d->assessment) return fail();
     }
     const std::vector<CurveMark> marks = marks_of(*d);
     std::vector<CurveKind> kinds = {CurveKind::Oc, CurveKind::Asn};
@@ -164,12 +158,44 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
     return EXIT_OK;
 }
 
+std::string text_summary(ReportData const& d, std::string const& path) {
+    std::string s = "Report on the plan " + plan_text(d.plan) + " written to " + path + "\n";
+    if (d.assessment)
+        s += std::string("Producer's risk at the AQL ") + (d.assessment->producer_met ? "met" : "not met") +
+             ", consumer's risk at the LTPD " + (d.assessment->consumer_met ? "met" : "not met") + "\n";
+    return s;
+}
+
+// The page's facts: the plan, the risk points with the measures there, the
+// AOQL and the assessment, as assess and compare name them.
+std::string json_summary(ReportData const& d, std::string const& path) {
+    const std::string q = json_string(d.model.quality_name());
+    std::string s = "{\n  \"plan\": " + json_plan(d.plan) + ",\n  " + json_model(d.model) + ",\n  \"risk_points\": [";
+    const std::pair<RiskPoint const*, Measures const*> points[2] = {{&d.curve.producer, &d.at_producer},
+                                                                   {&d.curve.consumer, &d.at_consumer}};
+    for (int k = 0; k < 2; ++k) {
+        RiskPoint const& r = *points[k].first;
+        s += std::string(k ? ",\n                  " : "") + "{\"target\": " + json_number(r.target) + ", ";
+        s += r.exists() ? json_measures(*points[k].second, d.model, d.digits)
+                        : q + ": null, \"absent\": " + json_string(r.absent);
+        s += "}";
+    }
+    s += "],\n  \"aoql\": " + json_aoql(d.model, d.aoql, d.digits) + ",\n";
+    if (d.assessment)
+        s += json_points(*d.assessment, d.points, d.digits) + ",\n  \"met\": " + (d.assessment->met() ? "true" : "false");
+    else
+        s += "  \"aql\": null,\n  \"ltpd\": null,\n  \"met\": null";
+    s += ",\n  \"html\": " + json_string(path) + "\n}\n";
+    return s;
+}
+
 }  // namespace
 
 int run_report(std::vector<std::string> const& words, Globals const& globals) {
     static constexpr OptionRule options[] = {
         {"--help", false}, {"--html", true}, {"--lot", true},   {"--rectify", true}, {"--aql", true},   {"--ltpd", true},
-        {"--alpha", true}, {"--beta", true}, {"--points", true}, {"--max", true},     {"--digits", true}};
+        {"--alpha", true}, {"--beta", true}, {"--points", true}, {"--max", true},     {"--digits", true},
+        {"--json", false}};
     const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "report");
     if (scanned.has("--help")) {
@@ -188,11 +214,7 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_MODULE;
     }
-    std::string summary = "Report on the plan " + plan_text(request.plan) + " written to " + request.html_path + "\n";
-    if (data.aql && data.ltpd)
-        summary += std::string("Producer's risk at the AQL ") + (data.aql->met ? "met" : "not met") +
-                   ", consumer's risk at the LTPD " + (data.ltpd->met ? "met" : "not met") + "\n";
-    standard_output().write(summary);
+    standard_output().write(scanned.has("--json") ? json_summary(data, request.html_path) : text_summary(data, request.html_path));
     return EXIT_OK;
 }
 

@@ -26,11 +26,6 @@ int run_report(std::vector<std::string> const& words, Globals const& globals);
 // Help texts: the overview, and one per subcommand ("evaluate", "oc",
 // "batch", "info"); nullptr for an unknown name.
 char const* help_text(std::string const& command);
-// The help texts of compare and report (cli/help_plans.cpp); nullptr for
-// another name. help_text answers for them too.
-char const* plan_help_text(std::string const& command);
-// The exit-code section that ends every help text.
-char const* exit_codes_text();
 
 // Prints "probacc2: message" and a pointer to --help on standard error;
 // returns EXIT_USAGE.

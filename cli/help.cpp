@@ -247,6 +247,8 @@ constexpr Joined BATCH_TEXT(BATCH, EXIT_CODES);
 constexpr Joined INFO_TEXT(INFO, EXIT_CODES);
 constexpr Joined ASSESS_TEXT(ASSESS_HELP, EXIT_CODES);
 constexpr Joined DESIGN_TEXT(DESIGN_HELP, EXIT_CODES);
+constexpr Joined COMPARE_TEXT(COMPARE_HELP, EXIT_CODES);
+constexpr Joined REPORT_TEXT(REPORT_HELP, EXIT_CODES);
 
 }  // namespace
 
@@ -258,9 +260,9 @@ char const* help_text(std::string const& command) {
     if (command == "info") return INFO_TEXT.text;
     if (command == "assess") return ASSESS_TEXT.text;
     if (command == "design") return DESIGN_TEXT.text;
-    return plan_help_text(command);
+    if (command == "compare") return COMPARE_TEXT.text;
+    if (command == "report") return REPORT_TEXT.text;
+    return nullptr;
 }
-
-char const* exit_codes_text() { return EXIT_CODES; }
 
 }  // namespace cli

@@ -114,36 +114,37 @@ std::string fact(std::string const& name, std::string const& value) {
 }
 
 std::string assessment(ReportData const& r) {
-    if (!r.aql || !r.ltpd) return "";
-    AssessedPoint const& a = *r.aql;
-    AssessedPoint const& l = *r.ltpd;
+    if (!r.assessment) return "";
+    Assessment const& a = *r.assessment;
+    DesignRequest const& points = r.points;
     const int d = r.digits;
     auto verdict = [](bool met) {
         return std::string(met ? "<span class=\"met\">met</span>" : "<span class=\"not-met\">not met</span>");
     };
-    auto where = [&](AssessedPoint const& p) {
-        std::string t = h(quality(r.model, p.x, d));
-        if (r.model.lot) t += " (P = " + probability_text(p.proportion, d) + ")";
+    auto where = [&](double proportion, double x) {
+        std::string t = h(quality(r.model, x, d));
+        if (r.model.lot) t += " (P = " + probability_text(proportion, d) + ")";
         return t;
     };
     std::string s = "<section class=\"assessment\" id=\"assessment\">\n<h2>Assessment against the risk points</h2>\n";
     s += "<table id=\"assessment-table\">\n<thead>" +
          row({"point", "quality", "P(accept)", "risk", "allowed", "ASN", "verdict"}, true) + "</thead>\n<tbody>\n";
-    s += row({"AQL (producer's risk, \u03b1)", where(a), probability_text(a.at.pa, d), probability_text(a.risk, d),
-              probability_text(a.allowed, d), probability_text(a.at.asn, d), verdict(a.met)});
-    s += row({"LTPD (consumer's risk, \u03b2)", where(l), probability_text(l.at.pa, d), probability_text(l.risk, d),
-              probability_text(l.allowed, d), probability_text(l.at.asn, d), verdict(l.met)});
+    s += row({"AQL (producer's risk, \u03b1)", where(points.aql, points.aql_x()), probability_text(a.at_aql.pa, d),
+              probability_text(a.producer_risk, d), probability_text(points.alpha, d),
+              probability_text(a.at_aql.asn, d), verdict(a.producer_met)});
+    s += row({"LTPD (consumer's risk, \u03b2)", where(points.ltpd, points.ltpd_x()), probability_text(a.at_ltpd.pa, d),
+              probability_text(a.consumer_risk, d), probability_text(points.beta, d),
+              probability_text(a.at_ltpd.asn, d), verdict(a.consumer_met)});
     s += "</tbody>\n</table>\n";
-    const bool both = a.met && l.met;
     std::string words;
-    if (both)
+    if (a.met())
         words = "The plan meets both risk points.";
-    else if (!a.met && !l.met)
+    else if (!a.producer_met && !a.consumer_met)
         words = "The plan meets neither risk point.";
     else
-        words = std::string("The plan does not meet the ") + (a.met ? "consumer's" : "producer's") +
-                " risk point" + (a.met ? " (LTPD)." : " (AQL).");
-    s += "<p class=\"verdict " + std::string(both ? "met" : "not-met") + "\" id=\"verdict\">" + words + "</p>\n";
+        words = std::string("The plan does not meet the ") + (a.producer_met ? "consumer's" : "producer's") +
+                " risk point" + (a.producer_met ? " (LTPD)." : " (AQL).");
+    s += "<p class=\"verdict " + std::string(a.met() ? "met" : "not-met") + "\" id=\"verdict\">" + words + "</p>\n";
     s += "<p class=\"note\">The producer's risk is 1 \u2212 P(accept) at the AQL, the consumer's risk is P(accept) "
          "at the LTPD; each is met when it is at most the risk allowed.</p>\n";
     s += "</section>\n";

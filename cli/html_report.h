@@ -8,22 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/design.h"
 #include "cli/measures.h"
 #include "cli/oc_curve.h"
 #include "cli/plots.h"
 
 namespace cli {
-
-// One of the two points of an assessment: the AQL (the producer's point) or
-// the LTPD (the consumer's).
-struct AssessedPoint {
-    double proportion = 0;  // as given (P1 or P2)
-    double x = 0;           // the quality evaluated: p, or D = round(P N)
-    double risk = 0;        // producer's: 1 - P(accept); consumer's: P(accept)
-    double allowed = 0;     // alpha or beta
-    bool met = false;       // risk <= allowed
-    Measures at;            // every measure there
-};
 
 struct ReportData {
     DoublePlan plan;
@@ -34,7 +24,9 @@ struct ReportData {
     std::vector<Measures> table;    // the table of values
     std::vector<CurvePicture> pictures;  // OC, ASN, and with a lot size AOQ and ATI
     std::optional<Aoql> aoql;       // with a lot size
-    std::optional<AssessedPoint> aql, ltpd;  // with --aql and --ltpd
+    // With --aql and --ltpd: the two points and the plan's risks there.
+    DesignRequest points;
+    std::optional<Assessment> assessment;
     int digits = 6;                 // significant digits of the values shown
 };
 

@@ -34,6 +34,33 @@ std::string json_measures(Measures const& m, Model const& model, int digits) {
     return s;
 }
 
+std::string quality_text(Model const& model, double x, int digits) {
+    return model.lot ? shortest(x) : probability_text(x, digits);
+}
+
+// {"p": ..., "pa": ..., ..., "risk": ..., "at_most": ..., "met": true}
+std::string json_point(Measures const& m, Model const& model, double risk, double limit, bool met, int digits) {
+    return "{" + json_measures(m, model, digits) + ", \"risk\": " + json_measure(risk, digits) +
+           ", \"at_most\": " + json_number(limit) + ", \"met\": " + (met ? "true" : "false") + "}";
+}
+
+std::string json_aoql(Model const& m, std::optional<Aoql> const& aoql, int digits) {
+    if (!aoql) return "null";
+    return "{\"aoql\": " + json_measure(aoql->aoql, digits) + ", " + json_string(m.quality_name()) + ": " +
+           (m.lot ? json_number(aoql->x) : json_measure(aoql->x, digits)) + "}";
+}
+
+std::string json_model(Model const& m) {
+    return "\"model\": " + json_string(m.lot ? "lot-size" : "binomial") +
+           ", \"N\": " + (m.lot ? json_number(m.N) : "null") +
+           ", \"rectify\": " + (m.rectify > 0 ? json_number(m.rectify) : "null");
+}
+
+std::string json_points(Assessment const& a, DesignRequest const& r, int digits) {
+    return "  \"aql\": " + json_point(a.at_aql, r.model, a.producer_risk, r.alpha, a.producer_met, digits) +
+           ",\n  \"ltpd\": " + json_point(a.at_ltpd, r.model, a.consumer_risk, r.beta, a.consumer_met, digits);
+}
+
 namespace {
 std::string defectives(double n) { return shortest(n) + (n == 1 ? " defective" : " defectives"); }
 }  // namespace

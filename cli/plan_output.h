@@ -4,8 +4,10 @@
 // asks.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "cli/design.h"
 #include "cli/measures.h"
 
 namespace cli {
@@ -23,6 +25,19 @@ std::string json_plan(SinglePlan const& plan);
 // "\"p\": 0.01, \"pa\": ..., \"pa1\": ..., ..., \"ati\": ..." without braces;
 // aoq and ati only with a lot size.
 std::string json_measures(Measures const& m, Model const& model, int digits);
+
+// A quality as printed: p as a probability (--digits), D as the whole number.
+std::string quality_text(Model const& model, double x, int digits);
+
+// One of the two points of an assessment:
+// {"p": ..., "pa": ..., ..., "risk": ..., "at_most": ..., "met": true}
+std::string json_point(Measures const& m, Model const& model, double risk, double limit, bool met, int digits);
+// "  \"aql\": {...},\n  \"ltpd\": {...}" for an assessment.
+std::string json_points(Assessment const& a, DesignRequest const& r, int digits);
+// {"aoql": ..., "p": ...}, or null without an AOQL.
+std::string json_aoql(Model const& m, std::optional<Aoql> const& aoql, int digits);
+// "\"model\": \"binomial\", \"N\": null, \"rectify\": 500" (no braces).
+std::string json_model(Model const& m);
 
 // The plan in words, two lines and a line on the model, each indented by two
 // blanks: "  First sample of 50: accept with at most 1 defective, ...".

@@ -1062,11 +1062,9 @@ TEST_F(Cli, CompareADoubleAndASinglePlan) {
     for (std::size_t k = 0; k < sc.size(); ++k) {
         const double p = sc[k].get("p")->number;
         EXPECT_EQ(dc[k].get("p")->number, p);
-        Json const* m = sc[k].get("measures");
-        expect_close(m->get("pa")->number, std::pow(1 - p, 20), 1e-12, "single plan P(accept)");
-        EXPECT_EQ(m->get("asn")->number, 20);
-        Json const* dm = dc[k].get("measures");
-        EXPECT_EQ(dm->get("pa1")->number + dm->get("pa2")->number, dm->get("pa")->number) << "p = " << p;
+        expect_close(sc[k].get("pa")->number, std::pow(1 - p, 20), 1e-12, "single plan P(accept)");
+        EXPECT_EQ(sc[k].get("asn")->number, 20);
+        EXPECT_EQ(dc[k].get("pa1")->number + dc[k].get("pa2")->number, dc[k].get("pa")->number) << "p = " << p;
     }
 
     // The picture: both OC curves and both ASN curves, each labelled.
@@ -1115,6 +1113,17 @@ TEST_F(Cli, ReportIsOnePageThatLoadsNothing) {
     // 1 - 0.9891725 = 0.0108), the LTPD is.
     EXPECT_TRUE(contains(html, "The plan does not meet the producer's risk point (AQL).")) << r.out;
     EXPECT_TRUE(contains(r.out, "Producer's risk at the AQL not met, consumer's risk at the LTPD met"));
+    const ToolRun json = run_tool({"report", "1,4,4,50,100", "--rectify", "2000", "--aql", "0.01", "--ltpd", "0.1",
+                                   "--alpha", "0.01", "--html", page, "--json"});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    Json doc;
+    std::string error;
+    ASSERT_TRUE(JsonReader(json.out).read(doc, &error)) << error;
+    EXPECT_FALSE(doc.get("aql")->get("met")->boolean);
+    EXPECT_TRUE(doc.get("ltpd")->get("met")->boolean);
+    EXPECT_EQ(doc.get("met")->kind, Json::Bool);
+    EXPECT_FALSE(doc.get("met")->boolean);
+    EXPECT_EQ(doc.get("html")->string, page);
 
     expect_refusals({
         {"report 1 4 4 50 100", 1, "--html FILE is required"},
