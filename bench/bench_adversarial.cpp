@@ -42,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "host/argument_text.h"
 #include "module/module.h"
 #include "numeric/kernels.h"
 #include "probacc2_frame.h"
@@ -102,16 +103,6 @@ struct Candidate {
     double seconds = 0.0;
     Result result;
 };
-
-std::string format_args(std::vector<double> const& args) {
-    std::string s = "(";
-    char buf[40];
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "%s%.17g", i ? ", " : "", args[i]);
-        s += buf;
-    }
-    return s + ")";
-}
 
 void keep_slowest(std::vector<Candidate>& top, Candidate const& c, std::size_t keep) {
     top.push_back(c);
@@ -312,7 +303,7 @@ void print_table(std::string const& title, std::vector<Candidate> const& list) {
     std::printf("\n%s\n", title.c_str());
     for (Candidate const& c : list)
         std::printf("  %12.6f s  status %6d  value %-22.17g %s\n", c.seconds, c.result.status, c.result.value,
-                    format_args(c.args).c_str());
+                    refhost::argument_text(c.args).c_str());
     std::fflush(stdout);
 }
 

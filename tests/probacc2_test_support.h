@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/argument_text.h"
 #include "host/refhost.h"
 #include "reference_data.h"
 
@@ -60,15 +61,7 @@ inline std::vector<ReferencePlan> reference_plans(int argument_count) {
     return plans;
 }
 
-inline std::string describe(std::vector<double> const& args) {
-    std::string s = "(";
-    char buf[40];
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "%s%.17g", i ? ", " : "", args[i]);
-        s += buf;
-    }
-    return s + ")";
-}
+inline std::string describe(std::vector<double> const& args) { return refhost::argument_text(args); }
 
 // A walk of the definition, written separately in each model's test: the
 // status, the value and the first term it carried.
@@ -132,5 +125,28 @@ struct Random {
     double uniform() { return static_cast<double>(next() >> 11) * 0x1p-53; }
     double whole(double lo, double hi) { return lo + std::floor(uniform() * (hi - lo + 1.0)); }
 };
+
+// The plans of the literal-walk comparison: the grid rows of the reference
+// table, then 1500 random plans with both samples up to max_sample, for long
+// walks over the bulk, r1 above n1 and c2 below the mode. model_arguments(rng,
+// plan) appends the model's own arguments to the five plan values.
+template <typename ModelArguments>
+std::vector<std::vector<double>> comparison_plans(int argument_count, std::uint64_t seed, double max_sample,
+                                                  ModelArguments model_arguments) {
+    std::vector<std::vector<double>> plans;
+    for (auto const& plan : reference_plans(argument_count))
+        if (plan.group == 0) plans.push_back(plan.args);
+    Random rng{seed};
+    for (int i = 0; i < 1500; ++i) {
+        const double n1 = rng.whole(1, max_sample), n2 = rng.whole(1, max_sample);
+        const double c1 = rng.whole(0, n1 / 2);
+        const double r1 = c1 + rng.whole(2, 400);
+        const double c2 = c1 + rng.whole(1, 500);
+        std::vector<double> plan = {c1, r1, c2, n1, n2};
+        model_arguments(rng, plan);
+        plans.push_back(plan);
+    }
+    return plans;
+}
 
 }  // namespace probacc2_test

@@ -2,6 +2,7 @@
 // forms, the underflow shortcut, the cube-root fallback, and accuracy against
 // committed references (mpmath at 60 digits, exact binomial sums) written by
 // tools/make_beta_reference.py.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -329,6 +330,33 @@ TEST(BetaRatio, CubeRootFallbackNearTheMeanOfLargePairs) {
     // density is e^L as elsewhere.
     auto ratio_abs = [](double, double, double, double, double) { return 1e-8; };
     EXPECT_GT(check_rows(2, ratio_abs, relative_bound), 5);
+}
+
+// A NaN argument once reached the truncation in log_gamma through log_beta
+// (found by fuzz/fuzz_beta_ratio.cpp). The call keeps the kernel's contract:
+// result 0 with a ratio in [0, 1], or -1 with ratio -1 and density 0.
+TEST(BetaRatio, NanArgumentsKeepTheContract) {
+    const double NEG_NAN = std::bit_cast<double>(0xFFF8000000000000ull);
+    const double PAYLOAD_NAN = std::bit_cast<double>(0x7FF4000000000123ull);
+    struct Row {
+        double x, a, b;
+    };
+    const Row rows[] = {
+        {NaN, 2.0, 3.0},     {0.5, NaN, 3.0},      {0.5, 2.0, NaN},
+        {NaN, 1e6, 1e6},     {NEG_NAN, 0.5, 20.0}, {PAYLOAD_NAN, 6000.0, 200.0},
+    };
+    for (Row const& r : rows) {
+        double ratio = 7.0, density = 7.0;
+        const std::int32_t status = beta_ratio(r.x, r.a, r.b, &ratio, &density);
+        SCOPED_TRACE(testing::Message() << "beta_ratio(" << r.x << ", " << r.a << ", " << r.b << ")");
+        ASSERT_TRUE(status == 0 || status == -1) << "result " << status;
+        if (status == -1) {
+            EXPECT_EQ(ratio, -1.0);
+            EXPECT_EQ(density, 0.0);
+        } else {
+            EXPECT_TRUE(ratio >= 0.0 && ratio <= 1.0) << ratio;
+        }
+    }
 }
 
 }  // namespace

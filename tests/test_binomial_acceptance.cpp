@@ -288,20 +288,15 @@ TEST(BinomialAcceptance, ResultsAreClampedToTheUnitInterval) {
 }
 
 TEST(BinomialAcceptance, BitIdenticalToTheCountByCountWalk) {
-    std::vector<std::vector<double>> plans;
-    for (auto const& plan : reference_plans(6))
-        if (plan.group == 0) plans.push_back(plan.args);
-    // Wider plans: long walks over the bulk, r1 above n1, c2 below the mode.
-    Random rng{12345};
-    for (int i = 0; i < 1500; ++i) {
-        const double n1 = rng.whole(1, 3000), n2 = rng.whole(1, 3000);
-        const double c1 = rng.whole(0, n1 / 2);
-        const double r1 = c1 + rng.whole(2, 400);
-        const double c2 = c1 + rng.whole(1, 500);
+    // p anywhere in (0, 1), or where the operating characteristic moves.
+    const auto plans = comparison_plans(6, 12345, 3000, [](Random& rng, std::vector<double>& plan) {
+        const double c1 = plan[0], n1 = plan[3];
         const double p = rng.uniform() < 0.5 ? rng.uniform() : (c1 + rng.uniform() * 200.0) / n1;
-        plans.push_back({c1, r1, c2, n1, n2, p >= 1.0 ? 0.5 : p});
-    }
-    expect_bit_identical_to_literal(plans, [](std::vector<double> const& a) { return literal_binomial(a[0], a[1], a[2], a[3], a[4], a[5]); });
+        plan.push_back(p >= 1.0 ? 0.5 : p);
+    });
+    expect_bit_identical_to_literal(plans, [](std::vector<double> const& a) {
+        return literal_binomial(a[0], a[1], a[2], a[3], a[4], a[5]);
+    });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The log-gamma family: log_gamma, stirling_tail, log1p_series and log_beta.
 // Edge cases (sentinels, exact zeros, the half-integer shortcut, the branch
 // switches) and accuracy against mpmath (tools/make_exp_loggamma_reference.py).
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -203,6 +204,35 @@ TEST(LogBeta, MatchesReferenceTableAndIsSymmetric) {
         EXPECT_EQ(reference::bits_of(log_beta(b, a)), reference::bits_of(got)) << "a = " << a << ", b = " << b;
     }
     RecordProperty("worst_scaled_error", testing::PrintToString(worst));
+}
+
+// A NaN argument once reached log_gamma's truncation of x to a 32-bit
+// integer (undefined behaviour, found by fuzz/fuzz_log_gamma.cpp) after
+// passing every range test, directly or through log_beta. A NaN goes back as
+// a NaN.
+TEST(LogGamma, NanArgumentsOfTheLogGammaFamilyGiveNan) {
+    const double QNAN = std::numeric_limits<double>::quiet_NaN();
+    const double NEG_NAN = std::bit_cast<double>(0xFFF8000000000000ull);
+    const double PAYLOAD_NAN = std::bit_cast<double>(0x7FF4000000000123ull);
+    const double HOST_MISSING = std::bit_cast<double>(0xFFFFD10000000000ull);
+    struct Row {
+        char const* what;
+        double a, b;
+        bool beta;  // log_beta(a, b), else log_gamma(a)
+    };
+    const Row rows[] = {
+        {"log_gamma(NaN)", QNAN, 0, false},
+        {"log_gamma(-NaN)", NEG_NAN, 0, false},
+        {"log_gamma(NaN with a payload)", PAYLOAD_NAN, 0, false},
+        {"log_gamma(the host's missing value)", HOST_MISSING, 0, false},
+        {"log_beta(NaN, 2)", QNAN, 2.0, true},
+        {"log_beta(3, NaN)", 3.0, QNAN, true},
+        {"log_beta(NaN, 20)", QNAN, 20.0, true},
+    };
+    for (Row const& r : rows) {
+        const double v = r.beta ? log_beta(r.a, r.b) : log_gamma(r.a);
+        EXPECT_TRUE(std::isnan(v)) << r.what << " gave " << v;
+    }
 }
 
 }  // namespace

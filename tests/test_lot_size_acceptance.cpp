@@ -219,21 +219,16 @@ TEST(LotSizeAcceptance, ResultsAreClampedToTheUnitInterval) {
 }
 
 TEST(LotSizeAcceptance, BitIdenticalToTheCountByCountWalk) {
-    std::vector<std::vector<double>> plans;
-    for (auto const& plan : reference_plans(7))
-        if (plan.group == 0) plans.push_back(plan.args);
-    // Wider plans: long walks over the bulk, c1 below lower1, c2 below the mode.
-    Random rng{67890};
-    for (int i = 0; i < 1500; ++i) {
-        const double n1 = rng.whole(1, 2000), n2 = rng.whole(1, 2000);
-        const double N = rng.whole(n1 + n2, n1 + n2 + rng.whole(0, 50000));
-        const double D = rng.whole(0, N);
-        const double c1 = rng.whole(0, n1 / 2);
-        const double r1 = c1 + rng.whole(2, 400);
-        const double c2 = c1 + rng.whole(1, 500);
-        plans.push_back({c1, r1, c2, n1, n2, D, N});
-    }
-    expect_bit_identical_to_literal(plans, [](std::vector<double> const& a) { return literal_lot_size(a[0], a[1], a[2], a[3], a[4], a[5], a[6]); });
+    // Lots up to 50000 items above n1 + n2, c1 often below lower1.
+    const auto plans = comparison_plans(7, 67890, 2000, [](Random& rng, std::vector<double>& plan) {
+        const double n = plan[3] + plan[4];
+        const double N = rng.whole(n, n + rng.whole(0, 50000));
+        plan.push_back(rng.whole(0, N));
+        plan.push_back(N);
+    });
+    expect_bit_identical_to_literal(plans, [](std::vector<double> const& a) {
+        return literal_lot_size(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    });
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // PROBACC2 up to the hand-over to a model, through the built module and the
-// reference host: MISSING_VALUE stored first, the arguments screened in
+// reference host: MISSING_VALUE for every refusal, the arguments screened in
 // position order (non-finite by the exponent field, then negative), the plan
 // checks on the truncated values in their order, and the flag byte of exactly
 // one argument or-ed with 1 while every other bit stays as the host put it.
