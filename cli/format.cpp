@@ -11,8 +11,11 @@ std::string shortest(double value) {
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     char buffer[32];
     // Without a format or precision, to_chars writes the shortest text from
-    // which from_chars recovers exactly this double.
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // which from_chars recovers exactly this double. A whole number (a count,
+    // a lot size) below 2^53 is written out in full: 100000, not 1e+05.
+    const bool whole = std::fabs(value) < 9007199254740992.0 && value == std::floor(value);
+    const auto result = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 

@@ -9,7 +9,8 @@
 namespace cli {
 
 // The shortest decimal text that reads back as the same double ("0.1",
-// "1e-05", "17"); "nan", "inf" and "-inf" for the non-finite values.
+// "1e-05", "17"), whole numbers below 2^53 written out in full ("100000",
+// not "1e+05"); "nan", "inf" and "-inf" for the non-finite values.
 std::string shortest(double value);
 
 // A CSV field, quoted (with doubled quotes) when it holds a comma, a quote,

@@ -48,7 +48,7 @@ footer { margin-top: 14pt; font-size: 8.5pt; color: #555; border-top: 1px solid 
   body { max-width: none; margin: 0; padding: 0; }
   section.curves { break-before: page; page-break-before: always; }
   section.values { break-before: page; page-break-before: always; }
-  figure svg { width: auto; max-width: 100%; height: 122mm; }
+  figure svg { width: auto; max-width: 100%; height: 114mm; }
 }
 )";
 

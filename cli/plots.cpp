@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cmath>
 #include <cstdio>
 
 #include "cli/format.h"
@@ -56,7 +57,8 @@ double largest_y(std::vector<PlotPoint> const& points) {
 
 std::string short_value(double v) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.4g", v);
+    // Large values (an ATI of 93120 items) whole, not as 9.312e+04.
+    std::snprintf(buffer, sizeof buffer, std::fabs(v) >= 1e4 && std::fabs(v) < 1e15 ? "%.0f" : "%.4g", v);
     return buffer;
 }
 

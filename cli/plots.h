@@ -63,7 +63,8 @@ struct LabelledCurve {
 Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double x_max,
                   std::vector<LabelledCurve> const& curves);
 
-// A value in a label or a legend: four significant digits, no trailing zeros.
+// A value in a label or a legend: four significant digits, no trailing
+// zeros; from 10000 up, the whole number.
 std::string short_value(double v);
 
 // The curve's y-axis title ("probability of acceptance, P(accept)").

@@ -1,6 +1,7 @@
 #include "cli/svg_plot.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +36,14 @@ std::string num(double v) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f", v);
     return buffer;
+}
+
+// A tick label in plain decimals (0.0008, 100000), as the step's ratio
+// gives it exactly.
+std::string tick_text(double v) {
+    char buffer[48];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed).ptr;
+    return std::string(buffer, end);
 }
 
 std::string attr(char const* name, std::string const& value) { return std::string(" ") + name + "=\"" + value + "\""; }
@@ -150,10 +159,10 @@ void draw_axes(std::string& s, Plot const& plot, Frame const& f, Ticks const& xt
     s += "<g class=\"tick-labels\" font-size=\"12\" fill=\"black\">\n";
     for (int i = 0; i <= xt.count; ++i)
         s += "<text" + attr("x", f.sx(xt.step.at(i))) + attr("y", f.bottom + 22) + " text-anchor=\"middle\">" +
-             xml_escape(shortest(xt.step.at(i))) + "</text>\n";
+             xml_escape(tick_text(xt.step.at(i))) + "</text>\n";
     for (int i = 0; i <= yt.count; ++i)
         s += "<text" + attr("x", f.left - 10) + attr("y", f.sy(yt.step.at(i)) + 4) + " text-anchor=\"end\">" +
-             xml_escape(shortest(yt.step.at(i))) + "</text>\n";
+             xml_escape(tick_text(yt.step.at(i))) + "</text>\n";
     s += "</g>\n";
 
     s += "<text class=\"x-label\"" + attr("x", (f.left + f.right) / 2) + attr("y", f.bottom + 50) +
@@ -288,7 +297,7 @@ double plot_height(Plot const& plot) {
 std::string render_at(Plot const& plot, double y) {
     const Ticks xt = ticks_of(plot.x), yt = ticks_of(plot.y);
     std::size_t widest = 1;
-    for (int i = 0; i <= yt.count; ++i) widest = std::max(widest, shortest(yt.step.at(i)).size());
+    for (int i = 0; i <= yt.count; ++i) widest = std::max(widest, tick_text(yt.step.at(i)).size());
     // Room for the rotated axis title (up to x = 34) and the tick labels.
     const double left = std::max(90.0, 50 + CHAR_WIDTH * static_cast<double>(widest));
     const Frame f{left, RIGHT, TOP, BOTTOM, end_of(plot.x, xt), end_of(plot.y, yt)};
