@@ -236,9 +236,21 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     if (model.lot) head += " (D = " + shortest(request.aql_x()) + " and " + shortest(request.ltpd_x()) + ")";
     head += "\nSearched: " + searched + "\n";
 
+    if (!found->complete) {
+        const std::string why = "the search stopped after " + std::to_string(found->evaluations) +
+                                " PROBACC2 calls, before it covered the space; narrow it (a smaller --max-c, or n2 "
+                                "tied to n1)";
+        if (json)
+            standard_output().write("{\n  \"found\": false,\n  \"complete\": false,\n  \"searched\": " +
+                                    json_string(searched) + ",\n  \"note\": " + json_string(why) + "\n}\n");
+        else
+            standard_output().write(head + "\nNo plan: " + why + ".\n");
+        return EXIT_NOT_MET;
+    }
     if (!found->found) {
         if (json)
-            standard_output().write("{\n  \"found\": false,\n  \"searched\": " + json_string(searched) + "\n}\n");
+            standard_output().write("{\n  \"found\": false,\n  \"complete\": true,\n  \"searched\": " +
+                                    json_string(searched) + "\n}\n");
         else
             standard_output().write(head + "\nNo plan in the searched space meets both risk points" +
                                     (request.max_c < 200 ? " (a larger --max-c may find one).\n" : ".\n"));
@@ -255,7 +267,7 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     const double saving_ltpd = single.found ? single.plan.n - a->at_ltpd.asn : NAN;
 
     if (json) {
-        std::string s = "{\n  \"found\": true,\n  \"searched\": " + json_string(searched) + ",\n  " +
+        std::string s = "{\n  \"found\": true,\n  \"complete\": true,\n  \"searched\": " + json_string(searched) + ",\n  " +
                         json_model(model) + ",\n  \"plan\": " + json_plan(plan) + ",\n" +
                         json_points(*a, request, digits) + ",\n  \"asn_max\": " + json_measure(asn_max, digits) +
                         ",\n  \"aoql\": " + json_aoql(model, aoql, digits) + ",\n  \"single\": ";

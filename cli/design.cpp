@@ -64,13 +64,15 @@ public:
         : session_(session), r_(request), failure_(failure), x_aql_(request.aql_x()), x_ltpd_(request.ltpd_x()) {}
 
     bool failed() const { return failed_; }
+    // A failed call, or the budget of calls spent: the search ends.
+    bool stopped() const { return failed_ || !best_.complete; }
     DesignResult result() const { return best_; }
 
     void run() {
-        for (double c2 = 1; c2 <= r_.max_c && !failed_; c2 += 1)
-            for (double c1 = 0; c1 < c2 && !failed_; c1 += 1) {
+        for (double c2 = 1; c2 <= r_.max_c && !stopped(); c2 += 1)
+            for (double c1 = 0; c1 < c2 && !stopped(); c1 += 1) {
                 const double r1_low = r_.r1_free ? c1 + 2.0 : c2 + 1.0;
-                for (double r1 = r1_low; r1 <= c2 + 1.0 && !failed_; r1 += 1) {
+                for (double r1 = r1_low; r1 <= c2 + 1.0 && !stopped(); r1 += 1) {
                     if (r_.n2 == SecondSample::Free)
                         free_second_sample(c1, r1, c2);
                     else
@@ -82,7 +84,11 @@ public:
 
 private:
     double pa(DoublePlan const& plan, double x) {
-        if (failed_) return NAN;
+        if (stopped()) return NAN;
+        if (calls_ >= r_.max_calls) {
+            best_.complete = false;
+            return NAN;
+        }
         ++calls_;
         const Outcome o = session_.evaluate(probacc2_arguments(plan, r_.model, x));
         if (!o.ok()) {
@@ -127,7 +133,7 @@ private:
     double smallest_ok(double known_bad, double hi, Ok&& ok) {
         double step = 1;
         double probe = known_bad + step;
-        while (probe < hi && !failed_) {
+        while (probe < hi && !stopped()) {
             if (ok(probe)) {
                 hi = probe;
                 break;
@@ -136,7 +142,7 @@ private:
             step *= 2;
             probe = known_bad + step;
         }
-        while (hi - known_bad > 1 && !failed_) {
+        while (hi - known_bad > 1 && !stopped()) {
             const double mid = std::floor(known_bad + (hi - known_bad) / 2);
             (ok(mid) ? hi : known_bad) = mid;
         }
@@ -149,12 +155,12 @@ private:
         const double upper = std::fmin(largest_n1(r_), n1_bound());
         if (upper < 1 || !consumer_met(plan(upper))) return;
         const double n_low = smallest_ok(0, upper, [&](double n1) { return consumer_met(plan(n1)); });
-        if (failed_ || !producer_met(plan(n_low))) return;
+        if (stopped() || !producer_met(plan(n_low))) return;
         // The largest n1 meeting the producer's point: the smallest failing one, less 1.
         double n_high = upper;
         if (!producer_met(plan(upper)))
             n_high = smallest_ok(n_low, upper, [&](double n1) { return !producer_met(plan(n1)); }) - 1;
-        for (double n1 = n_low; n1 <= n_high && n1 <= n1_bound() && !failed_; n1 += 1) {
+        for (double n1 = n_low; n1 <= n_high && n1 <= n1_bound() && !stopped(); n1 += 1) {
             const DoublePlan p = plan(n1);
             consider(p, p2_weight(p));
         }
@@ -175,7 +181,7 @@ private:
         if (upper < 1 || !consumer_possible(upper)) return;
         const double n_low = smallest_ok(0, upper, consumer_possible);
         double previous_n2 = INFINITY;  // the smallest n2 of the n1 before; it does not grow with n1
-        for (double n1 = n_low; n1 <= upper && n1 <= n1_bound() && !failed_; n1 += 1) {
+        for (double n1 = n_low; n1 <= upper && n1 <= n1_bound() && !stopped(); n1 += 1) {
             if (!(first(n1, x_aql_).pr1 <= alpha_room)) break;
             DoublePlan p{c1, r1, c2, n1, 1};
             const double weight = p2_weight(p);
@@ -190,7 +196,7 @@ private:
             });
             previous_n2 = n2;
             p.n2 = n2;
-            if (!failed_ && producer_met(p)) consider(p, weight);
+            if (!stopped() && producer_met(p)) consider(p, weight);
         }
     }
 

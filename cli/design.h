@@ -45,6 +45,9 @@ struct DesignRequest {
     DesignObjective minimise = DesignObjective::AsnAql;
     Model model;     // binomial, or lot-size with N (the points are then D = round(P N))
     double max_c = 25;  // the largest c2 searched
+    // The most PROBACC2 calls the search may make (about 25 s on one core);
+    // a search that needs more stops and says so.
+    std::int64_t max_calls = 10000000;
 
     // The qualities of the two points: p, or D = round(P N).
     double aql_x() const;
@@ -78,6 +81,7 @@ struct DesignResult {
     bool found = false;
     DoublePlan plan;
     double objective = 0;      // the minimised ASN
+    bool complete = true;      // false: the budget of calls ran out before the space was covered
     std::int64_t evaluations = 0;  // PROBACC2 calls the search made
 };
 // The search; nullopt (with *failure) when a PROBACC2 call fails.

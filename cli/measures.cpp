@@ -79,10 +79,21 @@ double curtailed_items(Model const& model, double m, double n, double x) {
 // after x1 = k (c1 < k < r1) the lot is rejected at the (c2 - k + 1)-th
 // defective of the second sample; a count k > c2 rejects at once, with no
 // item of the second sample inspected.
+//
+// Only the counts within 40 standard deviations (and 40 counts) of the mean
+// of x1 are summed; the others carry less than e^-800 of probability. When
+// more than MOST_CURTAILED_TERMS counts remain, the value is not computed
+// (NaN): plans whose acceptance numbers run into the thousands.
+constexpr double MOST_CURTAILED_TERMS = 4000;
+
 double curtailed_asn(DoublePlan const& plan, Model const& model, double x) {
     double asn = plan.n1;
-    const double last = std::fmin(std::fmin(plan.r1 - 1.0, plan.c2), plan.n1);
-    for (double k = plan.c1 + 1.0; k <= last; k += 1.0) {
+    const double f = model.fraction(x);
+    const double mean = plan.n1 * f, spread = 40.0 * std::sqrt(plan.n1 * f * (1.0 - f)) + 40.0;
+    const double first = std::fmax(plan.c1 + 1.0, std::floor(mean - spread));
+    const double last = std::fmin(std::fmin(std::fmin(plan.r1 - 1.0, plan.c2), plan.n1), std::ceil(mean + spread));
+    if (last - first + 1.0 > MOST_CURTAILED_TERMS) return NAN;
+    for (double k = first; k <= last; k += 1.0) {
         const double pk = cdf(model, k, plan.n1, x) - cdf(model, k - 1.0, plan.n1, x);
         if (pk == 0.0) continue;
         asn += pk * curtailed_items(model, plan.c2 - k + 1.0, plan.n2, x);
@@ -228,8 +239,11 @@ FirstSample first_sample(DoublePlan const& plan, Model const& model, double x) {
     return s;
 }
 
-std::optional<Measures> double_plan_measures(ModuleSession& session, DoublePlan const& plan, Model const& model,
-                                             double x, Outcome* failure) {
+namespace {
+
+// Every measure but the curtailed ASN (NaN here).
+std::optional<Measures> acceptance_measures(ModuleSession& session, DoublePlan const& plan, Model const& model,
+                                            double x, Outcome* failure) {
     const Outcome o = session.evaluate(probacc2_arguments(plan, model, x));
     if (!o.ok()) {
         *failure = o;
@@ -244,8 +258,17 @@ std::optional<Measures> double_plan_measures(ModuleSession& session, DoublePlan 
     m.p2 = s.p2;
     m.pr1 = s.pr1;
     m.asn = plan.n1 + plan.n2 * m.p2;
-    m.asn_curtailed = (x == 0.0 || x == model.quality_max()) ? plan.n1 : curtailed_asn(plan, model, x);
+    m.asn_curtailed = NAN;
     rectify(model, plan.n1, plan.n2, x, &m);
+    return m;
+}
+
+}  // namespace
+
+std::optional<Measures> double_plan_measures(ModuleSession& session, DoublePlan const& plan, Model const& model,
+                                             double x, Outcome* failure) {
+    auto m = acceptance_measures(session, plan, model, x, failure);
+    if (m) m->asn_curtailed = (x == 0.0 || x == model.quality_max()) ? plan.n1 : curtailed_asn(plan, model, x);
     return m;
 }
 
@@ -254,7 +277,7 @@ std::optional<Aoql> double_plan_aoql(ModuleSession& session, DoublePlan const& p
     bool failed = false;
     auto aoq = [&](double x) -> double {
         if (failed) return NAN;
-        const auto m = double_plan_measures(session, plan, model, x, failure);
+        const auto m = acceptance_measures(session, plan, model, x, failure);
         if (!m) {
             failed = true;
             return NAN;
