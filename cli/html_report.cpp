@@ -158,7 +158,9 @@ std::string key_figures(ReportData const& r) {
         "<section class=\"key-figures\">\n<h2>Key figures</h2>\n<table class=\"facts\" id=\"key-figures\">\n<tbody>\n";
     auto point = [&](RiskPoint const& p, Measures const& m, std::string const& name) {
         if (!p.exists()) return fact(name, h(p.absent));
-        std::string t = h(quality(r.model, p.x, d)) + ", P(accept) = " + probability_text(p.pa, d) +
+        std::string t = h(quality(r.model, p.x, d));
+        if (r.model.lot) t += " (p = " + probability_text(p.x / r.model.N, d) + ")";
+        t += ", P(accept) = " + probability_text(p.pa, d) +
                         ", ASN = " + probability_text(m.asn, d);
         if (r.model.has_lot_size()) t += ", ATI = " + probability_text(m.ati, d);
         return fact(name, t);

@@ -1190,9 +1190,9 @@ TEST_F(Cli, ReportRendersInABrowserWithFourPlotsAndTheTable) {
                           "--disable-component-update --disable-sync --user-data-dir='" +
                           profile + "'";
     if (geteuid() == 0) command += " --no-sandbox";  // chromium refuses to start as root without it
-    command += " --dump-dom 'file://" + page + "' > '" + dom_path + "' 2>/dev/null";
+    command += " --dump-dom 'file://" + page + "' > '" + dom_path + "' 2> '" + dom_path + ".err'";
     const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << read_file(dom_path + ".err");
     const std::string dom = read_file(dom_path);
     ASSERT_TRUE(contains(dom, "</html>")) << "no document from the browser";
 
