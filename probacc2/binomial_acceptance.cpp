@@ -26,18 +26,37 @@
 #include <cmath>
 
 #include "numeric/host_values.h"
+#include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 #include "probacc2/probacc2.h"
+#include "probacc2/second_stage_batch.h"
 #include "probacc2/walk.h"
 
 namespace {
+
+// Walks of fewer counts than this have their second stages evaluated with
+// the first stage.
+constexpr double SHORT_WALK = 8.0;
+
+// The lane path's state of one call: the shared logarithms of p, the memo,
+// the first stage's kernel result and the batch of second stages.
+struct BinomialLanes {
+    KernelPath path;
+    BetaPoint point;
+    KernelMemo memo;
+    double first_a, first_b;  // the first stage's parameters, when it needed the kernel
+    KernelResult first;
+    double last;              // the walk's lowest count
+    count_walk::SecondStageBatch batch;
+};
 
 struct BinomialWalk {
     double c2, n1, n2, p;
     double ln_p;       // log(p)
     double ln_not_p;   // log(1 - p)
     double g_n;        // log_gamma(1 + n1)
+    BinomialLanes* lanes;  // null on the reference path
 };
 
 double log_term(BinomialWalk const& w, double k) {
@@ -63,10 +82,80 @@ count_walk::SecondStage second_stage_range(BinomialWalk const& w, double k) {
     return count_walk::SecondStage::Kernel;
 }
 
-bool second_stage_kernel(BinomialWalk const& w, double k, double* q) {
+bool needs_kernel(BinomialWalk const& w, double k) {
+    return second_stage_range(w, k) == count_walk::SecondStage::Kernel;
+}
+
+// The kernels of the counts the walk is predicted to ask for next: the first
+// stage's result where the parameters are the same, the rest together.
+void evaluate_second_stages(BinomialWalk const& w, double k, double t, double sum) {
+    BinomialLanes* const lanes = w.lanes;
+    constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
+    double counts[SPAN];
+    const int n = count_walk::predict_second_stages(w, k, t, sum, lanes->last, &lanes->batch, counts);
+    double a[SPAN];
+    double b[SPAN];
+    int slot[SPAN];
+    int jobs = 0;
+    for (int i = 0; i < n; ++i) {
+        const double ai = (1.0 + w.c2) - counts[i];
+        const double bi = (w.n2 - w.c2) + counts[i];
+        const int s = static_cast<int>(k - counts[i]);
+        if (ai == lanes->first_a && bi == lanes->first_b) {
+            lanes->batch.result[s] = lanes->first;
+            continue;
+        }
+        a[jobs] = ai;
+        b[jobs] = bi;
+        slot[jobs] = s;
+        ++jobs;
+    }
+    KernelResult computed[SPAN];
+    beta_ratio_batch(lanes->point, a, b, jobs, lanes->path, &lanes->memo, computed);
+    for (int i = 0; i < jobs; ++i) lanes->batch.result[slot[i]] = computed[i];
+}
+
+// The first stage's kernel; when the walk is short, its second stages are
+// evaluated with it (all of them: the walk has not started, so there is no
+// term to predict from), which fills lanes the walk alone would leave idle.
+void first_stage_with_short_walk(BinomialWalk const& w, double a, double b, double first, double last) {
+    BinomialLanes* const lanes = w.lanes;
+    constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
+    double as[SPAN + 1] = {a};
+    double bs[SPAN + 1] = {b};
+    int jobs = 1;
+    const bool short_walk = count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
+    if (short_walk) {
+        const int span = count_walk::hold_every_kernel_count(w, first, last, &lanes->batch);
+        for (int i = 0; i < span; ++i) {
+            if (!lanes->batch.held[i]) continue;
+            as[jobs] = (1.0 + w.c2) - (first - i);
+            bs[jobs] = (w.n2 - w.c2) + (first - i);
+            ++jobs;
+        }
+    }
+    KernelResult results[SPAN + 1];
+    beta_ratio_batch(lanes->point, as, bs, jobs, lanes->path, &lanes->memo, results);
+    lanes->first = results[0];
+    lanes->first_a = a;
+    lanes->first_b = b;
+    if (short_walk) count_walk::take_results(results + 1, &lanes->batch);
+}
+
+bool second_stage_kernel(BinomialWalk const& w, double k, double t, double sum, double* q) {
     double ratio;
-    double density;
-    if (beta_ratio(w.p, (1.0 + w.c2) - k, (w.n2 - w.c2) + k, &ratio, &density) != BETA_RATIO_OK) return false;
+    if (w.lanes != nullptr) {
+        KernelResult const* r = w.lanes->batch.find(k);
+        if (r == nullptr) {
+            evaluate_second_stages(w, k, t, sum);
+            r = w.lanes->batch.find(k);
+        }
+        if (r->code != BETA_RATIO_OK) return false;
+        ratio = r->value;
+    } else {
+        double density;
+        if (beta_ratio(w.p, (1.0 + w.c2) - k, (w.n2 - w.c2) + k, &ratio, &density) != BETA_RATIO_OK) return false;
+    }
     *q = 1.0 - ratio;
     return true;
 }
@@ -77,9 +166,8 @@ bool second_stage_refused(BinomialWalk const& w, double k) {
     return (1.0 + w.c2) - k > LARGEST_PARAMETER || (w.n2 - w.c2) + k > LARGEST_PARAMETER;
 }
 
-}  // namespace
-
-std::int32_t binomial_acceptance(AcceptancePlan const& plan, double p, double* result) {
+// The evaluation; lanes is null on the reference path.
+std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialLanes* lanes, double* result) {
     if (p == 0.0) {
         *result = 1.0;
         return STATUS_OK;
@@ -90,24 +178,36 @@ std::int32_t binomial_acceptance(AcceptancePlan const& plan, double p, double* r
     }
 
     const double n1 = plan.n1;
+    // The walk takes only the counts up to n1.
+    const double r1_below = plan.r1 - 1.0;
+    const double first = r1_below < n1 ? r1_below : n1;
+    const double last = plan.c1 + 1.0;
+    BinomialWalk w{plan.c2, n1, plan.n2, p, 0.0, 0.0, 0.0, lanes};
+    if (lanes != nullptr) {
+        lanes->point = beta_point(p);
+        lanes->last = last;
+        // No kernel result yet: no count's parameters compare equal to NaN.
+        lanes->first_a = lanes->first_b = NAN;
+    }
+
     // First stage, Prob(x1 <= c1).
     double first_stage = 1.0;
     if (plan.c1 < n1) {
         double ratio;
         double density;
-        if (beta_ratio(p, plan.c1 + 1.0, n1 - plan.c1, &ratio, &density) != BETA_RATIO_OK) {
+        const double a = plan.c1 + 1.0;
+        const double b = n1 - plan.c1;
+        if (lanes != nullptr) {
+            first_stage_with_short_walk(w, a, b, first, last);
+            if (lanes->first.code != BETA_RATIO_OK) return STATUS_BAD_ARGUMENT;
+            ratio = lanes->first.value;
+        } else if (beta_ratio(p, a, b, &ratio, &density) != BETA_RATIO_OK) {
             return STATUS_BAD_ARGUMENT;
         }
         first_stage = 1.0 - ratio;
     }
     *result = first_stage;
 
-    // The walk takes only the counts up to n1.
-    const double r1_below = plan.r1 - 1.0;
-    const double first = r1_below < n1 ? r1_below : n1;
-    const double last = plan.c1 + 1.0;
-
-    BinomialWalk w{plan.c2, n1, plan.n2, p, 0.0, 0.0, 0.0};
     if (!count_walk::walk_can_contribute(w, first, last)) return STATUS_OK;
 
     w.g_n = log_gamma(1.0 + n1);
@@ -116,4 +216,17 @@ std::int32_t binomial_acceptance(AcceptancePlan const& plan, double p, double* r
 
     const double mode = std::floor((n1 + 1.0) * p);
     return count_walk::walk_counts(w, first, last, mode, result);
+}
+
+}  // namespace
+
+std::int32_t binomial_acceptance_on(AcceptancePlan const& plan, double p, KernelPath path, double* result) {
+    if (path == KernelPath::Reference) return evaluate(plan, p, nullptr, result);
+    BinomialLanes lanes;
+    lanes.path = path;
+    return evaluate(plan, p, &lanes, result);
+}
+
+std::int32_t binomial_acceptance(AcceptancePlan const& plan, double p, double* result) {
+    return binomial_acceptance_on(plan, p, default_kernel_path(), result);
 }

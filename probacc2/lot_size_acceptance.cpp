@@ -29,12 +29,29 @@
 #include <cmath>
 
 #include "numeric/host_values.h"
+#include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 #include "probacc2/probacc2.h"
+#include "probacc2/second_stage_batch.h"
 #include "probacc2/walk.h"
 
 namespace {
+
+// Walks of fewer counts than this have their second stages evaluated with
+// the first stage.
+constexpr double SHORT_WALK = 8.0;
+
+// The lane path's state of one call: the memo, the first stage's kernel
+// result and the batch of second stages.
+struct LotSizeLanes {
+    KernelPath path;
+    KernelMemo memo;
+    double first_n, first_x;  // the first stage's sample and point, when it needed the kernel
+    KernelResult first;
+    double last;              // the walk's lowest count
+    count_walk::SecondStageBatch batch;
+};
 
 struct LotSizeWalk {
     double c2, n1, n2, D, N;
@@ -42,6 +59,7 @@ struct LotSizeWalk {
     // log_gamma(1 + D) - log_gamma(1 + N) + log_gamma(1 + N - D)
     //   + log_gamma(1 + n1) + log_gamma(1 + N - n1), summed left to right.
     double log_head;
+    LotSizeLanes* lanes;  // null on the reference path
 };
 
 double log_term(LotSizeWalk const& w, double k) {
@@ -67,17 +85,84 @@ count_walk::SecondStage second_stage_range(LotSizeWalk const& w, double k) {
     return count_walk::SecondStage::Kernel;
 }
 
-bool second_stage_kernel(LotSizeWalk const& w, double k, double* q) {
-    return hyper_cdf(w.N, w.D, w.n2, w.c2 - k, q) == HYPER_CDF_OK;
+bool needs_kernel(LotSizeWalk const& w, double k) {
+    return second_stage_range(w, k) == count_walk::SecondStage::Kernel;
+}
+
+// The kernels of the counts the walk is predicted to ask for next: the first
+// stage's result where the arguments are the same, the rest together.
+void evaluate_second_stages(LotSizeWalk const& w, double k, double t, double sum) {
+    LotSizeLanes* const lanes = w.lanes;
+    constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
+    double counts[SPAN];
+    const int n = count_walk::predict_second_stages(w, k, t, sum, lanes->last, &lanes->batch, counts);
+    double sample[SPAN];
+    double point[SPAN];
+    int slot[SPAN];
+    int jobs = 0;
+    for (int i = 0; i < n; ++i) {
+        const double x = w.c2 - counts[i];
+        const int s = static_cast<int>(k - counts[i]);
+        if (w.n2 == lanes->first_n && x == lanes->first_x) {
+            lanes->batch.result[s] = lanes->first;
+            continue;
+        }
+        sample[jobs] = w.n2;
+        point[jobs] = x;
+        slot[jobs] = s;
+        ++jobs;
+    }
+    KernelResult computed[SPAN];
+    hyper_cdf_batch(w.N, w.D, sample, point, jobs, lanes->path, &lanes->memo, computed);
+    for (int i = 0; i < jobs; ++i) lanes->batch.result[slot[i]] = computed[i];
+}
+
+// The first stage's kernel; when the walk is short (and its lot not too
+// large for a term), its second stages are evaluated with it (all of them:
+// the walk has not started, so there is no term to predict from), which
+// fills lanes the walk alone would leave idle.
+void first_stage_with_short_walk(LotSizeWalk const& w, double c1, double first, double last) {
+    LotSizeLanes* const lanes = w.lanes;
+    constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
+    double sample[SPAN + 1] = {w.n1};
+    double point[SPAN + 1] = {c1};
+    int jobs = 1;
+    const bool short_walk =
+        w.N <= LARGEST_PARAMETER && count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
+    if (short_walk) {
+        const int span = count_walk::hold_every_kernel_count(w, first, last, &lanes->batch);
+        for (int i = 0; i < span; ++i) {
+            if (!lanes->batch.held[i]) continue;
+            sample[jobs] = w.n2;
+            point[jobs] = w.c2 - (first - i);
+            ++jobs;
+        }
+    }
+    KernelResult results[SPAN + 1];
+    hyper_cdf_batch(w.N, w.D, sample, point, jobs, lanes->path, &lanes->memo, results);
+    lanes->first = results[0];
+    lanes->first_n = w.n1;
+    lanes->first_x = c1;
+    if (short_walk) count_walk::take_results(results + 1, &lanes->batch);
+}
+
+bool second_stage_kernel(LotSizeWalk const& w, double k, double t, double sum, double* q) {
+    if (w.lanes == nullptr) return hyper_cdf(w.N, w.D, w.n2, w.c2 - k, q) == HYPER_CDF_OK;
+    KernelResult const* r = w.lanes->batch.find(k);
+    if (r == nullptr) {
+        evaluate_second_stages(w, k, t, sum);
+        r = w.lanes->batch.find(k);
+    }
+    *q = r->value;
+    return r->code == HYPER_CDF_OK;
 }
 
 // The walk is only taken for lots up to 2147483647, and c2 - k then lies in
 // the support: hyper_cdf refuses no count.
 bool second_stage_refused(LotSizeWalk const&, double) { return false; }
 
-}  // namespace
-
-std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N, double* result) {
+// The evaluation; lanes is null on the reference path.
+std::int32_t evaluate(AcceptancePlan const& plan, double D, double N, LotSizeLanes* lanes, double* result) {
     if (D == 0.0) {
         *result = 1.0;
         return STATUS_OK;
@@ -96,33 +181,57 @@ std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N,
     if (lower2 < 0.0) lower2 = 0.0;
     const double upper2 = D < n2 ? D : n2;
 
-    // First stage, Prob(x1 <= c1); a failing hyper_cdf leaves MISSING_VALUE.
-    if (plan.c1 < lower1) {
-        *result = 0.0;
-    } else if (plan.c1 > upper1) {
-        *result = 1.0;
-    } else if (hyper_cdf(N, D, n1, plan.c1, result) != HYPER_CDF_OK) {
-        return STATUS_BAD_ARGUMENT;
-    }
-
     // The walk takes only the counts inside [lower1, upper1].
     const double r1_below = plan.r1 - 1.0;
     const double first = r1_below < upper1 ? r1_below : upper1;
     const double c1_above = plan.c1 + 1.0;
     const double last = c1_above > lower1 ? c1_above : lower1;
+    LotSizeWalk w{plan.c2, n1, n2, D, N, lower2, upper2, 0.0, lanes};
+    if (lanes != nullptr) {
+        lanes->last = last;
+        // No kernel result yet: no count's arguments compare equal to NaN.
+        lanes->first_n = lanes->first_x = NAN;
+    }
 
-    LotSizeWalk w{plan.c2, n1, n2, D, N, lower2, upper2, 0.0};
+    // First stage, Prob(x1 <= c1); a failing hyper_cdf leaves MISSING_VALUE.
+    if (plan.c1 < lower1) {
+        *result = 0.0;
+    } else if (plan.c1 > upper1) {
+        *result = 1.0;
+    } else if (lanes != nullptr) {
+        first_stage_with_short_walk(w, plan.c1, first, last);
+        *result = lanes->first.value;
+        if (lanes->first.code != HYPER_CDF_OK) return STATUS_BAD_ARGUMENT;
+    } else if (hyper_cdf(N, D, n1, plan.c1, result) != HYPER_CDF_OK) {
+        return STATUS_BAD_ARGUMENT;
+    }
+
     if (!count_walk::walk_can_contribute(w, first, last)) return STATUS_OK;
     if (N > LARGEST_PARAMETER) return STATUS_BAD_ARGUMENT;  // a term is needed: partial sum
 
     // From here N <= 2147483647, so every count is a whole number below 2^31.
-    const double g_N = log_gamma(1.0 + N);
-    const double g_D = log_gamma(1.0 + D);
-    const double g_ND = log_gamma((1.0 + N) - D);
-    const double g_n = log_gamma(1.0 + n1);
-    const double g_Nn = log_gamma((1.0 + N) - n1);
+    // (hyper_cdf asks for several of the same values: the memo shares them.)
+    auto lg = [lanes](double x) { return lanes != nullptr ? memo_log_gamma(&lanes->memo, x) : log_gamma(x); };
+    const double g_N = lg(1.0 + N);
+    const double g_D = lg(1.0 + D);
+    const double g_ND = lg((1.0 + N) - D);
+    const double g_n = lg(1.0 + n1);
+    const double g_Nn = lg((1.0 + N) - n1);
     w.log_head = (((g_D - g_N) + g_ND) + g_n) + g_Nn;
 
     const double mode = std::floor(((n1 + 1.0) * (D + 1.0)) / (N + 2.0));
     return count_walk::walk_counts(w, first, last, mode, result);
+}
+
+}  // namespace
+
+std::int32_t lot_size_acceptance_on(AcceptancePlan const& plan, double D, double N, KernelPath path, double* result) {
+    if (path == KernelPath::Reference) return evaluate(plan, D, N, nullptr, result);
+    LotSizeLanes lanes;
+    lanes.path = path;
+    return evaluate(plan, D, N, &lanes, result);
+}
+
+std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N, double* result) {
+    return lot_size_acceptance_on(plan, D, N, default_kernel_path(), result);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "numeric/kernel_lanes.h"
+
 // The outcome of one evaluation.
 struct Probacc2Outcome {
     std::int32_t status;   // STATUS_OK, STATUS_BAD_ARGUMENT or STATUS_INVALID_ARGUMENT
@@ -30,3 +32,9 @@ std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N,
 
 // Binomial model: every item defective with probability p.
 std::int32_t binomial_acceptance(AcceptancePlan const& plan, double p, double* result);
+
+// The same evaluations on a chosen kernel path (the tests compare the paths;
+// the functions above take default_kernel_path()). Every path gives the same
+// bits and status.
+std::int32_t lot_size_acceptance_on(AcceptancePlan const& plan, double D, double N, KernelPath path, double* result);
+std::int32_t binomial_acceptance_on(AcceptancePlan const& plan, double p, KernelPath path, double* result);

@@ -46,7 +46,9 @@
 //   double log_term(M const&, double k)      ln Prob(x1 = k), the log-gamma sum
 //   double term_ratio(M const&, double k)    Prob(x1 = k) / Prob(x1 = k + 1)
 //   SecondStage second_stage_range(M const&, double k)
-//   bool second_stage_kernel(M const&, double k, double* q)  false on failure
+//   bool second_stage_kernel(M const&, double k, double t, double sum, double* q)
+//        false on failure; t and sum are the walk's term and sum at k, from
+//        which the model may predict the later counts it will be asked for
 //   bool second_stage_refused(M const&, double k)
 //        true when the kernel at count k would refuse a parameter as too
 //        large; each parameter tested must be monotone in k
@@ -185,7 +187,7 @@ std::int32_t walk_counts(Model const& model, double first, double last, double m
         case SecondStage::Kernel:
             if (*sum + 2.0 * t != *sum) {
                 double q;
-                if (!second_stage_kernel(model, k, &q)) return STATUS_BAD_ARGUMENT;
+                if (!second_stage_kernel(model, k, t, *sum, &q)) return STATUS_BAD_ARGUMENT;
                 *sum = q * t + *sum;
             } else if (refusals_possible && second_stage_refused(model, k)) {
                 return STATUS_BAD_ARGUMENT;

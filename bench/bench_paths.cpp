@@ -1,0 +1,121 @@
+// The kernel paths side by side: the reference path (every kernel one call
+// at a time) against the lane paths (2 lanes with SSE2, 4 with AVX2 where
+// the machine has it), for the whole evaluation of each model on the plans
+// of bench/data/reference.txt (suites probacc2, growth_n1 and growth_lot:
+// all inputs of a case per iteration, as bench_probacc2_vs_boost times
+// them) and, with --adversarial, on the slowest plans known (one iteration
+// each; a call of the lot-size one takes about half a minute on the
+// reference path). Before timing, every input's status and bits are
+// compared between the paths; a difference stops the program.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_support.h"
+#include "numeric/kernel_lanes.h"
+#include "probacc2/probacc2.h"
+
+namespace {
+
+struct PathName {
+    KernelPath path;
+    char const* name;
+};
+
+constexpr PathName PATHS[] = {
+    {KernelPath::Reference, "reference"},
+    {KernelPath::Lanes2, "lanes2"},
+    {KernelPath::Lanes4, "lanes4"},
+};
+
+// The arguments of one PROBACC2 call, truncated as the evaluation routine
+// does; the inputs of the reference file are all valid plans.
+std::int32_t call(double const* a, int argc, KernelPath path, double* result) {
+    const AcceptancePlan plan{std::floor(a[0]), std::floor(a[1]), std::floor(a[2]), std::floor(a[3]),
+                              std::floor(a[4])};
+    if (argc == 6) return binomial_acceptance_on(plan, a[5], path, result);
+    return lot_size_acceptance_on(plan, std::floor(a[5]), std::floor(a[6]), path, result);
+}
+
+void check_same(std::string const& name, double const* a, int argc) {
+    double want = 0.0;
+    const std::int32_t want_status = call(a, argc, KernelPath::Reference, &want);
+    for (PathName const& p : PATHS) {
+        if (!kernel_path_available(p.path)) continue;
+        double got = 0.0;
+        const std::int32_t status = call(a, argc, p.path, &got);
+        if (status != want_status || std::memcmp(&got, &want, sizeof got) != 0) {
+            std::fprintf(stderr, "%s: path %s gives status %d value %.17g, the reference %d %.17g\n", name.c_str(),
+                         p.name, status, got, want_status, want);
+            std::exit(1);
+        }
+    }
+}
+
+void run_case(benchmark::State& state, bench::Case c, KernelPath path) {
+    double result = 0.0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < c.inputs(); ++i) {
+            benchmark::DoNotOptimize(call(c.input(i), c.argc, path, &result));
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    state.counters["inputs"] = static_cast<double>(c.inputs());
+}
+
+struct Slow {
+    char const* name;
+    std::vector<double> args;
+};
+
+const std::vector<Slow> SLOW = {
+    {"known_binomial_walk", {235443201, 2147483539, 2147483539, 2147483549, 2147483456, 0.5}},
+    {"known_lot_walk", {268000000, 2147483647, 536870911, 536870911, 536870911, 1073741823, 2147483647}},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool adversarial = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--adversarial") == 0) {
+            adversarial = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    for (char const* suite : {"probacc2", "growth_n1", "growth_lot"}) {
+        for (bench::Case const& c : bench::read_cases(suite)) {
+            if (c.function != "binomial" && c.function != "lot_size") continue;
+            for (std::size_t i = 0; i < c.inputs(); ++i) check_same(c.name, c.input(i), c.argc);
+            for (PathName const& p : PATHS) {
+                if (!kernel_path_available(p.path)) continue;
+                benchmark::RegisterBenchmark((std::string(suite) + "/" + c.name + "/" + p.name).c_str(), run_case, c,
+                                             p.path);
+            }
+        }
+    }
+    if (adversarial) {
+        for (Slow const& s : SLOW) {
+            bench::Case c{"adversarial", s.name, "probacc2", static_cast<int>(s.args.size()), s.args, {}};
+            for (PathName const& p : PATHS) {
+                if (!kernel_path_available(p.path)) continue;
+                benchmark::RegisterBenchmark((std::string("adversarial/") + s.name + "/" + p.name).c_str(), run_case,
+                                             c, p.path)
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    int bargc = static_cast<int>(rest.size());
+    benchmark::Initialize(&bargc, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,122 @@
+// beta_ratio_batch: beta_ratio at one x for several (a, b), the continued
+// fractions in lanes.
+//
+// Each evaluation goes through beta_ratio's steps with beta_ratio's
+// expressions: the parameter bound, the log density from the shared ln x
+// and ln(1 - x) and a log_beta whose log_gamma and stirling_tail values come
+// from the call's memo, the underflow settlement, the exponential, the tail
+// choice and the fraction's starting values. The fractions then run in
+// lanes; a settled one is finished here with beta_ratio's final steps. Every
+// evaluation outside that ordinary path (x not strictly between 0 and 1, a
+// parameter not above 0 or NaN, a fraction that needs rescaling or does not
+// settle within the pass limit) is left to beta_ratio itself, from the
+// start.
+#include <cmath>
+
+#include "numeric/kernel_lanes.h"
+#include "numeric/kernels.h"
+#include "numeric/limits.h"
+
+namespace {
+
+// Evaluations set up before their fractions run.
+constexpr int CHUNK = 16;
+
+struct Pending {
+    int job;
+    double e, p, q, y, pp;
+    bool swapped;
+};
+
+bool ordinary(double x, double a, double b) { return x > 0.0 && x < 1.0 && a > 0.0 && b > 0.0; }
+
+void run_fractions(KernelPath path, FractionStart const* start, int count, double* estimate, std::int32_t* outcome) {
+    if (path == KernelPath::Lanes4) {
+        fraction_lanes4(start, count, estimate, outcome);
+    } else {
+        fraction_lanes2(start, count, estimate, outcome);
+    }
+}
+
+}  // namespace
+
+BetaPoint beta_point(double x) {
+    // Only an x strictly between 0 and 1 reaches the logarithms in the
+    // batch; any other x is left to beta_ratio.
+    if (!(x > 0.0 && x < 1.0)) return {x, 0.0, 0.0};
+    return {x, std::log(x), log1p_series(-x)};
+}
+
+void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* b_of, int count, KernelPath path,
+                      KernelMemo* memo, KernelResult* out) {
+    const double x = point.x;
+    if (path == KernelPath::Lanes4 && !kernel_path_available(path)) path = KernelPath::Lanes2;
+    for (int begin = 0; begin < count; begin += CHUNK) {
+        const int end = begin + CHUNK < count ? begin + CHUNK : count;
+        FractionStart start[CHUNK];
+        Pending pending[CHUNK];
+        int lanes = 0;
+        for (int i = begin; i < end; ++i) {
+            const double a = a_of[i];
+            const double b = b_of[i];
+            KernelResult* const r = &out[i];
+            if (path == KernelPath::Reference || !ordinary(x, a, b) || a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
+                r->code = beta_ratio(x, a, b, &r->value, &r->density);
+                continue;
+            }
+            const double L = (a - 1.0) * point.log_x + (b - 1.0) * point.log_not_x - memo_log_beta(memo, a, b);
+            if (L < EXP_UNDERFLOW_THRESHOLD) {
+                r->density = 0.0;
+                r->value = x > a / (a + b) ? 1.0 : 0.0;
+                r->code = BETA_RATIO_OK;
+                continue;
+            }
+            const double e = exp_guarded(L);
+
+            const double s = std::sqrt(a * b / (a + b + 1.0));
+            const bool swapped = x * (a + b) > a + s + s || 6.0 * x + x * (a + b) > 3.0 + a;
+            const double p = swapped ? b : a;
+            const double q = swapped ? a : b;
+            const double y = swapped ? 1.0 - x : x;
+            const double pp = p < 1.0 ? p + 1.0 : p;
+
+            const double r_ = (1.0 - y) / y;
+            const double two_r = 2.0 * r_;
+            const double four_r = 4.0 * r_;
+            start[lanes] = {-(q - 1.0) * pp, pp + q, r_ * pp * (1.0 + pp), two_r * pp, pp + q, pp - q, two_r, four_r};
+            pending[lanes] = {i, e, p, q, y, pp, swapped};
+            ++lanes;
+        }
+        if (lanes == 0) continue;
+
+        double estimate[CHUNK];
+        std::int32_t outcome[CHUNK];
+        run_fractions(path, start, lanes, estimate, outcome);
+
+        for (int l = 0; l < lanes; ++l) {
+            Pending const& w = pending[l];
+            KernelResult* const r = &out[w.job];
+            if (outcome[l] != FRACTION_SETTLED) {
+                r->code = beta_ratio(x, a_of[w.job], b_of[w.job], &r->value, &r->density);
+                continue;
+            }
+            const double F = estimate[l];
+            const double y = w.y;
+            const double pp = w.pp;
+            const double q = w.q;
+            double P;
+            if (w.p >= 1.0) {
+                P = F / pp;
+            } else {
+                P = ((1.0 - y) + (pp + q - 1.0) * y * F / pp) / (pp - 1.0);
+            }
+            double v = y * w.e * P;
+            if (w.swapped) v = 1.0 - v;
+            double clamped = v > 0.0 ? v : 0.0;
+            if (clamped > 1.0) clamped = 1.0;
+            r->value = clamped;
+            r->density = w.e;
+            r->code = BETA_RATIO_OK;
+        }
+    }
+}

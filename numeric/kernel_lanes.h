@@ -1,0 +1,113 @@
+// Several evaluations of one kernel at a time, with every result bit of the
+// one-at-a-time kernels.
+//
+// A call of "PROBACC2" evaluates beta_ratio (binomial model) or hyper_cdf
+// (lot-size model) once for the first stage and once for each count of the
+// walk whose term can change the sum. Those evaluations are independent, so
+// their loops (the continued fraction, the downward tail sum) run side by
+// side in SIMD lanes: 2 lanes with SSE2, which every x86-64 processor has, or
+// 4 with AVX2 when the processor and the operating system support it (read
+// from cpuid and xgetbv on the first call that asks). Each lane does the
+// same IEEE additions, multiplications, divisions and comparisons in the same
+// order as the one-at-a-time loop (no fused multiply-add anywhere, no
+// reassociation), so each lane's values are those of that loop, bit for bit.
+// A lane stops on its own test; a finished lane takes the next evaluation of
+// the batch. Anything the lanes do not carry (the continued fraction's
+// rescaling, a fraction not settled after its pass limit, arguments outside
+// the ordinary range) is handed to the one-at-a-time kernel, which then
+// computes that evaluation from the start.
+//
+// The set-up around the loops is scalar and shares values between the
+// evaluations of one call: ln x and ln(1 - x) of beta_ratio's common x, and
+// a memo of log_gamma and stirling_tail values keyed by the exact argument.
+// Every shared value is the one the kernel would compute itself: the same
+// function of the same argument, evaluated in the same call (so under the
+// same rounding mode). Nothing is kept between calls.
+#pragma once
+
+#include <cstdint>
+
+// Which implementation evaluates the kernels of a call.
+enum class KernelPath : std::int32_t {
+    Reference = 1,  // the one-at-a-time kernels, one call per evaluation
+    Lanes2 = 2,     // SSE2, 2 lanes
+    Lanes4 = 4,     // AVX2, 4 lanes
+};
+
+// True when this processor and operating system can run the path.
+bool kernel_path_available(KernelPath path);
+
+// The path PROBACC2 takes: Reference in a build with
+// TIRSOLEK_REFERENCE_KERNELS, otherwise the widest lanes available.
+KernelPath default_kernel_path();
+
+// Memo of log_gamma and stirling_tail values within one call, keyed by the
+// bits of the argument. A lookup either finds the value computed earlier
+// for exactly that argument or computes and keeps it (replacing an older
+// entry of the same slot). Starts empty (a slot is used once its bit in
+// `filled` is set).
+struct KernelMemo {
+    static constexpr int LOG_GAMMA_SLOTS = 64;
+    static constexpr int STIRLING_SLOTS = 16;
+    std::uint64_t log_gamma_filled = 0;
+    std::uint64_t stirling_filled = 0;
+    std::uint64_t log_gamma_key[LOG_GAMMA_SLOTS];
+    double log_gamma_value[LOG_GAMMA_SLOTS];
+    std::uint64_t stirling_key[STIRLING_SLOTS];
+    double stirling_value[STIRLING_SLOTS];
+};
+
+double memo_log_gamma(KernelMemo* memo, double x);
+double memo_stirling_tail(KernelMemo* memo, double x);
+
+// log_beta(a, b) with its log_gamma and stirling_tail values from the memo.
+double memo_log_beta(KernelMemo* memo, double a, double b);
+
+// One evaluation's outcome: the kernel's return code and outputs.
+struct KernelResult {
+    std::int32_t code;
+    double value;    // beta_ratio's ratio, hyper_cdf's out
+    double density;  // beta_ratio's density
+};
+
+// beta_ratio's common argument x with the two logarithms every evaluation at
+// that x starts from: std::log(x) and log1p_series(-x).
+struct BetaPoint {
+    double x;
+    double log_x;
+    double log_not_x;
+};
+BetaPoint beta_point(double x);
+
+// beta_ratio(point.x, a[i], b[i]) for i < count into out[i]. With a code of
+// 1 the outputs are left as they are, as beta_ratio leaves them.
+void beta_ratio_batch(BetaPoint const& point, double const* a, double const* b, int count, KernelPath path,
+                      KernelMemo* memo, KernelResult* out);
+
+// hyper_cdf(N, K, n[i], x[i]) for i < count into out[i].
+void hyper_cdf_batch(double N, double K, double const* n, double const* x, int count, KernelPath path,
+                     KernelMemo* memo, KernelResult* out);
+
+// ---- The lane loops (numeric/lanes_sse2.cpp, numeric/lanes_avx2.cpp) -------
+
+// Starting values of one continued fraction of beta_ratio, as named there.
+struct FractionStart {
+    double h, k, m, d, g, j, two_r, four_r;
+};
+
+// What a lane found for a continued fraction.
+enum : std::int32_t {
+    FRACTION_SETTLED = 0,   // settled; the estimate is the fraction's value
+    FRACTION_HANDOVER = 1,  // needs rescaling or did not settle: the kernel redoes it
+};
+
+// Starting values of one downward tail sum of hyper_cdf: the point
+// probability T, which passed T > tolerance * T, and the running u, v, w, x.
+struct TailStart {
+    double T, u, v, w, x;
+};
+
+void fraction_lanes2(FractionStart const* start, int count, double* estimate, std::int32_t* outcome);
+void fraction_lanes4(FractionStart const* start, int count, double* estimate, std::int32_t* outcome);
+void tail_sum_lanes2(TailStart const* start, int count, double* sum);
+void tail_sum_lanes4(TailStart const* start, int count, double* sum);

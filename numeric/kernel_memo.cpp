@@ -1,0 +1,67 @@
+// kernel_memo: log_gamma and stirling_tail values kept within one call,
+// and log_beta computed from them.
+//
+// The evaluations of one call ask for many of the same values: hyper_cdf's
+// log-gamma values of (N, K, n), which every count of the walk shares;
+// log_beta's stirling_tail(a + b), where a + b is the same at every count of
+// the binomial walk, and its three log_gamma values for small parameters,
+// which come back from count to count. The memo is a direct-mapped table
+// keyed by the argument's bits: a hit returns the value the function gave
+// for exactly that argument earlier in the same call, which is the value it
+// would give again.
+#include <cmath>
+#include <cstring>
+
+#include "numeric/kernel_lanes.h"
+#include "numeric/kernels.h"
+
+namespace {
+
+// Fibonacci hashing of the argument's bits into 2^6 and 2^4 slots.
+constexpr std::uint64_t HASH_MULTIPLIER = 0x9E3779B97F4A7C15ull;
+static_assert(KernelMemo::LOG_GAMMA_SLOTS == 64 && KernelMemo::STIRLING_SLOTS == 16);
+
+std::uint64_t bits_of(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// f(x) from the table whose slot index is the top 64 - SHIFT bits of the
+// hashed argument.
+template <int SHIFT>
+double remembered(std::uint64_t* filled, std::uint64_t* keys, double* values, double x, double (*f)(double)) {
+    const std::uint64_t key = bits_of(x);
+    const unsigned slot = static_cast<unsigned>((key * HASH_MULTIPLIER) >> SHIFT);
+    const std::uint64_t bit = std::uint64_t{1} << slot;
+    if ((*filled & bit) != 0 && keys[slot] == key) return values[slot];
+    const double value = f(x);
+    *filled |= bit;
+    keys[slot] = key;
+    values[slot] = value;
+    return value;
+}
+
+}  // namespace
+
+double memo_log_gamma(KernelMemo* memo, double x) {
+    return remembered<58>(&memo->log_gamma_filled, memo->log_gamma_key, memo->log_gamma_value, x, log_gamma);
+}
+
+double memo_stirling_tail(KernelMemo* memo, double x) {
+    return remembered<60>(&memo->stirling_filled, memo->stirling_key, memo->stirling_value, x, stirling_tail);
+}
+
+// log_beta's expressions, operation for operation (see numeric/log_beta.cpp).
+double memo_log_beta(KernelMemo* memo, double a, double b) {
+    if (a <= 0.0 || b <= 0.0) return LOG_BETA_SENTINEL;
+    const double big = b > a ? b : a;
+    const double small = b > a ? a : b;
+    if (big < STIRLING_FROM) {
+        return (memo_log_gamma(memo, big) + memo_log_gamma(memo, small)) - memo_log_gamma(memo, small + big);
+    }
+    const double s = big + small;
+    return (((((big - 0.5) + small) * log1p_series(-small / s) + small) - small * std::log(big)) +
+            memo_log_gamma(memo, small) + memo_stirling_tail(memo, big)) -
+           memo_stirling_tail(memo, s);
+}

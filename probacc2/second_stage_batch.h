@@ -1,0 +1,77 @@
+// Second-stage kernel results of the walk, computed in batches ahead of need.
+//
+// When the walk asks for the second stage of count k, the model predicts
+// which of the next counts k, k - 1, ... (at most SPAN of them) the walk will
+// also ask for: those inside the walk's range whose second stage needs a
+// kernel and whose term, carried from the walk's current term by the same
+// ratios the walk uses, passes the same test against the current sum
+// (sum + 2t != sum). Their kernels are evaluated together (in lanes) and
+// kept here; the walk then finds them as it reaches each count. The
+// prediction only decides what is computed early: the walk still decides,
+// count by count, what it adds and in which order, so a wrong guess costs
+// time, never a bit. A count the walk asks for that the batch does not hold
+// starts a new batch.
+#pragma once
+
+#include "numeric/kernel_lanes.h"
+
+namespace count_walk {
+
+struct SecondStageBatch {
+    static constexpr int SPAN = 16;
+    double top = 0.0;  // the highest count of the batch
+    int span = 0;      // counts top, top - 1, ..., top - span + 1
+    bool held[SPAN] = {};
+    KernelResult result[SPAN];
+
+    KernelResult const* find(double k) const {
+        const double offset = top - k;
+        if (!(offset >= 0.0 && offset < static_cast<double>(span))) return nullptr;
+        const int i = static_cast<int>(offset);
+        return held[i] ? &result[i] : nullptr;
+    }
+};
+
+// Fills counts[] with k and the counts below it, down to last, that the
+// walk is predicted to ask for; returns how many (at least 1: k itself).
+// The model supplies needs_kernel(model, k) (its range test says Kernel) and
+// term_ratio. The counts needing a kernel form one run, so the scan ends at
+// the first count below k that does not.
+template <typename Model>
+int predict_second_stages(Model const& model, double k, double t, double sum, double last, SecondStageBatch* batch,
+                          double* counts) {
+    batch->top = k;
+    int n = 0;
+    double j = k;
+    double tj = t;
+    for (int i = 0; i < SecondStageBatch::SPAN; ++i) {
+        batch->span = i + 1;
+        batch->held[i] = i == 0 || sum + 2.0 * tj != sum;
+        if (batch->held[i]) counts[n++] = j;
+        if (j <= last || !needs_kernel(model, j - 1.0)) break;
+        j = j - 1.0;
+        tj = tj * term_ratio(model, j);
+    }
+    return n;
+}
+
+// Makes the batch the counts first down to last (at most SPAN of them),
+// holding those that need a kernel; returns their span.
+template <typename Model>
+int hold_every_kernel_count(Model const& model, double first, double last, SecondStageBatch* batch) {
+    batch->top = first;
+    batch->span = 0;
+    for (double k = first; k >= last && batch->span < SecondStageBatch::SPAN; k = k - 1.0) {
+        batch->held[batch->span] = needs_kernel(model, k);
+        ++batch->span;
+    }
+    return batch->span;
+}
+
+// Stores results, one for each held count in order, into the batch.
+inline void take_results(KernelResult const* results, SecondStageBatch* batch) {
+    for (int i = 0, next = 0; i < batch->span; ++i)
+        if (batch->held[i]) batch->result[i] = results[next++];
+}
+
+}  // namespace count_walk
