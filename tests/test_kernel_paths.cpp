@@ -8,6 +8,7 @@
 // Under sanitizers and coverage the random counts are divided by 20 (the
 // compile definitions), and TIRSOLEK_PATH_PLANS_SCALE (a number) multiplies
 // them for a longer run by hand.
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -189,6 +190,24 @@ TEST(KernelPaths, RandomPlansOfEveryClassGiveTheReferenceBits) {
     }
     std::printf("compared %d random evaluations against the reference path\n", compared);
     EXPECT_GT(compared, scaled(300000));
+}
+
+// A host may run a call under any rounding mode: the paths agree under each
+// (the lanes take the same mode from the same control register).
+TEST(KernelPaths, EveryRoundingModeGivesTheReferenceBits) {
+    int compared = 0;
+    std::uint64_t seed = 5150;
+    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        std::vector<Plan> plans;
+        for (Size size : {Size::Small, Size::Typical, Size::Large}) {
+            for (Plan const& pl : random_binomial(seed++, size, scaled(size == Size::Large ? 300 : 3000))) plans.push_back(pl);
+            for (Plan const& pl : random_lot_size(seed++, size, scaled(size == Size::Large ? 300 : 3000))) plans.push_back(pl);
+        }
+        ASSERT_EQ(std::fesetround(mode), 0);
+        expect_same_on_every_path(plans, &compared);
+        std::fesetround(FE_TONEAREST);
+    }
+    EXPECT_GT(compared, scaled(30000));
 }
 
 // The committed table of plans, with the arguments truncated and screened as
