@@ -33,13 +33,11 @@ constexpr PathName PATHS[] = {
     {KernelPath::Lanes4, "lanes4"},
 };
 
-// The arguments of one PROBACC2 call, truncated as the evaluation routine
-// does; the inputs of the reference file are all valid plans.
+// One whole evaluation of PROBACC2's argument values on the path.
 std::int32_t call(double const* a, int argc, KernelPath path, double* result) {
-    const AcceptancePlan plan{std::floor(a[0]), std::floor(a[1]), std::floor(a[2]), std::floor(a[3]),
-                              std::floor(a[4])};
-    if (argc == 6) return binomial_acceptance_on(plan, a[5], path, result);
-    return lot_size_acceptance_on(plan, std::floor(a[5]), std::floor(a[6]), path, result);
+    const Probacc2Outcome outcome = evaluate_probacc2_on(a, argc, path);
+    *result = outcome.value;
+    return outcome.status;
 }
 
 void check_same(std::string const& name, double const* a, int argc) {

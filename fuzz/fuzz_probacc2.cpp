@@ -27,6 +27,8 @@
 //    2147483647, since no beta_ratio parameter can then exceed that bound;
 //  - STATUS_BAD_ARGUMENT after validation leaves MISSING_VALUE or a partial
 //    sum, not clamped, within [-tol, 1 + tol] (see below);
+//  - every kernel path the machine has (the one-at-a-time reference kernels,
+//    2 SSE2 lanes, 4 AVX2 lanes) gives the call's status and result bits;
 //  - no platform exception is raised (a resuming handler records any);
 //  - the call ends within the time bound of fuzz_support.h (1 s).
 //
@@ -64,6 +66,8 @@
 #include "module/host_abi.h"
 #include "module/module.h"
 #include "numeric/host_values.h"
+#include "numeric/kernel_lanes.h"
+#include "probacc2/probacc2.h"
 
 namespace {
 
@@ -265,6 +269,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             if (binomial && n1 <= 2147483647.0 && std::floor(inputs.values[4]) <= 2147483647.0)
                 fuzz::finding(inputs, "binomial model failed with both sample sizes within beta_ratio's bound");
         }
+    }
+
+    for (KernelPath path : {KernelPath::Reference, KernelPath::Lanes2, KernelPath::Lanes4}) {
+        if (!kernel_path_available(path)) continue;
+        const Probacc2Outcome other = evaluate_probacc2_on(inputs.values, count, path);
+        if (other.status != status || !fuzz::same_bits(other.value, r))
+            fuzz::finding(inputs, "kernel path %d gives status %d and 0x%016llx, the call %d and 0x%016llx",
+                          static_cast<int>(path), other.status, static_cast<unsigned long long>(fuzz::bits_of(other.value)),
+                          status, static_cast<unsigned long long>(fuzz::bits_of(r)));
     }
 
     delete result;

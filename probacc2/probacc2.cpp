@@ -26,6 +26,10 @@ Probacc2Outcome clamped(Probacc2Outcome outcome) {
 }  // namespace
 
 Probacc2Outcome evaluate_probacc2(double const* values, int count) {
+    return evaluate_probacc2_on(values, count, default_kernel_path());
+}
+
+Probacc2Outcome evaluate_probacc2_on(double const* values, int count, KernelPath path) {
     const bool binomial = count == 6;
     for (int position = 1; position <= count; ++position) {
         const double v = values[position - 1];
@@ -47,12 +51,12 @@ Probacc2Outcome evaluate_probacc2(double const* values, int count) {
     if (binomial) {
         const double p = values[5];
         if (p > 1.0) return refuse(6);
-        outcome.status = binomial_acceptance(plan, p, &outcome.value);
+        outcome.status = binomial_acceptance_on(plan, p, path, &outcome.value);
         return clamped(outcome);
     }
     const double D = std::floor(values[5]);
     const double N = std::floor(values[6]);
     if (N < plan.n1 + plan.n2 || N < D) return refuse(7);
-    outcome.status = lot_size_acceptance(plan, D, N, &outcome.value);
+    outcome.status = lot_size_acceptance_on(plan, D, N, path, &outcome.value);
     return clamped(outcome);
 }

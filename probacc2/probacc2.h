@@ -17,6 +17,10 @@ struct Probacc2Outcome {
 // values[0..count-1], count 6 (binomial model: c1, r1, c2, n1, n2, p) or 7
 // (lot-size model: c1, r1, c2, n1, n2, D, N).
 Probacc2Outcome evaluate_probacc2(double const* values, int count);
+// The same on a chosen kernel path (the tests and fuzzers compare the paths;
+// evaluate_probacc2 takes default_kernel_path()). Every path gives the same
+// outcome, bit for bit.
+Probacc2Outcome evaluate_probacc2_on(double const* values, int count, KernelPath path);
 
 // The five plan values after truncation, each a whole number in a double.
 struct AcceptancePlan {

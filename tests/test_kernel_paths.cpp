@@ -210,24 +210,30 @@ TEST(KernelPaths, EveryRoundingModeGivesTheReferenceBits) {
     EXPECT_GT(compared, scaled(30000));
 }
 
-// The committed table of plans, with the arguments truncated and screened as
-// the evaluation routine does (its rows are all valid plans).
+// The committed table of plans, through the whole evaluation (screening,
+// truncation, the model and the clamp) on each path.
 TEST(KernelPaths, CommittedPlanTableGivesTheReferenceBits) {
     int compared = 0;
+    int mismatches = 0;
     for (int count : {6, 7}) {
-        std::vector<Plan> plans;
-        for (auto const& row : probacc2_test::reference_plans(count)) {
-            auto const& a = row.args;
-            Plan pl{{std::floor(a[0]), std::floor(a[1]), std::floor(a[2]), std::floor(a[3]), std::floor(a[4])},
-                    a[5],
-                    std::floor(a[5]),
-                    count == 7 ? std::floor(a[6]) : 0.0,
-                    count == 6};
-            plans.push_back(pl);
-        }
+        const auto plans = probacc2_test::reference_plans(count);
         ASSERT_GT(plans.size(), 100u);
-        expect_same_on_every_path(plans, &compared);
+        for (auto const& row : plans) {
+            const Probacc2Outcome want = evaluate_probacc2_on(row.args.data(), count, KernelPath::Reference);
+            for (KernelPath path : lane_paths()) {
+                const Probacc2Outcome got = evaluate_probacc2_on(row.args.data(), count, path);
+                ++compared;
+                if (got.status == want.status && bits(got.value) == bits(want.value) &&
+                    got.refused_position == want.refused_position)
+                    continue;
+                if (++mismatches <= 10)
+                    ADD_FAILURE() << probacc2_test::describe(row.args) << " lanes " << static_cast<int>(path)
+                                  << ": status " << got.status << " value " << got.value << ", reference "
+                                  << want.status << " " << want.value;
+            }
+        }
     }
+    EXPECT_EQ(mismatches, 0);
     std::printf("compared %d table evaluations against the reference path\n", compared);
 }
 
