@@ -31,11 +31,11 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// A plain decimal of at most 15 digits, with an optional sign and point
-// ("50", "0.0472", "-3", ".5"), read without from_chars: its digits as a whole
-// number m < 10^15 < 2^53 and the power of ten 10^k (k <= 15) are both exact
-// doubles, so the one rounding of m / 10^k gives the correctly rounded value,
-// the double from_chars gives too. False for any other text.
+}  // namespace
+
+// Its digits as a whole number m < 10^15 < 2^53 and the power of ten 10^k
+// (k <= 15) are both exact doubles, so the one rounding of m / 10^k gives
+// the correctly rounded value, the double from_chars gives too.
 bool plain_decimal(std::string_view t, double* value) {
     static constexpr double POWERS_OF_TEN[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -61,8 +61,6 @@ bool plain_decimal(std::string_view t, double* value) {
     *value = negative ? -v : v;
     return true;
 }
-
-}  // namespace
 
 NumberText parse_number(std::string_view text) {
     NumberText out;

@@ -117,6 +117,7 @@ int format_row(ModuleSession& session, Layout const& layout, long long line, std
                               ") empty; remove the delimiter, or write '.' for a missing value";
                     break;
                 }
+                if (!f.empty() && plain_decimal(f, &args[k])) continue;
                 const NumberText n = f.empty() ? NumberText{true, host_missing_value(), {}} : parse_number(f);
                 if (!n.ok) {
                     message = "argument " + std::to_string(k + 1) + " (" + std::string(argument_name(k + 1, count)) +

@@ -1301,13 +1301,18 @@ TEST_F(Cli, BatchReadsAFileAsItReadsStandardInput) {
 
 // Each case: the command, its standard input, where standard output goes
 // ("" for a file), the exit code and a fragment of the message on standard
-// error ("" for none at all).
+// error ("" for none at all); for the Windows build under wine, another
+// fragment where its C library words the reason differently, or SKIP where
+// Windows cannot pass the case's words (a command line in the ANSI code
+// page has no byte-order mark).
+inline constexpr char const SKIP[] = "(skip)";
 struct HostileCase {
     std::string args;
     std::string input;
     std::string stdout_to;
     int exit_code;
     std::string message;
+    char const* windows_message = nullptr;
 };
 
 // Many rows, so that the output outgrows a pipe's buffer.
@@ -1335,8 +1340,10 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
         {"batch", "1,4,4,50,100,0.02\n", full, 4, no_space},
         {"batch --threads 4", many_rows(20000), full, 4, no_space},
         // A reader that has gone ends the run with the reason.
-        {"batch", many_rows(20000), CLOSED_PIPE, 4, "cannot write to standard output: Broken pipe"},
-        {"batch --threads 3", many_rows(20000), CLOSED_PIPE, 4, "cannot write to standard output: Broken pipe"},
+        {"batch", many_rows(20000), CLOSED_PIPE, 4, "cannot write to standard output: Broken pipe",
+         "cannot write to standard output: "},
+        {"batch --threads 3", many_rows(20000), CLOSED_PIPE, 4, "cannot write to standard output: Broken pipe",
+         "cannot write to standard output: "},
         // Input that is not a file of rows.
         {"batch " + dir, "", "", 4, "cannot read " + dir + ": "},
         {"batch " + dir + "/none.csv", "", "", 4, "cannot read " + dir + "/none.csv: No such file or directory"},
@@ -1352,7 +1359,7 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
         {"1 4 4 50 100 -1e-400", "", "", 0, ""},
         {"1 4 4 50 100 2e-324", "", "", 0, ""},
         // Invisible characters in a quoted word are shown.
-        {"1 4 4 50 100 \xEF\xBB\xBF" "0.02", "", "", 1, "argument 6 (p): '\\u{FEFF}0.02' is not a number"},
+        {"1 4 4 50 100 \xEF\xBB\xBF" "0.02", "", "", 1, "argument 6 (p): '\\u{FEFF}0.02' is not a number", SKIP},
         {"1 4 4 50 100 0.02\x01", "", "", 1, "'0.02\\x01' is not a number"},
         // The command word of the evaluation form, and --digits.
         {"evaluate 1 4 4 50 100 0.02 --digits 3", "", "", 0, ""},
@@ -1368,10 +1375,12 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
     };
     for (HostileCase const& c : cases) {
         SCOPED_TRACE(c.args + " > " + (c.stdout_to.empty() ? "file" : c.stdout_to) + " < " + c.input.substr(0, 40));
+        const std::string message = WINDOWS_TOOL && c.windows_message ? c.windows_message : c.message;
+        if (message == SKIP) continue;
         const ToolRun r = run_tool(words(c.args), c.input, "", c.stdout_to);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
-        if (!c.message.empty()) {
-            EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        if (!message.empty()) {
+            EXPECT_TRUE(contains(r.err, message)) << r.err;
         } else {
             EXPECT_EQ(r.err, "");
         }
