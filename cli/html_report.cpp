@@ -179,7 +179,10 @@ std::string key_figures(ReportData const& r) {
 char const* caption(CurveKind kind) {
     switch (kind) {
         case CurveKind::Oc: return "OC curve: the probability that a lot is accepted.";
-        case CurveKind::Asn: return "ASN curve: the average number of items sampled per lot, n1 + n2 P2.";
+        case CurveKind::Asn:
+            return "ASN curve: the average number of items sampled per lot, n1 + n2 P2 when both samples are "
+                   "inspected completely (solid), and when the second is inspected only until rejection is certain "
+                   "(dashed).";
         case CurveKind::Aoq:
             return "AOQ curve: the average proportion defective after rectifying inspection; its peak is the AOQL.";
         case CurveKind::Ati: return "ATI curve: the average number of items inspected per lot under rectifying inspection.";

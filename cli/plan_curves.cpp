@@ -157,7 +157,10 @@ std::optional<CurvePicture> curve_picture(ModuleSession& session, DoublePlan con
         if (p.x <= picture.x_max) xs.push_back(p.x);
     const auto values = measures_over(session, any, model, xs, failure);
     if (!values) return std::nullopt;
-    for (Measures const& m : *values) picture.points.push_back({m.x, measure_of(m, kind)});
+    for (Measures const& m : *values) {
+        picture.points.push_back({m.x, measure_of(m, kind)});
+        if (kind == CurveKind::Asn) picture.curtailed.push_back({m.x, m.asn_curtailed});
+    }
 
     const char* name = kind == CurveKind::Asn ? "ASN" : kind == CurveKind::Aoq ? "AOQ" : "ATI";
     for (CurveMark m : marks) {

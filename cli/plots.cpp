@@ -97,6 +97,11 @@ Plot curve_plot(OcPlan const& plan, CurvePicture const& picture) {
     }
     if (!(plot.y.max > 0)) plot.y.max = 1;
     plot.series.push_back({std::string(t.name) + "-curve", "", t.colour, picture.points, false});
+    if (!picture.curtailed.empty()) {
+        plot.series.push_back({"asn-curtailed-curve", "", t.colour, picture.curtailed, true});
+        plot.legend.push_back({"ASN, both samples inspected completely", t.colour, true, false});
+        plot.legend.push_back({"ASN, the second sample inspected until rejection is certain", t.colour, true, true});
+    }
     for (CurveMark const& m : picture.marks) {
         plot.markers.push_back({m.id, m.x, m.y, m.label, m.colour, m.place});
         if (!m.legend.empty()) {

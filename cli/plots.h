@@ -42,6 +42,9 @@ struct CurvePicture {
     double x_max = 1;
     double lot_size = 0;
     std::vector<CurveMark> marks;
+    // The ASN curve's companion: the ASN when the second sample is inspected
+    // only until rejection is certain (empty for the other curves).
+    std::vector<PlotPoint> curtailed;
 };
 
 Plot curve_plot(OcPlan const& plan, CurvePicture const& picture);

@@ -948,6 +948,16 @@ TEST_F(Cli, OcCurveDrawsEveryMeasureWithItsMarks) {
         const std::string prefix = kind == "oc" ? "" : kind + "-";
         marks_on(elements, curve, {prefix + "risk-point-95", prefix + "risk-point-10"});
         EXPECT_TRUE(contains(read_file(path), c.title));
+        if (kind == "asn") {
+            // Curtailed inspection never inspects more: on the canvas its
+            // curve lies on or below the full one (larger y), point by point.
+            const auto curtailed = polyline_of(elements, "asn-curtailed-curve");
+            ASSERT_EQ(curtailed.size(), curve.size());
+            for (std::size_t k = 0; k < curve.size(); ++k) {
+                EXPECT_EQ(curtailed[k].first, curve[k].first);
+                EXPECT_GE(curtailed[k].second, curve[k].second - 0.01) << "point " << k;
+            }
+        }
         if (kind == "aoq") {
             const auto peak = marks_on(elements, curve, {"aoql"});
             double top = INFINITY;
