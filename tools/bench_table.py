@@ -23,6 +23,7 @@ Usage:
                                [--min-time SECONDS] [--filter REGEX]
                                [--programs LIST] [--output FILE]
                                [--update-doc FILE]
+                               [--before DIR [--rounds N]]
 
 --build       the build directory holding bench/ (default: build)
 --programs    a comma-separated subset of the three programs
@@ -30,6 +31,14 @@ Usage:
 --output      write the markdown there (default: standard output)
 --update-doc  replace the part of FILE between the lines
               "<!-- bench-table:begin -->" and "<!-- bench-table:end -->"
+              (with --before: "<!-- bench-before-after:begin -->" and
+              "<!-- bench-before-after:end -->")
+--before      another build directory (an earlier version of the code):
+              instead of the peers, time only our implementation in both
+              builds, the programs of the two run one after the other for
+              --rounds rounds (default 3, the order swapped every round), and
+              write ours now / ours before per case and per plan class, with
+              the number of inputs whose values differ in any bit
 Needs Python 3 with mpmath. Nothing here fails on a time: a benchmark is
 information, not a test.
 """
@@ -65,6 +74,8 @@ CLASSES = [
 ]
 BEGIN = "<!-- bench-table:begin -->"
 END = "<!-- bench-table:end -->"
+BEFORE_BEGIN = "<!-- bench-before-after:begin -->"
+BEFORE_END = "<!-- bench-before-after:end -->"
 
 
 def read_references(path):
@@ -103,6 +114,7 @@ def read_values(path):
 
 def run_program(path, repetitions, min_time, bench_filter, workdir):
     name = os.path.basename(path)
+    os.makedirs(workdir, exist_ok=True)
     json_out = os.path.join(workdir, name + ".json")
     values_out = os.path.join(workdir, name + ".values")
     cmd = [path,
@@ -288,6 +300,94 @@ def summary(order, times):
     return rows
 
 
+def median_of(xs):
+    xs = sorted(xs)
+    mid = len(xs) // 2
+    return xs[mid] if len(xs) % 2 else (xs[mid - 1] + xs[mid]) / 2
+
+
+def same_bits(a, b):
+    return a == b or (a != a and b != b)
+
+
+def before_after(opts, order, workdir):
+    """Ours of two builds, alternately: the markdown lines."""
+    # Google Benchmark searches the filter anywhere in the name.
+    ours_filter = "(%s)(.*/)?ours$" % opts.filter if opts.filter else "/ours$"
+    runs = {"before": {}, "now": {}}
+    values = {"before": {}, "now": {}}
+    contexts = []
+    for program in opts.programs.split(","):
+        builds = [("before", opts.before), ("now", opts.build)]
+        for which, build in builds:
+            path = os.path.join(build, "bench", program)
+            if not os.path.exists(path):
+                sys.exit("%s not built (cmake --build %s --target %s)" % (path, build, program))
+        for r in range(opts.rounds):
+            for which, build in (builds if r % 2 == 0 else builds[::-1]):
+                path = os.path.join(build, "bench", program)
+                report, vals = run_program(path, opts.repetitions, opts.min_time, ours_filter,
+                                           os.path.join(workdir, "%s-%d" % (which, r)))
+                if "context" in report:
+                    contexts.append(report["context"])
+                for name, ns in medians(report).items():
+                    runs[which].setdefault(name, []).append(ns)
+                for name, vs in vals.items():
+                    if name.endswith("/ours"):
+                        values[which][name] = vs
+    before = {k: median_of(v) for k, v in runs["before"].items()}
+    now = {k: median_of(v) for k, v in runs["now"].items()}
+    keys = [k for k in order if k + "/ours" in before and k + "/ours" in now]
+
+    compared, differing = 0, []
+    for k in keys:
+        vb, vn = values["before"].get(k + "/ours", {}), values["now"].get(k + "/ours", {})
+        for i in sorted(set(vb) | set(vn)):
+            compared += 1
+            if i not in vb or i not in vn or not same_bits(vb[i], vn[i]):
+                differing.append("%s #%d" % (k, i))
+
+    out = ["Ours now (`%s`) against ours before (`%s`): the programs of the two builds ran one after the "
+           "other, %d rounds with the order swapped every round; each time is the median over the rounds of "
+           "the medians of %d repetitions (each at least %s s), CPU time per call."
+           % (opts.build, opts.before, opts.rounds, opts.repetitions, opts.min_time), ""]
+    out += machine_lines(contexts) + [""]
+    out.append("Values: %d inputs compared, %d with a different value in any bit%s." %
+               (compared, len(differing), (": " + ", ".join(differing[:20]) + (" ..." if len(differing) > 20 else ""))
+                if differing else ""))
+    out.append("")
+    out += ["| Class | Cases | Now / before: smallest | median | largest |", "|---|---:|---:|---:|---:|"]
+    classes = [("kernels", "kernel/")] + [(label, prefix) for label, prefix, _ in CLASSES]
+    for label, prefix in classes:
+        ratios = [now[k + "/ours"] / before[k + "/ours"] for k in keys if k.startswith(prefix)]
+        if ratios:
+            out.append("| %s | %d | %s | %s | %s |" % (label, len(ratios), fmt_ratio(min(ratios)),
+                                                       fmt_ratio(median_of(ratios)), fmt_ratio(max(ratios))))
+    out += ["", "| Case | Before | Now | Now / before |", "|---|---:|---:|---:|"]
+    for k in keys:
+        b, n = before[k + "/ours"], now[k + "/ours"]
+        out.append("| %s | %s | %s | %s |" % (k, fmt_time(b), fmt_time(n), fmt_ratio(n / b)))
+    out.append("")
+    return out
+
+
+def write_out(opts, text, begin, end):
+    if opts.update_doc:
+        with open(opts.update_doc) as f:
+            doc = f.read()
+        b, e = doc.find(begin), doc.find(end)
+        if b < 0 or e < b:
+            sys.exit("%s has no %s ... %s block" % (opts.update_doc, begin, end))
+        doc = doc[:b + len(begin)] + "\n" + text + "\n" + doc[e:]
+        with open(opts.update_doc, "w") as f:
+            f.write(doc)
+    if opts.output:
+        with open(opts.output, "w") as f:
+            f.write(text + "\n")
+    if not opts.update_doc and not opts.output:
+        print(text)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -297,9 +397,16 @@ def main():
     ap.add_argument("--programs", default=",".join(PROGRAMS))
     ap.add_argument("--output", default="")
     ap.add_argument("--update-doc", default="")
+    ap.add_argument("--before", default="")
+    ap.add_argument("--rounds", type=int, default=3)
     opts = ap.parse_args()
 
     refs, order = read_references(os.path.join(ROOT, "bench", "data", "reference.txt"))
+    if opts.before:
+        with tempfile.TemporaryDirectory() as workdir:
+            text = "\n".join(before_after(opts, order, workdir))
+        write_out(opts, text, BEFORE_BEGIN, BEFORE_END)
+        return
     times, values, contexts = {}, {}, []
     with tempfile.TemporaryDirectory() as workdir:
         for program in opts.programs.split(","):
@@ -326,22 +433,7 @@ def main():
     out += table("Cost growth against n1 (n2 = n1)", suite_keys("growth_n1"), refs, times, values)
     out += table("Cost growth against the lot size, plan (5, 9, 12, 125, 125)", suite_keys("growth_lot"),
                  refs, times, values)
-    text = "\n".join(out)
-
-    if opts.update_doc:
-        with open(opts.update_doc) as f:
-            doc = f.read()
-        b, e = doc.find(BEGIN), doc.find(END)
-        if b < 0 or e < b:
-            sys.exit("%s has no %s ... %s block" % (opts.update_doc, BEGIN, END))
-        doc = doc[:b + len(BEGIN)] + "\n" + text + "\n" + doc[e:]
-        with open(opts.update_doc, "w") as f:
-            f.write(doc)
-    if opts.output:
-        with open(opts.output, "w") as f:
-            f.write(text + "\n")
-    if not opts.update_doc and not opts.output:
-        print(text)
+    write_out(opts, "\n".join(out), BEGIN, END)
 
 
 if __name__ == "__main__":
