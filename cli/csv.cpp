@@ -63,7 +63,9 @@ void split_fields(std::string_view line, char delimiter, std::string& scratch, S
         }
         if (i >= n) break;
         ++i;  // the delimiter
-        if (i >= n || (line.find_first_not_of(tab_blank ? " \t\r" : " \r", i) == std::string_view::npos)) {
+        std::size_t next = i;
+        while (next < n && blank(line[next])) ++next;
+        if (next >= n) {
             out->trailing_delimiter = true;
             out->fields.emplace_back();
             break;

@@ -1347,6 +1347,10 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
         {"info", "", full, 4, no_space},
         {"--version", "", full, 4, no_space},
         {"--help", "", full, 4, no_space},
+        {"assess 2 5 4 108 108 --aql 0.01 --ltpd 0.05", "", full, 4, no_space},
+        {"design --aql 0.01 --ltpd 0.05", "", full, 4, no_space},
+        {"compare 1,4,4,50,100 90,2", "", full, 4, no_space},
+        {"report 1 4 4 50 100 --html " + scratch_dir() + "/full.html", "", full, 4, no_space},
         {"batch", "1,4,4,50,100,0.02\n", full, 4, no_space},
         {"batch --threads 4", many_rows(20000), full, 4, no_space},
         // A reader that has gone ends the run with the reason.
