@@ -186,7 +186,10 @@ private:
             DoublePlan p{c1, r1, c2, n1, 1};
             const double weight = p2_weight(p);
             double cap = std::fmin(previous_n2, largest_n2(r_, n1));
-            if (weight > 0 && best_.found) cap = std::fmin(cap, std::floor((best_.objective - n1) / weight));
+            // No n2 above this can give an ASN below the best (a little room
+            // for rounding; consider() makes the decision).
+            if (weight > 0 && best_.found)
+                cap = std::fmin(cap, std::floor((best_.objective - n1) / weight * (1 + 1e-12)));
             if (cap < 1) continue;
             p.n2 = cap;
             if (!consumer_met(p)) continue;
