@@ -153,7 +153,8 @@ int run_assess(std::vector<std::string> const& words, Globals const& globals) {
     if (failed) return report_failure(failure);
 
     if (scanned.has("--json")) {
-        standard_output().write("{\n  \"plan\": " + json_plan(plan) + ",\n  " + json_model(model) + ",\n" +
+        standard_output().write("{\n  \"plan\": " + json_plan(plan) + ",\n  " + json_model(model) + ",\n  " +
+                                json_request(request) + ",\n" +
                                 json_points(*a, request, digits) + ",\n  \"met\": " + (a->met() ? "true" : "false") +
                                 ",\n  \"aoql\": " + json_aoql(model, aoql, digits) + "\n}\n");
     } else {
@@ -268,7 +269,8 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
 
     if (json) {
         std::string s = "{\n  \"found\": true,\n  \"complete\": true,\n  \"searched\": " + json_string(searched) + ",\n  " +
-                        json_model(model) + ",\n  \"plan\": " + json_plan(plan) + ",\n" +
+                        json_model(model) + ",\n  " + json_request(request) + ",\n  \"plan\": " + json_plan(plan) +
+                        ",\n" +
                         json_points(*a, request, digits) + ",\n  \"asn_max\": " + json_measure(asn_max, digits) +
                         ",\n  \"aoql\": " + json_aoql(model, aoql, digits) + ",\n  \"single\": ";
         if (single.found)

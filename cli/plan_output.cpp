@@ -56,6 +56,11 @@ std::string json_model(Model const& m) {
            ", \"rectify\": " + (m.rectify > 0 ? json_number(m.rectify) : "null");
 }
 
+std::string json_request(DesignRequest const& r) {
+    return "\"request\": {\"aql\": " + json_number(r.aql) + ", \"alpha\": " + json_number(r.alpha) +
+           ", \"ltpd\": " + json_number(r.ltpd) + ", \"beta\": " + json_number(r.beta) + "}";
+}
+
 std::string json_points(Assessment const& a, DesignRequest const& r, int digits) {
     return "  \"aql\": " + json_point(a.at_aql, r.model, a.producer_risk, r.alpha, a.producer_met, digits) +
            ",\n  \"ltpd\": " + json_point(a.at_ltpd, r.model, a.consumer_risk, r.beta, a.consumer_met, digits);

@@ -34,6 +34,9 @@ std::string quality_text(Model const& model, double x, int digits);
 std::string json_point(Measures const& m, Model const& model, double risk, double limit, bool met, int digits);
 // "  \"aql\": {...},\n  \"ltpd\": {...}" for an assessment.
 std::string json_points(Assessment const& a, DesignRequest const& r, int digits);
+// "\"request\": {\"aql\": 0.01, \"alpha\": 0.05, \"ltpd\": 0.05, \"beta\": 0.1}":
+// the two points and their risk limits as given.
+std::string json_request(DesignRequest const& r);
 // {"aoql": ..., "p": ...}, or null without an AOQL.
 std::string json_aoql(Model const& m, std::optional<Aoql> const& aoql, int digits);
 // "\"model\": \"binomial\", \"N\": null, \"rectify\": 500" (no braces).
