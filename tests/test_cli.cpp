@@ -900,6 +900,38 @@ TEST_F(Cli, OcCsvIsOneHeaderAndARowPerGridPoint) {
     EXPECT_FALSE(file_exists(scratch_dir() + "/oc.svg")) << "--csv writes no plot unless asked";
 }
 
+// With a lot size for rectifying inspection the rows gain AOQ and ATI and the
+// table the AOQL; Pa1 + Pa2 is P(accept) to the bit in every row. The AOQL
+// of 1,4,4,50,100 for lots of 1000 is 0.0192053677818556 at p = 0.030944
+// (tests/data/measures_reference.txt).
+TEST_F(Cli, OcWithRectifyingInspectionAddsAoqAtiAndTheAoql) {
+    const ToolRun r = run_tool(words("oc 1 4 4 50 100 --rectify 1000 --csv --points 5"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 6u) << r.out;
+    EXPECT_EQ(lines[0], "p,pa,pa1,pa2,p2,asn,asn_curtailed,aoq,ati");
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const auto f = csv_fields(lines[k]);
+        ASSERT_EQ(f.size(), 9u) << lines[k];
+        EXPECT_EQ(to_double(f[2]) + to_double(f[3]), to_double(f[1])) << lines[k];
+    }
+    const ToolRun table = run_tool(words("oc 1 4 4 50 100 --rectify 1000 --no-svg"));
+    ASSERT_EQ(table.exit_code, 0) << table.err;
+    expect_close(value_after(table.out, "AOQL:"), 0.01920536778185561, 1e-12, "AOQL");
+
+    static const std::pair<char const*, char const*> refused[] = {
+        {"oc 1 4 4 50 100 --rectify 100", "the lot must hold both samples"},
+        {"oc 1 4 4 50 100 --lot 1000 --rectify 5000", "--rectify is for the binomial model"},
+        {"oc 1 4 4 50 100 --rectify 1e3", "--rectify takes a whole lot size"},
+    };
+    for (auto const& [args, message] : refused) {
+        const ToolRun bad = run_tool(words(args));
+        EXPECT_EQ(bad.exit_code, 1) << args;
+        EXPECT_TRUE(contains(bad.err, message)) << args << ": " << bad.err;
+        EXPECT_EQ(bad.out, "");
+    }
+}
+
 TEST_F(Cli, OcLotSizePlotAndRefusals) {
     const std::string svg = scratch_dir() + "/lot.svg";
     const ToolRun r = run_tool({"oc", "1", "4", "4", "50", "100", "--lot", "1000", "--svg", svg});
