@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/arguments.h"
+#include "cli/format.h"
 
 namespace cli {
 
@@ -120,7 +121,7 @@ Header read_header(std::vector<std::string_view> const& fields) {
         if (k < 0) continue;
         named = true;
         if (column[k] >= 0) {
-            h.error = "the header names column " + std::string(fields[i]) + " twice";
+            h.error = "the header names column " + quoted_input(fields[i]) + " twice";
             return h;
         }
         column[k] = static_cast<int>(i);

@@ -1415,7 +1415,7 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
         // Headers that cannot be read by name; options of batch.
         {"batch", "N,c1,r1,c2,n1,n2,p\n", "", 1, "names both p (binomial model) and D or N"},
         {"batch", "id,c1,r1,c2,n1,p\n", "", 1, "the header has no column n2"},
-        {"batch", "C1,c1,r1,c2,n1,n2,p\n", "", 1, "the header names column c1 twice"},
+        {"batch", "C1,c1,r1,c2,n1,n2,p\n", "", 1, "the header names column 'c1' twice"},
         {"batch --delimiter x", "", "", 1, "--delimiter"},
         {"--module /nonexistent/tirsolek.so --version", "", "", 4, "cannot load the module /nonexistent/tirsolek.so"},
     };
