@@ -27,8 +27,9 @@ std::int32_t probacc2_eval(ArgumentFrame* frame, double* result) {
     // The host passes six or seven arguments; six selects the binomial model
     // and every other count is read as the seven-argument form.
     const int count = frame->count == 6 ? 6 : 7;
-    double values[7];
-    for (int position = 1; position <= count; ++position) values[position - 1] = argument_value(frame, position);
+    double values[7] = {argument_value(frame, 1), argument_value(frame, 2), argument_value(frame, 3),
+                        argument_value(frame, 4), argument_value(frame, 5), argument_value(frame, 6)};
+    if (count == 7) values[6] = argument_value(frame, 7);
 
     const Probacc2Outcome outcome = evaluate_probacc2(values, count);
     std::memcpy(result, &outcome.value, sizeof *result);

@@ -22,12 +22,6 @@ constexpr double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 // The biased exponent field, 0 (zero, subnormal) to 2047 (infinity, NaN).
 constexpr int exponent_field(double x) { return static_cast<int>((bits(x) & EXPONENT_MASK) >> FRACTION_BITS); }
 
-// x with its exponent field replaced by field (0 < field < 2047); the sign and
-// fraction bits are kept.
-constexpr double with_exponent_field(double x, std::uint64_t field) {
-    return from_bits((bits(x) & SIGN_AND_FRACTION_MASK) | (field << FRACTION_BITS));
-}
-
 constexpr std::int32_t high_word(double x) { return static_cast<std::int32_t>(bits(x) >> 32); }
 constexpr std::uint32_t low_word(double x) { return static_cast<std::uint32_t>(bits(x)); }
 

@@ -45,21 +45,23 @@ constexpr SubnormalScaling SUBNORMAL_SCALING = {
 }  // namespace
 
 double scale_by_pow2(double x, std::int32_t k) {
+    using namespace binary64;
     if (x == 0.0) return x;
-    std::int64_t field = binary64::exponent_field(x);
-    if (field == binary64::EXPONENT_ALL_ONES) return x;
+    std::uint64_t b = bits(x);
+    std::int64_t field = static_cast<std::int64_t>((b & EXPONENT_MASK) >> FRACTION_BITS);
+    if (field == EXPONENT_ALL_ONES) return x;
     std::int64_t shift = k;
     if (field == 0) {
-        x = x * SUBNORMAL_SCALING.two_to_64;
-        field = binary64::exponent_field(x);
+        b = bits(x * SUBNORMAL_SCALING.two_to_64);
+        field = static_cast<std::int64_t>((b & EXPONENT_MASK) >> FRACTION_BITS);
         shift -= SUBNORMAL_SCALING.shift;
     }
     const std::int64_t e = field + shift;
-    if (e >= binary64::EXPONENT_ALL_ONES) {
+    if (e >= EXPONENT_ALL_ONES) {
         // Evaluated at run time so that the overflow flag is raised.
         volatile double big = DBL_MAX;
         return big * big;
     }
     if (e <= 0) return 0.0;
-    return binary64::with_exponent_field(x, static_cast<std::uint64_t>(e));
+    return from_bits((b & SIGN_AND_FRACTION_MASK) | (static_cast<std::uint64_t>(e) << FRACTION_BITS));
 }

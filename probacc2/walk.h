@@ -135,8 +135,10 @@ std::int32_t status_leaving_out(Model const& model, bool refusals_possible, doub
 template <typename Model>
 std::int32_t walk_counts(Model const& model, double first, double last, double mode, double* sum) {
     // Whether any count of the walk could meet a refusing kernel; when not,
-    // no count needs the range test.
-    const bool refusals_possible = refused_count_within(model, last, first);
+    // no count needs the range test. The ends of the walk bound every
+    // parameter, and mostly settle it at once.
+    const bool refusals_possible = (second_stage_refused(model, last) || second_stage_refused(model, first)) &&
+                                   refused_count_within(model, last, first);
     double k = first;
     double t = first_term(model, k);
 
