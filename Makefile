@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test clean dll test-dll
+.PHONY: all build run test install clean dll test-dll
 
 all: build
 
@@ -32,6 +32,13 @@ test: $(BUILD)/CMakeCache.txt
 	if [ -n "$$missing" ]; then echo "make test: not found: $$missing (see tools/packages.txt)" >&2; exit 1; fi
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+
+# cmake --install into PREFIX: bin/probacc2, lib/tirsolek/tirsolek.so, the
+# manual page and the README.
+PREFIX ?= /usr/local
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Windows DLL, cross-built with mingw-w64 (WIN_BUILD/tirsolek.dll), and
 # its tests under wine.

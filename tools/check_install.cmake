@@ -26,4 +26,14 @@ execute_process(COMMAND ${PREFIX}/bin/probacc2 0 2 1 5 5 0.1
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "0.7842002445")
   message(FATAL_ERROR "the installed probacc2 printed '${out}' (exit ${rc}): ${err}")
 endif()
+
+# Started through a link in another folder (a user's ~/bin), it still finds
+# the module from where it really lies.
+file(MAKE_DIRECTORY ${PREFIX}/elsewhere)
+file(CREATE_LINK ${PREFIX}/bin/probacc2 ${PREFIX}/elsewhere/probacc2 SYMBOLIC)
+execute_process(COMMAND ${PREFIX}/elsewhere/probacc2 0 2 1 5 5 0.1
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "0.7842002445")
+  message(FATAL_ERROR "probacc2 started through a link printed '${out}' (exit ${rc}): ${err}")
+endif()
 file(REMOVE_RECURSE ${PREFIX})
