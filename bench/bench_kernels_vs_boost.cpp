@@ -10,7 +10,8 @@
 // Every Boost routine twice: as a user gets it ("boost", which evaluates
 // double arguments in long double) and with that promotion turned off
 // ("boost_double"). When Rmath is built in, its routines beside them
-// ("rmath"): lgammafn, pnorm, pbeta and phyper.
+// ("rmath"): lgammafn, pnorm, pbeta and phyper, and pbinom ("rmath_pbinom")
+// where the beta ratio is a binomial tail.
 // Run through tools/bench_table.py for the table of times and errors.
 #include <cmath>
 #include <cstdio>
@@ -69,6 +70,17 @@ void register_rmath(Case const& c) {
         bench::add(c, "rmath", [](double const* a, std::size_t) {
             return bench::rmath::functions.pbeta(a[0], a[1], a[2], 1, 0);
         });
+        // For whole a and b, I_x(a, b) is the binomial upper tail
+        // P(X >= a) with a + b - 1 trials, what the models ask for; a user
+        // of Rmath would call pbinom for it.
+        bool whole = true;
+        for (std::size_t i = 0; i < c.inputs(); ++i)
+            whole = whole && std::floor(c.input(i)[1]) == c.input(i)[1] && std::floor(c.input(i)[2]) == c.input(i)[2];
+        if (whole) {
+            bench::add(c, "rmath_pbinom", [](double const* a, std::size_t) {
+                return bench::rmath::functions.pbinom(a[1] - 1.0, (a[1] + a[2]) - 1.0, a[0], 0, 0);
+            });
+        }
     } else if (f == "hyper_cdf") {
         // a: N, K, n, x; Rmath takes (x, marked, unmarked, sample size).
         bench::add(c, "rmath", [](double const* a, std::size_t) {

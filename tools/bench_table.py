@@ -59,7 +59,8 @@ mp.dps = 40
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRAMS = ["bench_kernels_vs_boost", "bench_probacc2_vs_boost", "bench_growth"]
 # Implementation suffix -> how the table names the peer.
-PEERS = {"std": "std::", "boost": "Boost", "boost_double": "Boost, double", "rmath": "Rmath"}
+PEERS = {"std": "std::", "boost": "Boost", "boost_double": "Boost, double", "rmath": "Rmath",
+         "rmath_pbinom": "Rmath pbinom"}
 # Plan classes of the summary: (label, key prefix, target for ours / fastest).
 CLASSES = [
     ("small, binomial", "probacc2/small/binomial/", 1.0),
