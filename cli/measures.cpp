@@ -21,7 +21,7 @@ double binomial_upper(double c, double n, double p) {
     if (p == 0.0) return 0.0;
     if (p == 1.0) return 1.0;
     double ratio, density;
-    if (beta_ratio(p, c + 1.0, n - c, &ratio, &density) != 0) return NAN;
+    if (beta_ratio(p, c + 1.0, n - c, &ratio, &density) != BETA_RATIO_OK) return NAN;
     return ratio;
 }
 
@@ -42,7 +42,7 @@ double hyper_lower(double c, double n, double D, double N) {
     if (c < low) return 0.0;
     if (c >= high) return 1.0;
     double out;
-    if (hyper_cdf(N, D, n, c, &out) != 0) return NAN;
+    if (hyper_cdf(N, D, n, c, &out) != HYPER_CDF_OK) return NAN;
     return out;
 }
 
