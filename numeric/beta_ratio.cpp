@@ -51,69 +51,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/beta_ratio_steps.h"
 #include "numeric/double_bits.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 
 namespace {
 
-struct BetaRatioConstants {
-    double tolerance;       // relative tolerance of the fraction, 2^-50 + 2 ulp
-    int max_passes;         // passes of the fraction
-    int max_exponent;       // binary exponent of B before rescaling
-    double fallback_large;  // one parameter above this ...
-    double fallback_small;  // ... and the other above this allow the fallback
-    double one_ninth;       // the double nearest 1/9, of Paulson's 1/(9a)
-};
-
-constexpr BetaRatioConstants BETA_RATIO_CONSTANTS = {
-    .tolerance = 0x1.0000000000002p-50,  // 8.881784197001256e-16
-    .max_passes = 399,
-    .max_exponent = 354,
-    .fallback_large = 0x1.388p+12,        // 5000
-    .fallback_small = 0x1.9p+6,           // 100
-    .one_ninth = 0x1.c71c71c71c71cp-4,    // 0.1111111111111111
-};
-
-// Range: settles the calls that need no evaluation. Returns true, with the
-// kernel's result in *status, for a parameter above 2147483647 (before every
-// other test; nothing is written), for an argument outside the domain and
-// for x at either end of [0, 1].
-bool settled_by_range(double x, double a, double b, double* ratio, double* density, std::int32_t* status) {
-    if (a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
-        *status = BETA_RATIO_TOO_LARGE;
-        return true;
-    }
-    if (x < 0.0 || x > 1.0 || a <= 0.0 || b <= 0.0) {
-        *ratio = -1.0;
-        *density = 0.0;
-        *status = BETA_RATIO_FAILED;
-        return true;
-    }
-    if (x == 0.0 || x == 1.0) {
-        *ratio = x == 0.0 ? 0.0 : 1.0;  // +0.0 for x = -0.0 too
-        *density = 0.0;
-        *status = BETA_RATIO_OK;
-        return true;
-    }
-    return false;
-}
-
-// The tail the fraction works on: I_y(p, q) with (p, q, y) = (a, b, x), or
-// (b, a, 1 - x) when x lies well above the mean a / (a + b); then
-// I_x(a, b) = 1 - I_y(p, q).
-struct Tail {
-    double p, q, y;
-    bool swapped;
-};
-
-// Symmetry: works on the lower tail of whichever side x lies well below the
-// mean of.
-Tail choose_tail(double x, double a, double b) {
-    const double s = std::sqrt(a * b / (a + b + 1.0));
-    const bool swapped = x * (a + b) > a + s + s || 6.0 * x + x * (a + b) > 3.0 + a;
-    return {swapped ? b : a, swapped ? a : b, swapped ? 1.0 - x : x, swapped};
-}
+using namespace beta_ratio_steps;
 
 // The continued fraction F for I_y(pp, q), as the quotient of the forward
 // (Wallis) recurrences A/B, one pair (t_i, u_i) a pass. h, k: numerators of
@@ -122,15 +67,15 @@ Tail choose_tail(double x, double a, double b) {
 // exponent passes 354 in magnitude. Returns false when F has not settled
 // after 399 passes.
 bool continued_fraction(double pp, double q, double y, double* F_out) {
-    const double r = (1.0 - y) / y;
-    const double two_r = 2.0 * r;
-    const double four_r = 4.0 * r;
-    double h = -(q - 1.0) * pp;
-    double k = pp + q;
-    double m = r * pp * (1.0 + pp);
-    double d = two_r * pp;
-    double g = pp + q;
-    double j = pp - q;
+    const FractionStart start = fraction_start(pp, q, y);
+    const double two_r = start.two_r;
+    const double four_r = start.four_r;
+    double h = start.h;
+    double k = start.k;
+    double m = start.m;
+    double d = start.d;
+    double g = start.g;
+    double j = start.j;
 
     double A_prev = 0.0;
     double A = 1.0;
@@ -189,14 +134,6 @@ bool continued_fraction(double pp, double q, double y, double* F_out) {
     return false;
 }
 
-// The ratio's factor P, I_y(p, q) = y f P with f the density, from the
-// fraction F taken for pp. Small first parameter (p < 1, pp = p + 1):
-// I_y(p, q) = I_y(p+1, q) + y^p (1-y)^q / (p B(p, q)).
-double tail_factor(double p, double pp, double q, double y, double F) {
-    if (p >= 1.0) return F / pp;
-    return ((1.0 - y) + (pp + q - 1.0) * y * F / pp) / (pp - 1.0);
-}
-
 // Normal fallback, for a fraction that did not settle: allowed when one
 // parameter is above 5000 and the other above 100.
 bool normal_fallback_applies(double a, double b) {
@@ -220,24 +157,22 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
     if (settled_by_range(x, a, b, ratio, density, &status)) return status;
 
     // Log density, with ln(1 - x) from the series form of log1p.
-    const double L = (a - 1.0) * std::log(x) + (b - 1.0) * log1p_series(-x) - log_beta(a, b);
+    const double L = log_density(a, b, std::log(x), log1p_series(-x), log_beta(a, b));
     if (L < EXP_UNDERFLOW_THRESHOLD) {
         *density = 0.0;
-        *ratio = x > a / (a + b) ? 1.0 : 0.0;
+        *ratio = underflow_ratio(x, a, b);
         return BETA_RATIO_OK;
     }
     // f(1-x; b, a) = f(x; a, b), so e serves both tails.
     const double e = exp_guarded(L);
 
-    const Tail tail = choose_tail(x, a, b);
     // Small first parameter: the fraction is taken for p + 1.
-    const double pp = tail.p < 1.0 ? tail.p + 1.0 : tail.p;
+    const Tail tail = choose_tail(x, a, b);
 
     double v;
     double F;
-    if (continued_fraction(pp, tail.q, tail.y, &F)) {
-        v = tail.y * e * tail_factor(tail.p, pp, tail.q, tail.y, F);
-        if (tail.swapped) v = 1.0 - v;
+    if (continued_fraction(tail.pp, tail.q, tail.y, &F)) {
+        v = ratio_from_fraction(tail, e, F);
     } else if (normal_fallback_applies(a, b)) {
         v = paulson_normal(x, a, b);
     } else {
@@ -246,10 +181,7 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
         return BETA_RATIO_FAILED;
     }
 
-    // Clamp to [0, 1]; the comparison sends a NaN to 0.
-    double clamped = v > 0.0 ? v : 0.0;
-    if (clamped > 1.0) clamped = 1.0;
-    *ratio = clamped;
+    *ratio = clamped_ratio(v);
     *density = e;
     return BETA_RATIO_OK;
 }

@@ -13,19 +13,23 @@
 // start.
 #include <cmath>
 
+#include "numeric/beta_ratio_steps.h"
 #include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 
 namespace {
 
+using namespace beta_ratio_steps;
+
 // Evaluations set up before their fractions run.
 constexpr int CHUNK = 16;
 
+// An evaluation waiting for its fraction.
 struct Pending {
     int job;
-    double e, p, q, y, pp;
-    bool swapped;
+    double e;  // the density
+    Tail tail;
 };
 
 bool ordinary(double x, double a, double b) { return x > 0.0 && x < 1.0 && a > 0.0 && b > 0.0; }
@@ -60,31 +64,23 @@ void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* 
             const double a = a_of[i];
             const double b = b_of[i];
             KernelResult* const r = &out[i];
+            // The range step's cases, and every unordinary argument, go to
+            // the kernel itself.
             if (path == KernelPath::Reference || !ordinary(x, a, b) || a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
                 r->code = beta_ratio(x, a, b, &r->value, &r->density);
                 continue;
             }
-            const double L = (a - 1.0) * point.log_x + (b - 1.0) * point.log_not_x - memo_log_beta(memo, a, b);
+            const double L = log_density(a, b, point.log_x, point.log_not_x, memo_log_beta(memo, a, b));
             if (L < EXP_UNDERFLOW_THRESHOLD) {
                 r->density = 0.0;
-                r->value = x > a / (a + b) ? 1.0 : 0.0;
+                r->value = underflow_ratio(x, a, b);
                 r->code = BETA_RATIO_OK;
                 continue;
             }
             const double e = exp_guarded(L);
-
-            const double s = std::sqrt(a * b / (a + b + 1.0));
-            const bool swapped = x * (a + b) > a + s + s || 6.0 * x + x * (a + b) > 3.0 + a;
-            const double p = swapped ? b : a;
-            const double q = swapped ? a : b;
-            const double y = swapped ? 1.0 - x : x;
-            const double pp = p < 1.0 ? p + 1.0 : p;
-
-            const double r_ = (1.0 - y) / y;
-            const double two_r = 2.0 * r_;
-            const double four_r = 4.0 * r_;
-            start[lanes] = {-(q - 1.0) * pp, pp + q, r_ * pp * (1.0 + pp), two_r * pp, pp + q, pp - q, two_r, four_r};
-            pending[lanes] = {i, e, p, q, y, pp, swapped};
+            const Tail tail = choose_tail(x, a, b);
+            start[lanes] = fraction_start(tail.pp, tail.q, tail.y);
+            pending[lanes] = {i, e, tail};
             ++lanes;
         }
         if (lanes == 0) continue;
@@ -100,21 +96,7 @@ void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* 
                 r->code = beta_ratio(x, a_of[w.job], b_of[w.job], &r->value, &r->density);
                 continue;
             }
-            const double F = estimate[l];
-            const double y = w.y;
-            const double pp = w.pp;
-            const double q = w.q;
-            double P;
-            if (w.p >= 1.0) {
-                P = F / pp;
-            } else {
-                P = ((1.0 - y) + (pp + q - 1.0) * y * F / pp) / (pp - 1.0);
-            }
-            double v = y * w.e * P;
-            if (w.swapped) v = 1.0 - v;
-            double clamped = v > 0.0 ? v : 0.0;
-            if (clamped > 1.0) clamped = 1.0;
-            r->value = clamped;
+            r->value = clamped_ratio(ratio_from_fraction(w.tail, w.e, estimate[l]));
             r->density = w.e;
             r->code = BETA_RATIO_OK;
         }

@@ -8,16 +8,16 @@
 // count of a walk) and the underflow settlement. The sums then run in lanes
 // and are complemented here as hyper_cdf does. An argument outside the range
 // is left to hyper_cdf itself.
-#include <cmath>
-
+#include "numeric/hyper_cdf_steps.h"
 #include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 
 namespace {
 
-// hyper_cdf's summation tolerance, 2^-53 + 2 ulp.
-constexpr double TOLERANCE = 0x1.0000000000002p-53;  // 1.110223024625157e-16
+using namespace hyper_cdf_steps;
+
+// Evaluations set up before their sums run.
 constexpr int CHUNK = 16;
 
 void run_tails(KernelPath path, TailStart const* start, int count, double* sum) {
@@ -30,91 +30,47 @@ void run_tails(KernelPath path, TailStart const* start, int count, double* sum) 
 
 }  // namespace
 
-void hyper_cdf_batch(double N_in, double K_in, double const* n_of, double const* x_of, int count, KernelPath path,
+void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of, int count, KernelPath path,
                      KernelMemo* memo, KernelResult* out) {
     if (path == KernelPath::Lanes4 && !kernel_path_available(path)) path = KernelPath::Lanes2;
+    auto lg = [memo](double v) { return memo_log_gamma(memo, v); };
     for (int begin = 0; begin < count; begin += CHUNK) {
         const int end = begin + CHUNK < count ? begin + CHUNK : count;
         TailStart start[CHUNK];
         int job[CHUNK];
-        std::int32_t flag_of[CHUNK];
+        Point point[CHUNK];
         int lanes = 0;
         for (int i = begin; i < end; ++i) {
             KernelResult* const r = &out[i];
             r->density = 0.0;
             if (path == KernelPath::Reference) {
-                r->code = hyper_cdf(N_in, K_in, n_of[i], x_of[i], &r->value);
+                r->code = hyper_cdf(N, K, n_of[i], x_of[i], &r->value);
                 continue;
             }
-            const double N = std::floor(N_in);
-            double K = std::floor(K_in);
-            double n = std::floor(n_of[i]);
-            double x = std::floor(x_of[i]);
-            if (!(N > 0.0) || N > LARGEST_PARAMETER || !(K >= 0.0) || !(n >= 0.0) || K > N || n > N) {
-                r->code = hyper_cdf(N_in, K_in, n_of[i], x_of[i], &r->value);
-                continue;
-            }
-            const double bottom = n + (K - N);
-            const double lo = bottom > 0.0 ? bottom : 0.0;
-            const double hi = K < n ? K : n;
-            if (!(x >= lo) || x > hi) {
-                r->code = hyper_cdf(N_in, K_in, n_of[i], x_of[i], &r->value);
-                continue;
-            }
+            Point pt;
+            if (settled_by_range(N, K, n_of[i], x_of[i], &pt, &r->value, &r->code)) continue;
+            move_below_mode(&pt);
             r->code = HYPER_CDF_OK;
-            if (x == hi) {
-                r->value = 1.0;
-                continue;
-            }
-
-            std::int32_t flag = 0;
-            const double H = 0.5 * N;
-            if (K > H) {
-                K = N - K;
-                x = n - 1.0 - x;
-                flag = 1;
-            }
-            if (n > H) {
-                n = N - n;
-                x = K - 1.0 - x;
-                flag = 1 - flag;
-            }
-            if (x > (1.0 + K) * (1.0 + n) / (2.0 + N)) {
-                K = N - K;
-                x = n - 1.0 - x;
-                flag = 1 - flag;
-            }
-
-            const double L = memo_log_gamma(memo, 1.0 + n) + memo_log_gamma(memo, 1.0 + K) -
-                             memo_log_gamma(memo, K - (x - 1.0)) - memo_log_gamma(memo, (1.0 + n) - x) -
-                             memo_log_gamma(memo, 1.0 + x) - memo_log_gamma(memo, 1.0 + N) +
-                             memo_log_gamma(memo, (1.0 + N) - n) + memo_log_gamma(memo, (1.0 + N) - K) -
-                             memo_log_gamma(memo, ((1.0 + N) - n) + x - K);
+            const double L = log_point_probability(pt, lg);
             if (L < EXP_UNDERFLOW_THRESHOLD) {
-                r->value = static_cast<double>(flag);
+                r->value = static_cast<double>(pt.flag);
                 continue;
             }
-
             const double T = exp_guarded(L);
-            const double u = ((N - n) + x) - K;
-            const double v = n - x;
-            const double w = K - x;
-            if (T > TOLERANCE * T) {
-                start[lanes] = {T, u, v, w, x};
+            if (T > SUM_TOLERANCE * T) {
+                const SumStart s = sum_start(pt);
+                start[lanes] = {T, s.u, s.v, s.w, pt.x};
                 job[lanes] = i;
-                flag_of[lanes] = flag;
+                point[lanes] = pt;
                 ++lanes;
             } else {
-                r->value = (flag == 1) ? 1.0 - T : T;
+                r->value = complemented(pt, T);
             }
         }
         if (lanes == 0) continue;
 
         double sum[CHUNK];
         run_tails(path, start, lanes, sum);
-        for (int l = 0; l < lanes; ++l) {
-            const double S = sum[l];
-            out[job[l]].value = (flag_of[l] == 1) ? 1.0 - S : S;
-        }
+        for (int l = 0; l < lanes; ++l) out[job[l]].value = complemented(point[l], sum[l]);
     }
 }

@@ -9,11 +9,11 @@
 // keyed by the argument's bits: a hit returns the value the function gave
 // for exactly that argument earlier in the same call, which is the value it
 // would give again.
-#include <cmath>
 #include <cstring>
 
 #include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
+#include "numeric/log_beta_form.h"
 
 namespace {
 
@@ -52,16 +52,8 @@ double memo_stirling_tail(KernelMemo* memo, double x) {
     return remembered<60>(&memo->stirling_filled, memo->stirling_key, memo->stirling_value, x, stirling_tail);
 }
 
-// log_beta's expressions, operation for operation (see numeric/log_beta.cpp).
 double memo_log_beta(KernelMemo* memo, double a, double b) {
-    if (a <= 0.0 || b <= 0.0) return LOG_BETA_SENTINEL;
-    const double big = b > a ? b : a;
-    const double small = b > a ? a : b;
-    if (big < STIRLING_FROM) {
-        return (memo_log_gamma(memo, big) + memo_log_gamma(memo, small)) - memo_log_gamma(memo, small + big);
-    }
-    const double s = big + small;
-    return (((((big - 0.5) + small) * log1p_series(-small / s) + small) - small * std::log(big)) +
-            memo_log_gamma(memo, small) + memo_stirling_tail(memo, big)) -
-           memo_stirling_tail(memo, s);
+    return log_beta_form(
+        a, b, [memo](double x) { return memo_log_gamma(memo, x); },
+        [memo](double x) { return memo_stirling_tail(memo, x); });
 }

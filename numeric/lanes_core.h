@@ -21,19 +21,23 @@
 
 #include <cstdint>
 
+#include "numeric/beta_ratio_constants.h"
+#include "numeric/hyper_cdf_constants.h"
 #include "numeric/kernel_lanes.h"
 
 namespace {
 
-// beta_ratio's fraction: relative tolerance (2^-50 + 2 ulp), pass limit and
-// the magnitudes of B between which no rescaling is needed: binary exponent
-// field 1022 - 354 to 1022 + 354, that is 2^-355 <= |B| < 2^354.
-constexpr double FRACTION_TOLERANCE = 0x1.0000000000002p-50;  // 8.881784197001256e-16
-constexpr double FRACTION_MAX_PASSES = 399.0;
-constexpr double FRACTION_B_LOW = 0x1p-355;  // 1.7e-107
-constexpr double FRACTION_B_HIGH = 0x1p354;  // 2.9e106
-// hyper_cdf's relative tolerance of the summation (2^-53 + 2 ulp).
-constexpr double TAIL_TOLERANCE = 0x1.0000000000002p-53;  // 1.110223024625157e-16
+// beta_ratio's fraction: relative tolerance, pass limit and the magnitudes
+// of B between which no rescaling is needed: binary exponent field
+// 1022 - max_exponent to 1022 + max_exponent, that is 2^-355 <= |B| < 2^354.
+constexpr double FRACTION_TOLERANCE = beta_ratio_steps::BETA_RATIO_CONSTANTS.tolerance;
+constexpr double FRACTION_MAX_PASSES = beta_ratio_steps::BETA_RATIO_CONSTANTS.max_passes;
+constexpr int FRACTION_MAX_EXPONENT = beta_ratio_steps::BETA_RATIO_CONSTANTS.max_exponent;
+constexpr double FRACTION_B_LOW = 0x1p-355;  // 2^-(max_exponent + 1)
+constexpr double FRACTION_B_HIGH = 0x1p354;  // 2^max_exponent
+static_assert(FRACTION_MAX_EXPONENT == 354, "the band's ends follow max_exponent");
+// hyper_cdf's relative tolerance of the summation.
+constexpr double TAIL_TOLERANCE = hyper_cdf_steps::SUM_TOLERANCE;
 
 // Two vectors of V side by side as one of twice the lanes: two independent
 // chains in flight, so that the loops' additions and multiplications (each

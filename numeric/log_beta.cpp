@@ -19,19 +19,7 @@
 // reaches 99 only for arguments below about 1e-43). A positive argument at
 // or below 2.225073858507202e-308 brings LOG_GAMMA_SENTINEL (-99.0) into the
 // sum as a value. NaN arguments give NaN.
-#include <cmath>
-
 #include "numeric/kernels.h"
+#include "numeric/log_beta_form.h"
 
-double log_beta(double a, double b) {
-    if (a <= 0.0 || b <= 0.0) return LOG_BETA_SENTINEL;
-    const double big = b > a ? b : a;
-    const double small = b > a ? a : b;
-    if (big < STIRLING_FROM) {
-        return (log_gamma(big) + log_gamma(small)) - log_gamma(small + big);
-    }
-    const double s = big + small;
-    return (((((big - 0.5) + small) * log1p_series(-small / s) + small) - small * std::log(big)) + log_gamma(small) +
-            stirling_tail(big)) -
-           stirling_tail(s);
-}
+double log_beta(double a, double b) { return log_beta_form(a, b, log_gamma, stirling_tail); }

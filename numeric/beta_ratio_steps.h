@@ -1,0 +1,97 @@
+// The steps of beta_ratio (numeric/beta_ratio.cpp, which describes the
+// method), shared with the batch form in numeric/beta_ratio_batch.cpp so that
+// both evaluate every expression once, as written here.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "numeric/beta_ratio_constants.h"
+#include "numeric/kernel_lanes.h"
+#include "numeric/kernels.h"
+#include "numeric/limits.h"
+
+namespace beta_ratio_steps {
+
+// Range: settles the calls that need no evaluation. Returns true, with the
+// kernel's result in *status, for a parameter above 2147483647 (before every
+// other test; nothing is written), for an argument outside the domain and
+// for x at either end of [0, 1].
+inline bool settled_by_range(double x, double a, double b, double* ratio, double* density, std::int32_t* status) {
+    if (a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
+        *status = BETA_RATIO_TOO_LARGE;
+        return true;
+    }
+    if (x < 0.0 || x > 1.0 || a <= 0.0 || b <= 0.0) {
+        *ratio = -1.0;
+        *density = 0.0;
+        *status = BETA_RATIO_FAILED;
+        return true;
+    }
+    if (x == 0.0 || x == 1.0) {
+        *ratio = x == 0.0 ? 0.0 : 1.0;  // +0.0 for x = -0.0 too
+        *density = 0.0;
+        *status = BETA_RATIO_OK;
+        return true;
+    }
+    return false;
+}
+
+// The log density L = (a-1) ln x + (b-1) ln(1-x) - ln B(a, b), from
+// log_x = ln x, log_not_x = log1p_series(-x) and log_b = log_beta(a, b).
+inline double log_density(double a, double b, double log_x, double log_not_x, double log_b) {
+    return (a - 1.0) * log_x + (b - 1.0) * log_not_x - log_b;
+}
+
+// The ratio when the density underflows: 0 or 1 by the side of the mean.
+inline double underflow_ratio(double x, double a, double b) { return x > a / (a + b) ? 1.0 : 0.0; }
+
+// The tail the fraction works on: I_y(p, q) with (p, q, y) = (a, b, x), or
+// (b, a, 1 - x) when x lies well above the mean a / (a + b); then
+// I_x(a, b) = 1 - I_y(p, q). pp is the fraction's first parameter: p, or
+// p + 1 for a small first parameter.
+struct Tail {
+    double p, q, y, pp;
+    bool swapped;
+};
+
+// Symmetry: works on the lower tail of whichever side x lies well below the
+// mean of.
+inline Tail choose_tail(double x, double a, double b) {
+    const double s = std::sqrt(a * b / (a + b + 1.0));
+    const bool swapped = x * (a + b) > a + s + s || 6.0 * x + x * (a + b) > 3.0 + a;
+    const double p = swapped ? b : a;
+    return {p, swapped ? a : b, swapped ? 1.0 - x : x, p < 1.0 ? p + 1.0 : p, swapped};
+}
+
+// The fraction's running values before the first pass (see
+// continued_fraction in numeric/beta_ratio.cpp).
+inline FractionStart fraction_start(double pp, double q, double y) {
+    const double r = (1.0 - y) / y;
+    const double two_r = 2.0 * r;
+    const double four_r = 4.0 * r;
+    return {-(q - 1.0) * pp, pp + q, r * pp * (1.0 + pp), two_r * pp, pp + q, pp - q, two_r, four_r};
+}
+
+// The ratio's factor P, I_y(p, q) = y f P with f the density, from the
+// fraction F taken for pp. Small first parameter (p < 1, pp = p + 1):
+// I_y(p, q) = I_y(p+1, q) + y^p (1-y)^q / (p B(p, q)).
+inline double tail_factor(double p, double pp, double q, double y, double F) {
+    if (p >= 1.0) return F / pp;
+    return ((1.0 - y) + (pp + q - 1.0) * y * F / pp) / (pp - 1.0);
+}
+
+// I_x(a, b) from a settled fraction F and the density e.
+inline double ratio_from_fraction(Tail const& tail, double e, double F) {
+    const double v = tail.y * e * tail_factor(tail.p, tail.pp, tail.q, tail.y, F);
+    return tail.swapped ? 1.0 - v : v;
+}
+
+// The stored ratio, clamped to [0, 1]; the comparison sends a NaN to 0.
+inline double clamped_ratio(double v) {
+    double clamped = v > 0.0 ? v : 0.0;
+    if (clamped > 1.0) clamped = 1.0;
+    return clamped;
+}
+
+}  // namespace beta_ratio_steps
