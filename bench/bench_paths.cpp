@@ -5,8 +5,10 @@
 // all inputs of a case per iteration, as bench_probacc2_vs_boost times
 // them) and, with --adversarial, on the slowest plans known (one iteration
 // each; a call of the lot-size one takes about half a minute on the
-// reference path). Before timing, every input's status and bits are
+// reference path). With --benchmark_repetitions each case also reports the
+// fastest repetition ("_min"). Before timing, every input's status and bits are
 // compared between the paths; a difference stops the program.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +68,9 @@ void run_case(benchmark::State& state, bench::Case c, KernelPath path) {
     state.counters["inputs"] = static_cast<double>(c.inputs());
 }
 
+// On a shared machine the fastest repetition is the steadiest figure.
+double fastest(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
+
 struct Slow {
     char const* name;
     std::vector<double> args;
@@ -95,7 +100,8 @@ int main(int argc, char** argv) {
             for (PathName const& p : PATHS) {
                 if (!kernel_path_available(p.path)) continue;
                 benchmark::RegisterBenchmark((std::string(suite) + "/" + c.name + "/" + p.name).c_str(), run_case, c,
-                                             p.path);
+                                             p.path)
+                    ->ComputeStatistics("min", fastest);
             }
         }
     }

@@ -56,8 +56,6 @@
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 
-namespace {
-
 using namespace beta_ratio_steps;
 
 // The continued fraction F for I_y(pp, q), as the quotient of the forward
@@ -66,7 +64,7 @@ using namespace beta_ratio_steps;
 // second differences. B is rescaled by a power of two only when its binary
 // exponent passes 354 in magnitude. Returns false when F has not settled
 // after 399 passes.
-bool continued_fraction(double pp, double q, double y, double* F_out) {
+bool beta_ratio_steps::continued_fraction(double pp, double q, double y, double* F_out) {
     const FractionStart start = fraction_start(pp, q, y);
     const double two_r = start.two_r;
     const double four_r = start.four_r;
@@ -134,6 +132,8 @@ bool continued_fraction(double pp, double q, double y, double* F_out) {
     return false;
 }
 
+namespace {
+
 // Normal fallback, for a fraction that did not settle: allowed when one
 // parameter is above 5000 and the other above 100.
 bool normal_fallback_applies(double a, double b) {
@@ -169,19 +169,21 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
     // Small first parameter: the fraction is taken for p + 1.
     const Tail tail = choose_tail(x, a, b);
 
-    double v;
     double F;
-    if (continued_fraction(tail.pp, tail.q, tail.y, &F)) {
-        v = ratio_from_fraction(tail, e, F);
-    } else if (normal_fallback_applies(a, b)) {
-        v = paulson_normal(x, a, b);
-    } else {
+    if (!continued_fraction(tail.pp, tail.q, tail.y, &F)) return unsettled_fraction(x, a, b, e, ratio, density);
+    *ratio = clamped_ratio(ratio_from_fraction(tail, e, F));
+    *density = e;
+    return BETA_RATIO_OK;
+}
+
+std::int32_t beta_ratio_steps::unsettled_fraction(double x, double a, double b, double e, double* ratio,
+                                                  double* density) {
+    if (!normal_fallback_applies(a, b)) {
         *ratio = -1.0;
         *density = 0.0;
         return BETA_RATIO_FAILED;
     }
-
-    *ratio = clamped_ratio(v);
+    *ratio = clamped_ratio(paulson_normal(x, a, b));
     *density = e;
     return BETA_RATIO_OK;
 }

@@ -34,8 +34,13 @@ struct Pending {
 
 bool ordinary(double x, double a, double b) { return x > 0.0 && x < 1.0 && a > 0.0 && b > 0.0; }
 
-void run_fractions(KernelPath path, FractionStart const* start, int count, double* estimate, std::int32_t* outcome) {
-    if (path == KernelPath::Lanes4) {
+// One fraction alone gains nothing from lanes: the kernel's own loop runs it.
+void run_fractions(KernelPath path, Pending const* pending, FractionStart const* start, int count, double* estimate,
+                   std::int32_t* outcome) {
+    if (count == 1) {
+        Tail const& tail = pending[0].tail;
+        outcome[0] = continued_fraction(tail.pp, tail.q, tail.y, &estimate[0]) ? FRACTION_SETTLED : FRACTION_UNSETTLED;
+    } else if (path == KernelPath::Lanes4) {
         fraction_lanes4(start, count, estimate, outcome);
     } else {
         fraction_lanes2(start, count, estimate, outcome);
@@ -59,41 +64,61 @@ void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* 
         const int end = begin + CHUNK < count ? begin + CHUNK : count;
         FractionStart start[CHUNK];
         Pending pending[CHUNK];
+        // The set-up in stages over the chunk, so that the evaluations'
+        // independent chains of logarithms and exponentials overlap.
+        double log_b[CHUNK];
+        bool own[CHUNK];
+        for (int i = begin; i < end; ++i) {
+            const double a = a_of[i];
+            const double b = b_of[i];
+            // The range step's cases, and every unordinary argument, go to
+            // the kernel itself.
+            own[i - begin] =
+                path == KernelPath::Reference || !ordinary(x, a, b) || a > LARGEST_PARAMETER || b > LARGEST_PARAMETER;
+            if (!own[i - begin]) log_b[i - begin] = memo_log_beta(memo, a, b);
+        }
+        double L_of[CHUNK];
+        for (int i = begin; i < end; ++i) {
+            if (!own[i - begin]) L_of[i - begin] = log_density(a_of[i], b_of[i], point.log_x, point.log_not_x, log_b[i - begin]);
+        }
         int lanes = 0;
         for (int i = begin; i < end; ++i) {
             const double a = a_of[i];
             const double b = b_of[i];
             KernelResult* const r = &out[i];
-            // The range step's cases, and every unordinary argument, go to
-            // the kernel itself.
-            if (path == KernelPath::Reference || !ordinary(x, a, b) || a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
+            if (own[i - begin]) {
                 r->code = beta_ratio(x, a, b, &r->value, &r->density);
                 continue;
             }
-            const double L = log_density(a, b, point.log_x, point.log_not_x, memo_log_beta(memo, a, b));
+            const double L = L_of[i - begin];
             if (L < EXP_UNDERFLOW_THRESHOLD) {
                 r->density = 0.0;
                 r->value = underflow_ratio(x, a, b);
                 r->code = BETA_RATIO_OK;
                 continue;
             }
-            const double e = exp_guarded(L);
-            const Tail tail = choose_tail(x, a, b);
-            start[lanes] = fraction_start(tail.pp, tail.q, tail.y);
-            pending[lanes] = {i, e, tail};
+            pending[lanes] = {i, exp_guarded(L), choose_tail(x, a, b)};
             ++lanes;
+        }
+        for (int l = 0; l < lanes; ++l) {
+            Tail const& tail = pending[l].tail;
+            start[l] = fraction_start(tail.pp, tail.q, tail.y);
         }
         if (lanes == 0) continue;
 
         double estimate[CHUNK];
         std::int32_t outcome[CHUNK];
-        run_fractions(path, start, lanes, estimate, outcome);
+        run_fractions(path, pending, start, lanes, estimate, outcome);
 
         for (int l = 0; l < lanes; ++l) {
             Pending const& w = pending[l];
             KernelResult* const r = &out[w.job];
-            if (outcome[l] != FRACTION_SETTLED) {
+            if (outcome[l] == FRACTION_HANDOVER) {
                 r->code = beta_ratio(x, a_of[w.job], b_of[w.job], &r->value, &r->density);
+                continue;
+            }
+            if (outcome[l] == FRACTION_UNSETTLED) {
+                r->code = unsettled_fraction(x, a_of[w.job], b_of[w.job], w.e, &r->value, &r->density);
                 continue;
             }
             r->value = clamped_ratio(ratio_from_fraction(w.tail, w.e, estimate[l]));

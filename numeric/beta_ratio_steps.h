@@ -73,6 +73,16 @@ inline FractionStart fraction_start(double pp, double q, double y) {
     return {-(q - 1.0) * pp, pp + q, r * pp * (1.0 + pp), two_r * pp, pp + q, pp - q, two_r, four_r};
 }
 
+// The continued fraction F for I_y(pp, q), one evaluation at a time
+// (numeric/beta_ratio.cpp). Returns false when F has not settled after the
+// pass limit.
+bool continued_fraction(double pp, double q, double y, double* F);
+
+// The kernel's result when the fraction has not settled, e being the
+// density: the normal fallback where it applies, else BETA_RATIO_FAILED
+// (numeric/beta_ratio.cpp).
+std::int32_t unsettled_fraction(double x, double a, double b, double e, double* ratio, double* density);
+
 // The ratio's factor P, I_y(p, q) = y f P with f the density, from the
 // fraction F taken for pp. Small first parameter (p < 1, pp = p + 1):
 // I_y(p, q) = I_y(p+1, q) + y^p (1-y)^q / (p B(p, q)).

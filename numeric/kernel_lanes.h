@@ -97,8 +97,9 @@ struct FractionStart {
 
 // What a lane found for a continued fraction.
 enum : std::int32_t {
-    FRACTION_SETTLED = 0,   // settled; the estimate is the fraction's value
-    FRACTION_HANDOVER = 1,  // needs rescaling or did not settle: the kernel redoes it
+    FRACTION_SETTLED = 0,    // settled; the estimate is the fraction's value
+    FRACTION_UNSETTLED = 1,  // not settled after the pass limit, with no rescaling on the way
+    FRACTION_HANDOVER = 2,   // needs rescaling: the kernel redoes the evaluation
 };
 
 // Starting values of one downward tail sum of hyper_cdf: the point

@@ -26,6 +26,17 @@ struct Avx2 {
     static v lt(v a, v b) { return _mm256_cmp_pd(a, b, _CMP_LT_OS); }
     static v lane_and(v a, v b) { return _mm256_and_pd(a, b); }
     static v lane_or(v a, v b) { return _mm256_or_pd(a, b); }
+    static v lane_andnot(v a, v b) { return _mm256_andnot_pd(b, a); }  // a and not b
+    static v frexp_fraction(v a) {
+        const __m256i bits = _mm256_castpd_si256(a);
+        const __m256i kept = _mm256_and_si256(bits, _mm256_set1_epi64x(static_cast<long long>(0x800FFFFFFFFFFFFFull)));
+        return _mm256_castsi256_pd(_mm256_or_si256(kept, _mm256_set1_epi64x(0x3FE0000000000000ll)));
+    }
+    static v inverse_binary_exponent(v a) {
+        const __m256i field =
+            _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(a), 52), _mm256_set1_epi64x(0x7FF));
+        return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(2045), field), 52));
+    }
     static v select(v mask, v a, v b) { return _mm256_blendv_pd(b, a, mask); }
     static v lane_mask(int i) {
         return _mm256_cmp_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), _mm256_set1_pd(static_cast<double>(i)), _CMP_EQ_OQ);

@@ -4,10 +4,12 @@
 // has internal linkage, so no function compiled for AVX2 can stand in for
 // one of the baseline build at link time.
 //
-// V supplies: W (lanes), type v, set1, load, store, add, sub, mul, div,
-// abs, gt (a > b), ge (a >= b), lt (a < b), lane_and, lane_or,
-// select(mask, a, b)
-// and mask_bits (bit i set when lane i's mask is set).
+// V supplies: W (lanes), type v, set1, store, add, sub, mul, div, abs,
+// gt (a > b), ge (a >= b), lt (a < b), lane_and, lane_andnot (a and not
+// b), lane_or, select(mask, a, b), lane_mask(i) (lane i set), mask_bits (bit
+// i set when lane i's mask is set), frexp_fraction (the exponent field set
+// to 1022) and inverse_binary_exponent (2^(1022 - field), for a field from 1
+// to 2044).
 //
 // Scheduling. Each lane holds one evaluation; after each step the lanes'
 // own stopping tests are read as a bit mask, and only when a bit is set is
@@ -60,6 +62,9 @@ struct Pair {
     static v lt(v a, v b) { return {V::lt(a.lo, b.lo), V::lt(a.hi, b.hi)}; }
     static v lane_and(v a, v b) { return {V::lane_and(a.lo, b.lo), V::lane_and(a.hi, b.hi)}; }
     static v lane_or(v a, v b) { return {V::lane_or(a.lo, b.lo), V::lane_or(a.hi, b.hi)}; }
+    static v lane_andnot(v a, v b) { return {V::lane_andnot(a.lo, b.lo), V::lane_andnot(a.hi, b.hi)}; }
+    static v frexp_fraction(v a) { return {V::frexp_fraction(a.lo), V::frexp_fraction(a.hi)}; }
+    static v inverse_binary_exponent(v a) { return {V::inverse_binary_exponent(a.lo), V::inverse_binary_exponent(a.hi)}; }
     static v select(v m, v a, v b) { return {V::select(m.lo, a.lo, b.lo), V::select(m.hi, a.hi, b.hi)}; }
     static v lane_mask(int i) {
         const typename V::v none = V::lt(V::set1(0.0), V::set1(0.0));
@@ -93,6 +98,8 @@ void fraction_lanes(FractionStart const* start, int count, double* estimate, std
     const v max_passes = V::set1(FRACTION_MAX_PASSES);
     const v b_low = V::set1(FRACTION_B_LOW);
     const v b_high = V::set1(FRACTION_B_HIGH);
+    const v smallest_normal = V::set1(0x1p-1022);
+    const v rescale_high = V::set1(0x1p1022);  // field 2045 and up: 2^-e is no longer normal
     const v zero = V::set1(0.0);
     const v one = V::set1(1.0);
     const v two = V::set1(2.0);
@@ -136,11 +143,14 @@ void fraction_lanes(FractionStart const* start, int count, double* estimate, std
         const int stop = V::mask_bits(V::lane_or(handover, settled));
         if (stop != 0) {
             const int handover_bits = V::mask_bits(handover);
+            const int band_bits = V::mask_bits(V::gt(out_of_band, zero));
             alignas(32) double F_lanes[W];
             V::store(F_lanes, F_);
             for (int lane = 0; lane < W; ++lane) {
                 if (!(stop >> lane & 1) || job[lane] < 0) continue;
-                outcome[job[lane]] = (handover_bits >> lane & 1) ? FRACTION_HANDOVER : FRACTION_SETTLED;
+                outcome[job[lane]] = (band_bits >> lane & 1)       ? FRACTION_HANDOVER
+                                     : (handover_bits >> lane & 1) ? FRACTION_UNSETTLED
+                                                                   : FRACTION_SETTLED;
                 estimate[job[lane]] = F_lanes[lane];
                 --running;
             }
@@ -172,13 +182,27 @@ void fraction_lanes(FractionStart const* start, int count, double* estimate, std
         B_ = B2;
         F_prev = F_;
 
-        // Inside the band the kernel divides at once; outside it (B zero,
-        // subnormal, huge, infinite or NaN) the lane is handed over, and
-        // divides by 1 so as to raise nothing.
+        // Inside the band the kernel divides at once. A normal B outside it,
+        // of binary exponent e = field - 1022 with |e| > 354, is rescaled
+        // first as the kernel does: B becomes frexp's fraction (the field set
+        // to 1022) and A, A_prev and B_prev are multiplied by 2^-e, exactly
+        // scale_by_pow2(1, -e) while 2^-e is normal (field up to 2044). Any
+        // other B (zero, subnormal, at the top of the range, infinite or NaN)
+        // sends the lane to the kernel, and divides by 1 so as to raise
+        // nothing.
         const v B_abs = V::abs(B_);
         const v in_band = V::lane_and(V::ge(B_abs, b_low), V::lt(B_abs, b_high));
-        F_ = V::div(A_, V::select(in_band, B_, one));
-        out_of_band = V::select(in_band, zero, one);
+        const v carried = V::lane_and(V::ge(B_abs, smallest_normal), V::lt(B_abs, rescale_high));
+        const v rescale = V::lane_andnot(carried, in_band);
+        if (V::mask_bits(rescale) != 0) {
+            const v scale = V::select(rescale, V::inverse_binary_exponent(B_), one);
+            B_ = V::select(rescale, V::frexp_fraction(B_), B_);
+            A_ = V::select(rescale, V::mul(A_, scale), A_);
+            A_prev = V::select(rescale, V::mul(A_prev, scale), A_prev);
+            B_prev = V::select(rescale, V::mul(B_prev, scale), B_prev);
+        }
+        F_ = V::div(A_, V::select(carried, B_, one));
+        out_of_band = V::select(carried, zero, one);
         passes = V::add(passes, one);
     }
 }

@@ -20,6 +20,16 @@ struct Sse2 {
     static v lt(v a, v b) { return _mm_cmplt_pd(a, b); }
     static v lane_and(v a, v b) { return _mm_and_pd(a, b); }
     static v lane_or(v a, v b) { return _mm_or_pd(a, b); }
+    static v lane_andnot(v a, v b) { return _mm_andnot_pd(b, a); }  // a and not b
+    static v frexp_fraction(v a) {
+        const __m128i bits = _mm_castpd_si128(a);
+        const __m128i kept = _mm_and_si128(bits, _mm_set1_epi64x(static_cast<long long>(0x800FFFFFFFFFFFFFull)));
+        return _mm_castsi128_pd(_mm_or_si128(kept, _mm_set1_epi64x(0x3FE0000000000000ll)));
+    }
+    static v inverse_binary_exponent(v a) {
+        const __m128i field = _mm_and_si128(_mm_srli_epi64(_mm_castpd_si128(a), 52), _mm_set1_epi64x(0x7FF));
+        return _mm_castsi128_pd(_mm_slli_epi64(_mm_sub_epi64(_mm_set1_epi64x(2045), field), 52));
+    }
     static v select(v mask, v a, v b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
     static v lane_mask(int i) { return _mm_cmpeq_pd(_mm_set_pd(1.0, 0.0), _mm_set1_pd(static_cast<double>(i))); }
     static int mask_bits(v mask) { return _mm_movemask_pd(mask); }

@@ -181,6 +181,36 @@ constexpr SizeClass SIZE_CLASSES[] = {
     {Size::Huge, 2000, 400},
 };
 
+// Plans of 10^4 to 10^6 items around a defect rate of 0.2 % to 5 %, with
+// acceptance numbers at the mean: long walks whose continued fractions run
+// long enough to need rescaling, and whose sums run over thousands of terms.
+std::vector<Plan> wide_plans(std::uint64_t seed, bool binomial, int count) {
+    Random rng{seed};
+    std::vector<Plan> plans;
+    for (int i = 0; i < count; ++i) {
+        Plan pl{};
+        pl.binomial = binomial;
+        const double n = log_uniform(rng, 1e4, 1e6);
+        const double rate = 0.002 + rng.uniform() * 0.048;
+        const double spread = std::floor(std::sqrt(n * rate)) + 1.0;
+        pl.plan = {std::floor(n * rate), 0.0, 0.0, n, std::floor(n * (0.5 + rng.uniform()))};
+        pl.plan.r1 = pl.plan.c1 + 2.0 + rng.whole(0.0, 3.0 * spread);
+        pl.plan.c2 = pl.plan.c1 + 1.0 + rng.whole(0.0, 4.0 * spread) + std::floor(pl.plan.n2 * rate);
+        pl.p = rate * (0.9 + 0.2 * rng.uniform());
+        pl.N = std::floor((n + pl.plan.n2) * (1.0 + 20.0 * rng.uniform()));
+        pl.D = std::floor(pl.p * pl.N);
+        plans.push_back(pl);
+    }
+    return plans;
+}
+
+TEST(KernelPaths, WidePlansGiveTheReferenceBits) {
+    int compared = 0;
+    expect_same_on_every_path(wide_plans(4711, true, scaled(300)), &compared);
+    expect_same_on_every_path(wide_plans(4712, false, scaled(100)), &compared);
+    EXPECT_GT(compared, scaled(400));
+}
+
 TEST(KernelPaths, RandomPlansOfEveryClassGiveTheReferenceBits) {
     int compared = 0;
     std::uint64_t seed = 20261223;
