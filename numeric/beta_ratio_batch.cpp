@@ -23,7 +23,7 @@ namespace {
 using namespace beta_ratio_steps;
 
 // Evaluations set up before their fractions run.
-constexpr int CHUNK = 16;
+constexpr int CHUNK = 32;
 
 // An evaluation waiting for its fraction.
 struct Pending {

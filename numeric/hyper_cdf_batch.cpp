@@ -18,7 +18,7 @@ namespace {
 using namespace hyper_cdf_steps;
 
 // Evaluations set up before their sums run.
-constexpr int CHUNK = 16;
+constexpr int CHUNK = 32;
 
 void run_tails(KernelPath path, TailStart const* start, int count, double* sum) {
     if (path == KernelPath::Lanes4) {

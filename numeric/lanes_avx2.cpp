@@ -41,6 +41,7 @@ struct Avx2 {
     static v lane_mask(int i) {
         return _mm256_cmp_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), _mm256_set1_pd(static_cast<double>(i)), _CMP_EQ_OQ);
     }
+    static bool all_set(v mask) { return _mm256_movemask_pd(mask) == 15; }
     static int mask_bits(v mask) { return _mm256_movemask_pd(mask); }
 };
 

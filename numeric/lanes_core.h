@@ -7,7 +7,8 @@
 // V supplies: W (lanes), type v, set1, store, add, sub, mul, div, abs,
 // gt (a > b), ge (a >= b), lt (a < b), lane_and, lane_andnot (a and not
 // b), lane_or, select(mask, a, b), lane_mask(i) (lane i set), mask_bits (bit
-// i set when lane i's mask is set), frexp_fraction (the exponent field set
+// i set when lane i's mask is set), all_set (every lane's mask set),
+// frexp_fraction (the exponent field set
 // to 1022) and inverse_binary_exponent (2^(1022 - field), for a field from 1
 // to 2044).
 //
@@ -71,6 +72,7 @@ struct Pair {
         return i < V::W ? v{V::lane_mask(i), none} : v{none, V::lane_mask(i - V::W)};
     }
     static int mask_bits(v m) { return V::mask_bits(m.lo) | V::mask_bits(m.hi) << V::W; }
+    static bool all_set(v m) { return V::all_set(V::lane_and(m.lo, m.hi)); }
 };
 
 // The start values of the evaluation a lane takes next, or of the first
@@ -243,8 +245,9 @@ void tail_sum_lanes(TailStart const* start, int count, double* sum) {
         uu = V::sub(uu, one);
         xx = V::sub(xx, one);
         S = V::add(S, T);
-        const int more = V::mask_bits(V::gt(T, V::mul(tolerance, S)));
-        if (more == (1 << W) - 1) continue;
+        const v more_mask = V::gt(T, V::mul(tolerance, S));
+        if (V::all_set(more_mask)) continue;
+        const int more = V::mask_bits(more_mask);
 
         alignas(32) double S_lanes[W];
         V::store(S_lanes, S);

@@ -32,6 +32,7 @@ struct Sse2 {
     }
     static v select(v mask, v a, v b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
     static v lane_mask(int i) { return _mm_cmpeq_pd(_mm_set_pd(1.0, 0.0), _mm_set1_pd(static_cast<double>(i))); }
+    static bool all_set(v mask) { return _mm_movemask_pd(mask) == 3; }
     static int mask_bits(v mask) { return _mm_movemask_pd(mask); }
 };
 
