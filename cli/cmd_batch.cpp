@@ -74,10 +74,23 @@ struct RowScratch {
 
 void append_number(std::string& out, long long n) {
     char buffer[24];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
+    out.append(buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer));
 }
 
 // Appends the output line of one row; returns the row's exit code.
+// The result, status and message columns of an evaluated row, and its line
+// break; returns the row's exit code.
+int append_outcome(Outcome const& o, Layout const& layout, std::string& out) {
+    const char d = layout.delimiter;
+    if (o.ok()) append_probability(out, o.value, layout.digits);
+    out += d;
+    append_number(out, o.status);
+    out += d;
+    if (!o.ok()) append_csv_field(out, refusal_text(o), d);
+    out += '\n';
+    return o.exit_code;
+}
+
 // A row of too_long bytes (0 for one that was read) is refused unread.
 int format_row(ModuleSession& session, Layout const& layout, long long line, std::string_view text,
                unsigned long long too_long, RowScratch& scratch, std::string& out) {
@@ -88,9 +101,17 @@ int format_row(ModuleSession& session, Layout const& layout, long long line, std
     message.clear();
 
     append_number(out, line);
-    std::vector<std::string_view> const& fields = scratch.split.fields;
-    int count = 0;
     double args[MAX_ARGS];
+    int count = 0;
+    if (too_long == 0 && !header.by_name && plain_row(text, d, args, &count)) {
+        // The common row: numbers as written, echoed in one piece.
+        out += d;
+        out.append(text);
+        if (count == 6) out += d;  // the empty N column
+        out += d;
+        return append_outcome(session.evaluate(args, count), layout, out);
+    }
+    std::vector<std::string_view> const& fields = scratch.split.fields;
     if (too_long != 0) {
         message = "the row is " + std::to_string(too_long) + " bytes long, over the limit of " +
                   std::to_string(MAX_ROW_BYTES) + "; it was not read";
@@ -150,14 +171,7 @@ int format_row(ModuleSession& session, Layout const& layout, long long line, std
         out += '\n';
         return EXIT_USAGE;
     }
-    const Outcome o = session.evaluate(args, count);
-    if (o.ok()) append_probability(out, o.value, layout.digits);
-    out += d;
-    append_number(out, o.status);
-    out += d;
-    if (!o.ok()) append_csv_field(out, refusal_text(o), d);
-    out += '\n';
-    return o.exit_code;
+    return append_outcome(session.evaluate(args, count), layout, out);
 }
 
 void process_block(ModuleSession& session, Layout const& layout, Block& block, RowScratch& scratch) {

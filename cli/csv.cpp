@@ -74,6 +74,22 @@ void split_fields(std::string_view line, char delimiter, std::string& scratch, S
     }
 }
 
+bool plain_row(std::string_view line, char delimiter, double* args, int* count) {
+    int k = 0;
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t end = i;
+        while (end < line.size() && line[end] != delimiter) ++end;
+        if (k == 7 || !plain_decimal(line.substr(i, end - i), &args[k])) return false;
+        ++k;
+        if (end == line.size()) break;
+        i = end + 1;
+    }
+    if (k < 6) return false;
+    *count = k;
+    return true;
+}
+
 bool skipped_line(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && is_blank(line[i])) ++i;

@@ -26,6 +26,13 @@ struct SplitLine {
 };
 void split_fields(std::string_view line, char delimiter, std::string& scratch, SplitLine* out);
 
+// The common row read without splitting: 6 or 7 plain decimals (see
+// plain_decimal) between single delimiters and nothing else, their values
+// stored in args (room for 7) and their number in *count. False for any
+// other line, which split_fields and parse_number then read (to the same
+// values where both read it).
+bool plain_row(std::string_view line, char delimiter, double* args, int* count);
+
 // Whether a line is skipped: blank, or a comment ('#' first after blanks).
 bool skipped_line(std::string_view line);
 

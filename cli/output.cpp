@@ -178,7 +178,7 @@ void append_probability(std::string& out, double value, int digits) {
     const auto result = digits == DIGITS_SHORTEST
                             ? std::to_chars(buffer, buffer + sizeof buffer, value)
                             : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    out.append(buffer, result.ptr);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
 std::string probability_text(double value, int digits) {
