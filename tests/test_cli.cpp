@@ -1605,6 +1605,38 @@ TEST_F(Cli, BatchReadsCsvAsPeopleWriteIt) {
     }
 }
 
+TEST_F(Cli, BatchReadsAPlainDecimalAsTheSameDoubleAsAnyOtherSpelling) {
+    // The common row is read in one pass; the same numbers in scientific
+    // form (read by the general path) must give the same doubles, so the
+    // same results to the last digit.
+    struct Pair {
+        char const* plain;
+        char const* other;
+    };
+    static const Pair pairs[] = {
+        {"1,4,4,50,100,0.02", "1e0,4e0,\"4\",5e1,1e2,2e-2"},
+        {"0,2,1,5,5,0.1", "0e0, 2 ,1,5,5,1e-1"},
+        {"0,2,1,5,5,0.3", "0,2,1,5,5,3e-1"},
+        {"2,6,6,80,160,0.0472", "2,6,6,80,160,4.72e-2"},
+        {"2,6,6,80,160,0.123456789012345", "2,6,6,80,160,1.23456789012345e-1"},
+        {"2,6,6,80,160,.05", "2,6,6,80,160,5e-2"},
+        {"2,6,6,80,160,000000000000.05", "2,6,6,80,160,5.0e-2"},
+        {"1,4,4,50,100,10.,1000", "1,4,4,50,100,1e1,1e3"},
+        {"1.9,4.5,4,50,100,0.02", "1.9e0,4.5e0,4,50,100,2e-2"},
+    };
+    std::string input;
+    for (Pair const& p : pairs) input += std::string(p.plain) + "\n" + p.other + "\n";
+    const ToolRun r = run_tool({"batch"}, input);
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    const auto out = lines_of(r.out);
+    ASSERT_EQ(out.size(), 2 * std::size(pairs) + 1);
+    for (std::size_t k = 0; k < std::size(pairs); ++k) {
+        const auto a = csv_fields(out[1 + 2 * k]), b = csv_fields(out[2 + 2 * k]);
+        EXPECT_FALSE(a[8].empty()) << out[1 + 2 * k];
+        EXPECT_EQ(a[8], b[8]) << pairs[k].plain << " against " << pairs[k].other;
+    }
+}
+
 TEST_F(Cli, BatchMemoryStaysFlatOnALongLine) {
     // One line of 96 MiB between two good rows: refused as one row, and the
     // tool's peak memory no more than a few MiB above that for a short input.
