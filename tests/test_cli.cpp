@@ -58,8 +58,10 @@ struct ToolRun {
 };
 
 // Where run_tool sends standard output besides a file: a pipe whose reader
-// has gone, with SIGPIPE ignored in the tool.
+// has gone, with SIGPIPE ignored in the tool; or nowhere (descriptor 1
+// closed).
 const std::string CLOSED_PIPE = "|closed";
+const std::string CLOSED_OUTPUT = "|none";
 
 std::string read_file(std::string const& path) {
     std::ifstream f(path, std::ios::binary);
@@ -134,13 +136,16 @@ ToolRun run_tool_with(std::vector<std::string> const& args, RunOptions const& op
             close(pipe_ends[0]);
             out = pipe_ends[1];
             signal(SIGPIPE, SIG_IGN);  // kept across exec: writes fail with EPIPE instead
+        } else if (out_path == CLOSED_OUTPUT) {
+            out = -2;
         } else {
             out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(126);
+        if (in < 0 || out == -1 || err < 0) _exit(126);
         dup2(in, 0);
-        dup2(out, 1);
+        if (out >= 0) dup2(out, 1);
+        else close(1);
         dup2(err, 2);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -1390,6 +1395,9 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
          "cannot write to standard output: "},
         {"batch --threads 3", many_rows(20000), CLOSED_PIPE, 4, "cannot write to standard output: Broken pipe",
          "cannot write to standard output: "},
+        // A closed standard output.
+        {"1 4 4 50 100 0.02", "", CLOSED_OUTPUT, 4, "cannot write to standard output: Bad file descriptor", SKIP},
+        {"batch", many_rows(10), CLOSED_OUTPUT, 4, "cannot write to standard output: Bad file descriptor", SKIP},
         // Input that is not a file of rows.
         {"batch " + dir, "", "", 4, "cannot read " + dir + ": "},
         {"batch " + dir + "/none.csv", "", "", 4, "cannot read " + dir + "/none.csv: No such file or directory"},
