@@ -60,6 +60,7 @@ void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* 
                       KernelMemo* memo, KernelResult* out) {
     const double x = point.x;
     if (path == KernelPath::Lanes4 && !kernel_path_available(path)) path = KernelPath::Lanes2;
+
     for (int begin = 0; begin < count; begin += CHUNK) {
         const int end = begin + CHUNK < count ? begin + CHUNK : count;
         FractionStart start[CHUNK];

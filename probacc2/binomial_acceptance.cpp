@@ -38,6 +38,8 @@ namespace {
 // Walks of fewer counts than this have their second stages evaluated with
 // the first stage.
 constexpr double SHORT_WALK = 8.0;
+// Calls with at most this many beta_ratio evaluations take the reference path.
+constexpr int FEW_KERNELS = 3;
 
 // The lane path's state of one call: the shared logarithms of p, the memo,
 // the first stage's kernel result and the batch of second stages.
@@ -86,33 +88,25 @@ bool needs_kernel(BinomialWalk const& w, double k) {
     return second_stage_range(w, k) == count_walk::SecondStage::Kernel;
 }
 
-// The kernels of the counts the walk is predicted to ask for next: the first
-// stage's result where the parameters are the same, the rest together.
-void evaluate_second_stages(BinomialWalk const& w, double k, double t, double sum) {
-    BinomialLanes* const lanes = w.lanes;
-    constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
-    double counts[SPAN];
-    const int n = count_walk::predict_second_stages(w, k, t, sum, lanes->last, &lanes->batch, counts);
+// beta_ratio's parameters at count k.
+count_walk::KernelJob kernel_job(BinomialWalk const& w, double k) { return {(1.0 + w.c2) - k, (w.n2 - w.c2) + k}; }
+
+// beta_ratio for the jobs at p.
+void evaluate_jobs(BinomialLanes* lanes, count_walk::KernelJob const* jobs, int n, KernelResult* out) {
+    constexpr int SPAN = count_walk::SecondStageBatch::SPAN + 1;
     double a[SPAN];
     double b[SPAN];
-    int slot[SPAN];
-    int jobs = 0;
-    for (int i = 0; i < n; ++i) {
-        const double ai = (1.0 + w.c2) - counts[i];
-        const double bi = (w.n2 - w.c2) + counts[i];
-        const int s = static_cast<int>(k - counts[i]);
-        if (ai == lanes->first_a && bi == lanes->first_b) {
-            lanes->batch.result[s] = lanes->first;
-            continue;
-        }
-        a[jobs] = ai;
-        b[jobs] = bi;
-        slot[jobs] = s;
-        ++jobs;
-    }
-    KernelResult computed[SPAN];
-    beta_ratio_batch(lanes->point, a, b, jobs, lanes->path, &lanes->memo, computed);
-    for (int i = 0; i < jobs; ++i) lanes->batch.result[slot[i]] = computed[i];
+    for (int i = 0; i < n; ++i) a[i] = jobs[i].u, b[i] = jobs[i].v;
+    beta_ratio_batch(lanes->point, a, b, n, lanes->path, &lanes->memo, out);
+}
+
+// The kernels of the counts the walk is predicted to ask for next.
+void evaluate_second_stages(BinomialWalk const& w, double k, double t, double sum) {
+    BinomialLanes* const lanes = w.lanes;
+    count_walk::evaluate_predicted(
+        w, k, t, sum, lanes->last, {lanes->first_a, lanes->first_b}, lanes->first, &lanes->batch,
+        [&w](double count) { return kernel_job(w, count); },
+        [lanes](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(lanes, jobs, n, out); });
 }
 
 // The first stage's kernel; when the walk is short, its second stages are
@@ -121,21 +115,18 @@ void evaluate_second_stages(BinomialWalk const& w, double k, double t, double su
 void first_stage_with_short_walk(BinomialWalk const& w, double a, double b, double first, double last) {
     BinomialLanes* const lanes = w.lanes;
     constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
-    double as[SPAN + 1] = {a};
-    double bs[SPAN + 1] = {b};
-    int jobs = 1;
+    count_walk::KernelJob jobs[SPAN + 1] = {{a, b}};
+    int n = 1;
     const bool short_walk = count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
     if (short_walk) {
         const int span = count_walk::hold_every_kernel_count(w, first, last, &lanes->batch);
         for (int i = 0; i < span; ++i) {
             if (!lanes->batch.held[i]) continue;
-            as[jobs] = (1.0 + w.c2) - (first - i);
-            bs[jobs] = (w.n2 - w.c2) + (first - i);
-            ++jobs;
+            jobs[n++] = kernel_job(w, first - i);
         }
     }
     KernelResult results[SPAN + 1];
-    beta_ratio_batch(lanes->point, as, bs, jobs, lanes->path, &lanes->memo, results);
+    evaluate_jobs(lanes, jobs, n, results);
     lanes->first = results[0];
     lanes->first_a = a;
     lanes->first_b = b;
@@ -220,8 +211,28 @@ std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialLanes* lanes
 
 }  // namespace
 
+// True when the call needs at most FEW_KERNELS beta_ratio evaluations (the
+// first stage and a short walk's counts), too few to fill the lanes and repay
+// the batch's set-up: the reference path is then the faster. Range tests
+// alone decide; either path gives the same bits.
+bool few_kernels(AcceptancePlan const& plan) {
+    const double r1_below = plan.r1 - 1.0;
+    const double first = r1_below < plan.n1 ? r1_below : plan.n1;
+    const double last = plan.c1 + 1.0;
+    if (!(first - last < SHORT_WALK)) return false;
+    int kernels = plan.c1 < plan.n1 ? 1 : 0;
+    // At most SHORT_WALK counts; beyond 2^53 stepping by one stalls, so the
+    // loop counts its passes.
+    double k = first;
+    for (int i = 0; i < SHORT_WALK && k >= last; ++i, k = k - 1.0) {
+        const double x = plan.c2 - k;
+        if (x >= 0.0 && x < plan.n2) ++kernels;
+    }
+    return kernels <= FEW_KERNELS;
+}
+
 std::int32_t binomial_acceptance_on(AcceptancePlan const& plan, double p, KernelPath path, double* result) {
-    if (path == KernelPath::Reference) return evaluate(plan, p, nullptr, result);
+    if (path == KernelPath::Reference || few_kernels(plan)) return evaluate(plan, p, nullptr, result);
     BinomialLanes lanes;
     lanes.path = path;
     return evaluate(plan, p, &lanes, result);

@@ -89,32 +89,25 @@ bool needs_kernel(LotSizeWalk const& w, double k) {
     return second_stage_range(w, k) == count_walk::SecondStage::Kernel;
 }
 
-// The kernels of the counts the walk is predicted to ask for next: the first
-// stage's result where the arguments are the same, the rest together.
-void evaluate_second_stages(LotSizeWalk const& w, double k, double t, double sum) {
-    LotSizeLanes* const lanes = w.lanes;
-    constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
-    double counts[SPAN];
-    const int n = count_walk::predict_second_stages(w, k, t, sum, lanes->last, &lanes->batch, counts);
+// hyper_cdf's sample and point at count k.
+count_walk::KernelJob kernel_job(LotSizeWalk const& w, double k) { return {w.n2, w.c2 - k}; }
+
+// hyper_cdf for the jobs in the lot.
+void evaluate_jobs(LotSizeWalk const& w, count_walk::KernelJob const* jobs, int n, KernelResult* out) {
+    constexpr int SPAN = count_walk::SecondStageBatch::SPAN + 1;
     double sample[SPAN];
     double point[SPAN];
-    int slot[SPAN];
-    int jobs = 0;
-    for (int i = 0; i < n; ++i) {
-        const double x = w.c2 - counts[i];
-        const int s = static_cast<int>(k - counts[i]);
-        if (w.n2 == lanes->first_n && x == lanes->first_x) {
-            lanes->batch.result[s] = lanes->first;
-            continue;
-        }
-        sample[jobs] = w.n2;
-        point[jobs] = x;
-        slot[jobs] = s;
-        ++jobs;
-    }
-    KernelResult computed[SPAN];
-    hyper_cdf_batch(w.N, w.D, sample, point, jobs, lanes->path, &lanes->memo, computed);
-    for (int i = 0; i < jobs; ++i) lanes->batch.result[slot[i]] = computed[i];
+    for (int i = 0; i < n; ++i) sample[i] = jobs[i].u, point[i] = jobs[i].v;
+    hyper_cdf_batch(w.N, w.D, sample, point, n, w.lanes->path, &w.lanes->memo, out);
+}
+
+// The kernels of the counts the walk is predicted to ask for next.
+void evaluate_second_stages(LotSizeWalk const& w, double k, double t, double sum) {
+    LotSizeLanes* const lanes = w.lanes;
+    count_walk::evaluate_predicted(
+        w, k, t, sum, lanes->last, {lanes->first_n, lanes->first_x}, lanes->first, &lanes->batch,
+        [&w](double count) { return kernel_job(w, count); },
+        [&w](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(w, jobs, n, out); });
 }
 
 // The first stage's kernel; when the walk is short (and its lot not too
@@ -124,22 +117,19 @@ void evaluate_second_stages(LotSizeWalk const& w, double k, double t, double sum
 void first_stage_with_short_walk(LotSizeWalk const& w, double c1, double first, double last) {
     LotSizeLanes* const lanes = w.lanes;
     constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
-    double sample[SPAN + 1] = {w.n1};
-    double point[SPAN + 1] = {c1};
-    int jobs = 1;
+    count_walk::KernelJob jobs[SPAN + 1] = {{w.n1, c1}};
+    int n = 1;
     const bool short_walk =
         w.N <= LARGEST_PARAMETER && count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
     if (short_walk) {
         const int span = count_walk::hold_every_kernel_count(w, first, last, &lanes->batch);
         for (int i = 0; i < span; ++i) {
             if (!lanes->batch.held[i]) continue;
-            sample[jobs] = w.n2;
-            point[jobs] = w.c2 - (first - i);
-            ++jobs;
+            jobs[n++] = kernel_job(w, first - i);
         }
     }
     KernelResult results[SPAN + 1];
-    hyper_cdf_batch(w.N, w.D, sample, point, jobs, lanes->path, &lanes->memo, results);
+    evaluate_jobs(w, jobs, n, results);
     lanes->first = results[0];
     lanes->first_n = w.n1;
     lanes->first_x = c1;

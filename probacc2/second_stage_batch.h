@@ -55,6 +55,41 @@ int predict_second_stages(Model const& model, double k, double t, double sum, do
     return n;
 }
 
+// A kernel evaluation of the batch: the two arguments that vary between
+// counts (beta_ratio's a and b, hyper_cdf's n and x).
+struct KernelJob {
+    double u, v;
+};
+
+// Evaluates the counts from k down that the walk is predicted to ask for:
+// job(count) gives a count's kernel arguments; a count whose arguments equal
+// first_job takes the first stage's result `first`; evaluate(jobs, n, out)
+// evaluates the rest together.
+template <typename Model, typename Job, typename Evaluate>
+void evaluate_predicted(Model const& model, double k, double t, double sum, double last, KernelJob first_job,
+                        KernelResult const& first, SecondStageBatch* batch, Job job, Evaluate evaluate) {
+    constexpr int SPAN = SecondStageBatch::SPAN;
+    double counts[SPAN];
+    const int n = predict_second_stages(model, k, t, sum, last, batch, counts);
+    KernelJob jobs[SPAN] = {};
+    int slot[SPAN];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const KernelJob j = job(counts[i]);
+        const int s = static_cast<int>(k - counts[i]);
+        if (j.u == first_job.u && j.v == first_job.v) {
+            batch->result[s] = first;
+            continue;
+        }
+        jobs[m] = j;
+        slot[m] = s;
+        ++m;
+    }
+    KernelResult computed[SPAN];
+    evaluate(jobs, m, computed);
+    for (int i = 0; i < m; ++i) batch->result[slot[i]] = computed[i];
+}
+
 // Makes the batch the counts first down to last (at most SPAN of them),
 // holding those that need a kernel; returns their span.
 template <typename Model>
