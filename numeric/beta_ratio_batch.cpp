@@ -23,7 +23,7 @@ namespace {
 using namespace beta_ratio_steps;
 
 // Evaluations set up before their fractions run.
-constexpr int CHUNK = 32;
+constexpr int CHUNK = 64;
 
 // An evaluation waiting for its fraction.
 struct Pending {

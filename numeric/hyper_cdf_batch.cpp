@@ -18,7 +18,7 @@ namespace {
 using namespace hyper_cdf_steps;
 
 // Evaluations set up before their sums run.
-constexpr int CHUNK = 32;
+constexpr int CHUNK = 64;
 
 void run_tails(KernelPath path, TailStart const* start, int count, double* sum) {
     if (path == KernelPath::Lanes4) {
@@ -57,8 +57,17 @@ void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of,
                 continue;
             }
             const double T = exp_guarded(L);
+            const SumStart s = sum_start(pt);
+            // The lanes compare the terms and sums as bit patterns, which
+            // needs them not negative: T >= 0, and x and u = x + (N - n - K)
+            // both at least 0 (x lies in the support, whose bottom is
+            // n + K - N), so every ratio u x / (v w) is at least 0 until x
+            // reaches 0 and ends the sum. Anything else goes to the kernel.
+            if (!(s.u >= 0.0 && pt.x >= 0.0 && T >= 0.0)) {
+                r->code = hyper_cdf(N, K, n_of[i], x_of[i], &r->value);
+                continue;
+            }
             if (T > SUM_TOLERANCE * T) {
-                const SumStart s = sum_start(pt);
                 start[lanes] = {T, s.u, s.v, s.w, pt.x};
                 job[lanes] = i;
                 point[lanes] = pt;

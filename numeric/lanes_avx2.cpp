@@ -22,6 +22,11 @@ struct Avx2 {
     static v div(v a, v b) { return _mm256_div_pd(a, b); }
     static v abs(v a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
     static v gt(v a, v b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
+    // Doubles of clear sign bit (neither NaN) order as their bit patterns do,
+    // so the integer comparison, off the floating-point adders, decides a > b.
+    static v gt_not_negative(v a, v b) {
+        return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_castpd_si256(a), _mm256_castpd_si256(b)));
+    }
     static v ge(v a, v b) { return _mm256_cmp_pd(a, b, _CMP_GE_OS); }
     static v lt(v a, v b) { return _mm256_cmp_pd(a, b, _CMP_LT_OS); }
     static v lane_and(v a, v b) { return _mm256_and_pd(a, b); }

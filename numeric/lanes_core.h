@@ -5,7 +5,8 @@
 // one of the baseline build at link time.
 //
 // V supplies: W (lanes), type v, set1, store, add, sub, mul, div, abs,
-// gt (a > b), ge (a >= b), lt (a < b), lane_and, lane_andnot (a and not
+// gt (a > b), gt_not_negative (a > b for a and b of clear sign bit, neither
+// NaN), ge (a >= b), lt (a < b), lane_and, lane_andnot (a and not
 // b), lane_or, select(mask, a, b), lane_mask(i) (lane i set), mask_bits (bit
 // i set when lane i's mask is set), all_set (every lane's mask set),
 // frexp_fraction (the exponent field set
@@ -61,6 +62,7 @@ struct Pair {
     static v gt(v a, v b) { return {V::gt(a.lo, b.lo), V::gt(a.hi, b.hi)}; }
     static v ge(v a, v b) { return {V::ge(a.lo, b.lo), V::ge(a.hi, b.hi)}; }
     static v lt(v a, v b) { return {V::lt(a.lo, b.lo), V::lt(a.hi, b.hi)}; }
+    static v gt_not_negative(v a, v b) { return {V::gt_not_negative(a.lo, b.lo), V::gt_not_negative(a.hi, b.hi)}; }
     static v lane_and(v a, v b) { return {V::lane_and(a.lo, b.lo), V::lane_and(a.hi, b.hi)}; }
     static v lane_or(v a, v b) { return {V::lane_or(a.lo, b.lo), V::lane_or(a.hi, b.hi)}; }
     static v lane_andnot(v a, v b) { return {V::lane_andnot(a.lo, b.lo), V::lane_andnot(a.hi, b.hi)}; }
@@ -245,7 +247,9 @@ void tail_sum_lanes(TailStart const* start, int count, double* sum) {
         uu = V::sub(uu, one);
         xx = V::sub(xx, one);
         S = V::add(S, T);
-        const v more_mask = V::gt(T, V::mul(tolerance, S));
+        // T and S are never negative here (see hyper_cdf_batch), so the
+        // comparison may be taken on the bit patterns.
+        const v more_mask = V::gt_not_negative(T, V::mul(tolerance, S));
         if (V::all_set(more_mask)) continue;
         const int more = V::mask_bits(more_mask);
 

@@ -16,6 +16,7 @@ struct Sse2 {
     static v div(v a, v b) { return _mm_div_pd(a, b); }
     static v abs(v a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
     static v gt(v a, v b) { return _mm_cmpgt_pd(a, b); }
+    static v gt_not_negative(v a, v b) { return _mm_cmpgt_pd(a, b); }  // SSE2 has no 64-bit compare
     static v ge(v a, v b) { return _mm_cmpge_pd(a, b); }
     static v lt(v a, v b) { return _mm_cmplt_pd(a, b); }
     static v lane_and(v a, v b) { return _mm_and_pd(a, b); }

@@ -18,7 +18,7 @@
 namespace count_walk {
 
 struct SecondStageBatch {
-    static constexpr int SPAN = 32;
+    static constexpr int SPAN = 64;
     double top = 0.0;  // the highest count of the batch
     int span = 0;      // counts top, top - 1, ..., top - span + 1
     bool held[SPAN] = {};
