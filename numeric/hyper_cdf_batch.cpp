@@ -39,19 +39,32 @@ void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of,
         TailStart start[CHUNK];
         int job[CHUNK];
         Point point[CHUNK];
-        int lanes = 0;
+        // The set-up in stages over the chunk, so that the evaluations'
+        // independent log-gamma values and exponentials overlap.
+        Point pts[CHUNK];
+        bool live[CHUNK];
         for (int i = begin; i < end; ++i) {
             KernelResult* const r = &out[i];
             r->density = 0.0;
+            live[i - begin] = false;
             if (path == KernelPath::Reference) {
                 r->code = hyper_cdf(N, K, n_of[i], x_of[i], &r->value);
                 continue;
             }
-            Point pt;
-            if (settled_by_range(N, K, n_of[i], x_of[i], &pt, &r->value, &r->code)) continue;
-            move_below_mode(&pt);
+            if (settled_by_range(N, K, n_of[i], x_of[i], &pts[i - begin], &r->value, &r->code)) continue;
+            move_below_mode(&pts[i - begin]);
             r->code = HYPER_CDF_OK;
-            const double L = log_point_probability(pt, lg);
+            live[i - begin] = true;
+        }
+        double L_of[CHUNK];
+        for (int i = begin; i < end; ++i)
+            if (live[i - begin]) L_of[i - begin] = log_point_probability(pts[i - begin], lg);
+        int lanes = 0;
+        for (int i = begin; i < end; ++i) {
+            if (!live[i - begin]) continue;
+            KernelResult* const r = &out[i];
+            Point const& pt = pts[i - begin];
+            const double L = L_of[i - begin];
             if (L < EXP_UNDERFLOW_THRESHOLD) {
                 r->value = static_cast<double>(pt.flag);
                 continue;
