@@ -8,9 +8,9 @@
 // choice and the fraction's starting values. The fractions then run in
 // lanes; a settled one is finished here with beta_ratio's final steps. Every
 // evaluation outside that ordinary path (x not strictly between 0 and 1, a
-// parameter not above 0 or NaN, a fraction that needs rescaling or does not
-// settle within the pass limit) is left to beta_ratio itself, from the
-// start.
+// parameter not above 0 or NaN, a denominator the lanes do not carry) is
+// left to beta_ratio itself, from the start; a fraction that does not settle
+// within the pass limit goes to beta_ratio's fallback step.
 #include <cmath>
 
 #include "numeric/beta_ratio_steps.h"

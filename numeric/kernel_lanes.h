@@ -12,10 +12,13 @@
 // order as the one-at-a-time loop (no fused multiply-add anywhere, no
 // reassociation), so each lane's values are those of that loop, bit for bit.
 // A lane stops on its own test; a finished lane takes the next evaluation of
-// the batch. Anything the lanes do not carry (the continued fraction's
-// rescaling, a fraction not settled after its pass limit, arguments outside
-// the ordinary range) is handed to the one-at-a-time kernel, which then
-// computes that evaluation from the start.
+// the batch. The continued fraction's rescaling is carried in the lanes while
+// its power of two is normal. Anything else the lanes do not carry (a
+// denominator that is zero, subnormal, near the top of the range, infinite
+// or NaN; arguments outside the ordinary range) is handed to the
+// one-at-a-time kernel, which computes that evaluation from the start; a
+// fraction not settled after its pass limit goes to the kernel's fallback
+// step.
 //
 // The set-up around the loops is scalar and shares values between the
 // evaluations of one call: ln x and ln(1 - x) of beta_ratio's common x, and
@@ -98,8 +101,8 @@ struct FractionStart {
 // What a lane found for a continued fraction.
 enum : std::int32_t {
     FRACTION_SETTLED = 0,    // settled; the estimate is the fraction's value
-    FRACTION_UNSETTLED = 1,  // not settled after the pass limit, with no rescaling on the way
-    FRACTION_HANDOVER = 2,   // needs rescaling: the kernel redoes the evaluation
+    FRACTION_UNSETTLED = 1,  // not settled after the pass limit
+    FRACTION_HANDOVER = 2,   // a denominator the lanes do not carry: the kernel redoes the evaluation
 };
 
 // Starting values of one downward tail sum of hyper_cdf: the point

@@ -139,8 +139,8 @@ void fraction_lanes(FractionStart const* start, int count, double* estimate, std
 
     for (;;) {
         // The tests the kernel makes before a pass: the pass limit reached
-        // (the loop ends unsettled, with no further test), the last pass
-        // left B outside the band (the kernel would rescale), settled.
+        // (the loop ends unsettled, with no further test), settled; and
+        // whether the last pass left a B the lanes do not carry.
         const v at_limit = V::ge(passes, max_passes);
         const v handover = V::lane_or(at_limit, V::gt(out_of_band, zero));
         const v settled = V::gt(V::mul(tolerance, F_), V::abs(V::sub(F_, F_prev)));

@@ -237,7 +237,3 @@ std::int32_t binomial_acceptance_on(AcceptancePlan const& plan, double p, Kernel
     lanes.path = path;
     return evaluate(plan, p, &lanes, result);
 }
-
-std::int32_t binomial_acceptance(AcceptancePlan const& plan, double p, double* result) {
-    return binomial_acceptance_on(plan, p, default_kernel_path(), result);
-}

@@ -221,7 +221,3 @@ std::int32_t lot_size_acceptance_on(AcceptancePlan const& plan, double D, double
     lanes.path = path;
     return evaluate(plan, D, N, &lanes, result);
 }
-
-std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N, double* result) {
-    return lot_size_acceptance_on(plan, D, N, default_kernel_path(), result);
-}

@@ -31,14 +31,9 @@ struct AcceptancePlan {
     double n2;  // size of the second sample
 };
 
+// The models, on the kernel path given (evaluate_probacc2 passes
+// default_kernel_path(); every path gives the same bits and status).
 // Lot-size (hypergeometric) model: a lot of N items holding D defectives.
-std::int32_t lot_size_acceptance(AcceptancePlan const& plan, double D, double N, double* result);
-
-// Binomial model: every item defective with probability p.
-std::int32_t binomial_acceptance(AcceptancePlan const& plan, double p, double* result);
-
-// The same evaluations on a chosen kernel path (the tests compare the paths;
-// the functions above take default_kernel_path()). Every path gives the same
-// bits and status.
 std::int32_t lot_size_acceptance_on(AcceptancePlan const& plan, double D, double N, KernelPath path, double* result);
+// Binomial model: every item defective with probability p.
 std::int32_t binomial_acceptance_on(AcceptancePlan const& plan, double p, KernelPath path, double* result);
