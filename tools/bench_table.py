@@ -6,9 +6,11 @@ peer and the ratio ours / fastest peer, and the largest relative error of
 each implementation over the case's inputs against the committed
 high-precision references (bench/data/reference.txt, from
 tools/make_bench_reference.py). All times of a row come from the same run of
-the same program; every benchmark is repeated and the median taken, with the
-repetitions of all benchmarks of a program interleaved in random order so
-that a slow phase of the machine does not fall on one side only. The values
+the same program; every benchmark is repeated and the fastest repetition
+taken (--statistic median: the median), with the repetitions of all
+benchmarks of a program interleaved in random order so that a slow phase of
+the machine does not fall on one side only. On a shared machine other work
+only ever adds time, so the fastest repetition is the steadiest figure. The values
 whose errors are shown are the ones the programs computed in that run
 (written through their --values_out flag before the timing starts).
 
@@ -24,6 +26,7 @@ Usage:
                                [--programs LIST] [--output FILE]
                                [--update-doc FILE]
                                [--before DIR [--rounds N]]
+                               [--statistic min|median]
 
 --build       the build directory holding bench/ (default: build)
 --programs    a comma-separated subset of the three programs
@@ -114,6 +117,7 @@ def read_values(path):
 
 
 def run_program(path, repetitions, min_time, bench_filter, workdir):
+    """Runs one program; its JSON report (every repetition) and its values."""
     name = os.path.basename(path)
     os.makedirs(workdir, exist_ok=True)
     json_out = os.path.join(workdir, name + ".json")
@@ -123,7 +127,6 @@ def run_program(path, repetitions, min_time, bench_filter, workdir):
            "--benchmark_out=" + json_out,
            "--benchmark_out_format=json",
            "--benchmark_repetitions=%d" % repetitions,
-           "--benchmark_report_aggregates_only=true",
            "--benchmark_enable_random_interleaving=true",
            "--benchmark_min_time=%s" % min_time]
     if bench_filter:
@@ -142,18 +145,20 @@ def run_program(path, repetitions, min_time, bench_filter, workdir):
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def medians(report):
-    """{"<benchmark>": ns per call} from the median aggregates (from the one
-    run itself when there is a single repetition and so no aggregate)."""
-    out = {}
+STATISTIC = {"min": "fastest", "median": "median"}
+
+
+def per_call_times(report, statistic):
+    """{"<benchmark>": ns per call}: the fastest or the median of the
+    benchmark's repetitions."""
+    reps = {}
     for b in report["benchmarks"]:
-        single = b.get("run_type") == "iteration" and b.get("repetitions", 1) == 1
-        median = b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"
-        if not (single or median):
+        if b.get("run_type") != "iteration":
             continue
         per_iteration = b["cpu_time"] * UNIT_NS[b["time_unit"]]
-        out[b["run_name"]] = per_iteration / b["inputs"]
-    return out
+        reps.setdefault(b["run_name"], []).append(per_iteration / b["inputs"])
+    pick = min if statistic == "min" else median_of
+    return {name: pick(ts) for name, ts in reps.items()}
 
 
 def worst_error(references, values):
@@ -331,7 +336,7 @@ def before_after(opts, order, workdir):
                                            os.path.join(workdir, "%s-%d" % (which, r)))
                 if "context" in report:
                     contexts.append(report["context"])
-                for name, ns in medians(report).items():
+                for name, ns in per_call_times(report, opts.statistic).items():
                     runs[which].setdefault(name, []).append(ns)
                 for name, vs in vals.items():
                     if name.endswith("/ours"):
@@ -350,8 +355,9 @@ def before_after(opts, order, workdir):
 
     out = ["Ours now (`%s`) against ours before (`%s`): the programs of the two builds ran one after the "
            "other, %d rounds with the order swapped every round; each time is the median over the rounds of "
-           "the medians of %d repetitions (each at least %s s), CPU time per call."
-           % (opts.build, opts.before, opts.rounds, opts.repetitions, opts.min_time), ""]
+           "the %s of %d repetitions (each at least %s s), CPU time per call."
+           % (opts.build, opts.before, opts.rounds, STATISTIC[opts.statistic], opts.repetitions,
+              opts.min_time), ""]
     out += machine_lines(contexts) + [""]
     out.append("Values: %d inputs compared, %d with a different value in any bit%s." %
                (compared, len(differing), (": " + ", ".join(differing[:20]) + (" ..." if len(differing) > 20 else ""))
@@ -400,6 +406,7 @@ def main():
     ap.add_argument("--update-doc", default="")
     ap.add_argument("--before", default="")
     ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--statistic", choices=sorted(STATISTIC), default="min")
     opts = ap.parse_args()
 
     refs, order = read_references(os.path.join(ROOT, "bench", "data", "reference.txt"))
@@ -417,15 +424,15 @@ def main():
             report, vals = run_program(path, opts.repetitions, opts.min_time, opts.filter, workdir)
             if "context" in report:
                 contexts.append(report["context"])
-            times.update(medians(report))
+            times.update(per_call_times(report, opts.statistic))
             values.update(vals)
 
     def suite_keys(suite, prefix=""):
         return [k for k in order if k.startswith(suite + "/" + prefix)]
 
-    out = ["Times are medians of %d repetitions (each at least %s s), CPU time per call; "
+    out = ["Times are the %s of %d repetitions (each at least %s s), CPU time per call; "
            "the error columns give the largest relative error over the case's inputs (absolute where "
-           "the reference is 0)." % (opts.repetitions, opts.min_time), ""]
+           "the reference is 0)." % (STATISTIC[opts.statistic], opts.repetitions, opts.min_time), ""]
     out += machine_lines(contexts) + [""]
     out += summary(order, times)
     out += table("Kernels", suite_keys("kernel"), refs, times, values)
