@@ -584,7 +584,9 @@ std::vector<XmlElement> svg_elements(std::string const& path) {
         return {};
     }
     EXPECT_FALSE(elements.empty());
-    if (!elements.empty()) EXPECT_EQ(elements.front().name, "svg");
+    if (!elements.empty()) {
+        EXPECT_EQ(elements.front().name, "svg");
+    }
     return elements;
 }
 
