@@ -29,8 +29,10 @@ Usage:
                                [--statistic min|median]
 
 --build       the build directory holding bench/ (default: build)
---programs    a comma-separated subset of the three programs
-              (bench_kernels_vs_boost, bench_probacc2_vs_boost, bench_growth)
+--programs    a comma-separated subset of the programs (bench_kernels_vs_boost,
+              bench_probacc2_vs_boost, bench_growth, and bench_mixed, whose
+              mixed-plan batches get a table of their own: our default
+              kernel path against our reference path; --before leaves it out)
 --output      write the markdown there (default: standard output)
 --update-doc  replace the part of FILE between the lines
               "<!-- bench-table:begin -->" and "<!-- bench-table:end -->"
@@ -60,7 +62,9 @@ from mpmath import mp, mpf
 mp.dps = 40
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PROGRAMS = ["bench_kernels_vs_boost", "bench_probacc2_vs_boost", "bench_growth"]
+PROGRAMS = ["bench_kernels_vs_boost", "bench_probacc2_vs_boost", "bench_growth", "bench_mixed"]
+# Times our two kernel paths against each other, not against the peers.
+MIXED_PROGRAM = "bench_mixed"
 # Implementation suffix -> how the table names the peer.
 PEERS = {"std": "std::", "boost": "Boost", "boost_double": "Boost, double", "rmath": "Rmath",
          "rmath_pbinom": "Rmath pbinom"}
@@ -274,6 +278,27 @@ def table(title, keys, refs, times, values):
     return rows
 
 
+def mixed_table(times):
+    """The mixed-plan batches of bench_mixed: lanes against reference."""
+    mixes = []
+    for name in times:
+        if name.startswith("mixed/") and name.endswith("/lanes"):
+            mixes.append(name[len("mixed/"):-len("/lanes")])
+    mixes = [m for m in sorted(mixes) if "mixed/%s/reference" % m in times]
+    if not mixes:
+        return []
+    rows = ["### Mixed batches: our kernel paths", "",
+            "Every call a different plan (4096 plans per batch, bench/bench_mixed.cpp), so that no plan "
+            "trains the branch predictors; ours on the default path (lanes) and on the reference path "
+            "(one kernel call at a time).", "",
+            "| Batch | Lanes | Reference | Lanes / reference |", "|---|---:|---:|---:|"]
+    for m in mixes:
+        lanes, ref = times["mixed/%s/lanes" % m], times["mixed/%s/reference" % m]
+        rows.append("| %s | %s | %s | %s |" % (m, fmt_time(lanes), fmt_time(ref), fmt_ratio(lanes / ref)))
+    rows.append("")
+    return rows
+
+
 def summary(order, times):
     """Per plan class: ours / fastest peer over its cases against the target."""
     rows = ["### Against the fastest peer, per plan class", "",
@@ -324,6 +349,8 @@ def before_after(opts, order, workdir):
     values = {"before": {}, "now": {}}
     contexts = []
     for program in opts.programs.split(","):
+        if program == MIXED_PROGRAM:
+            continue  # no peers and no values to compare; an earlier build may not have it
         builds = [("before", opts.before), ("now", opts.build)]
         for which, build in builds:
             path = os.path.join(build, "bench", program)
@@ -441,6 +468,7 @@ def main():
     out += table("Cost growth against n1 (n2 = n1)", suite_keys("growth_n1"), refs, times, values)
     out += table("Cost growth against the lot size, plan (5, 9, 12, 125, 125)", suite_keys("growth_lot"),
                  refs, times, values)
+    out += mixed_table(times)
     write_out(opts, "\n".join(out), BEGIN, END)
 
 
