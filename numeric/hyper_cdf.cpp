@@ -37,31 +37,14 @@ std::int32_t hyper_cdf(double N, double K, double n, double x, double* out) {
     if (settled_by_range(N, K, n, x, &pt, out, &status)) return status;
     move_below_mode(&pt);
 
-    const double L = log_point_probability(pt, log_gamma);
+    const double L = log_point_probability(pt, lot_values(pt, log_gamma), log_gamma);
     if (L < EXP_UNDERFLOW_THRESHOLD) {
         *out = static_cast<double>(pt.flag);
         return HYPER_CDF_OK;
     }
 
     // Sum the lower tail downwards from x with the term ratio.
-    double T = exp_guarded(L);
-    double S = T;
-    const SumStart start = sum_start(pt);
-    double u = start.u;
-    double v = start.v;
-    double w = start.w;
-    double x_ = pt.x;
-    if (T > SUM_TOLERANCE * T) {
-        do {
-            v += 1.0;
-            w += 1.0;
-            T = T * ((u * x_) / (v * w));
-            u -= 1.0;
-            x_ -= 1.0;
-            S += T;
-        } while (T > SUM_TOLERANCE * S);
-    }
-
+    const double S = tail_sum(exp_guarded(L), sum_start(pt), pt.x);
     *out = complemented(pt, S);
     return HYPER_CDF_OK;
 }

@@ -4,8 +4,8 @@
 // Each evaluation goes through hyper_cdf's steps with hyper_cdf's
 // expressions: the floors, the range tests, the top of the support, the
 // complementing moves, the nine log-gamma values of the log point
-// probability (from the call's memo: those of N, K and n are shared by every
-// count of a walk) and the underflow settlement. The sums then run in lanes
+// probability (the five that depend only on N, K and n from the call's
+// HyperLot, shared by every count of a walk) and the underflow settlement. The sums then run in lanes
 // and are complemented here as hyper_cdf does. An argument outside the range
 // is left to hyper_cdf itself.
 #include "numeric/hyper_cdf_steps.h"
@@ -20,6 +20,11 @@ using namespace hyper_cdf_steps;
 // Evaluations set up before their sums run.
 constexpr int CHUNK = 64;
 
+// Sums in lanes pay for their scheduling (a lane's end read as a mask, the
+// next sum blended in) only when several run side by side; fewer than this
+// run one after the other as hyper_cdf runs them.
+constexpr int FEWEST_LANE_SUMS = 3;
+
 void run_tails(KernelPath path, TailStart const* start, int count, double* sum) {
     if (path == KernelPath::Lanes4) {
         tail_sum_lanes4(start, count, sum);
@@ -28,12 +33,53 @@ void run_tails(KernelPath path, TailStart const* start, int count, double* sum) 
     }
 }
 
+// The five values of the lot of a moved point, from the record; K and n are
+// the point's arguments before the moves (a moved K is N - K, a moved n is
+// N - n, and a move swaps the values of a pair).
+LotValues shared_values(HyperLot* lot, Point const& pt, double K, double n) {
+    double g_N, g_K, g_NK, g_n, g_Nn;
+    hyper_lot_values(lot, pt.N, K, &g_N, &g_K, &g_NK);
+    hyper_sample_values(lot, pt.N, n, &g_n, &g_Nn);
+    const bool K_moved = pt.K != K;
+    const bool n_moved = pt.n != n;
+    return {n_moved ? g_Nn : g_n, K_moved ? g_NK : g_K, g_N, n_moved ? g_n : g_Nn, K_moved ? g_K : g_NK};
+}
+
 }  // namespace
 
+void hyper_lot_values(HyperLot* lot, double N, double K, double* g_N, double* g_K, double* g_NK) {
+    if (!lot->lot_known) {
+        lot->g_N = log_gamma(1.0 + N);
+        lot->g_K = log_gamma(1.0 + K);
+        lot->g_NK = log_gamma((1.0 + N) - K);
+        lot->lot_known = true;
+    }
+    *g_N = lot->g_N;
+    *g_K = lot->g_K;
+    *g_NK = lot->g_NK;
+}
+
+void hyper_sample_values(HyperLot* lot, double N, double n, double* g_n, double* g_Nn) {
+    for (int i = 0; i < lot->samples; ++i) {
+        if (lot->n[i] == n) {
+            *g_n = lot->g_n[i];
+            *g_Nn = lot->g_Nn[i];
+            return;
+        }
+    }
+    *g_n = log_gamma(1.0 + n);
+    *g_Nn = log_gamma((1.0 + N) - n);
+    if (lot->samples < HyperLot::SAMPLES) {
+        const int i = lot->samples++;
+        lot->n[i] = n;
+        lot->g_n[i] = *g_n;
+        lot->g_Nn[i] = *g_Nn;
+    }
+}
+
 void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of, int count, KernelPath path,
-                     KernelMemo* memo, KernelResult* out) {
+                     HyperLot* lot, KernelResult* out) {
     if (path == KernelPath::Lanes4 && !kernel_path_available(path)) path = KernelPath::Lanes2;
-    auto lg = [memo](double v) { return memo_log_gamma(memo, v); };
     for (int begin = 0; begin < count; begin += CHUNK) {
         const int end = begin + CHUNK < count ? begin + CHUNK : count;
         TailStart start[CHUNK];
@@ -42,6 +88,7 @@ void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of,
         // The set-up in stages over the chunk, so that the evaluations'
         // independent log-gamma values and exponentials overlap.
         Point pts[CHUNK];
+        double K_of[CHUNK], sample_of[CHUNK];  // the floored K and n before the moves
         bool live[CHUNK];
         for (int i = begin; i < end; ++i) {
             KernelResult* const r = &out[i];
@@ -51,14 +98,21 @@ void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of,
                 r->code = hyper_cdf(N, K, n_of[i], x_of[i], &r->value);
                 continue;
             }
-            if (settled_by_range(N, K, n_of[i], x_of[i], &pts[i - begin], &r->value, &r->code)) continue;
-            move_below_mode(&pts[i - begin]);
+            Point* const pt = &pts[i - begin];
+            if (settled_by_range(N, K, n_of[i], x_of[i], pt, &r->value, &r->code)) continue;
+            K_of[i - begin] = pt->K;
+            sample_of[i - begin] = pt->n;
+            move_below_mode(pt);
             r->code = HYPER_CDF_OK;
             live[i - begin] = true;
         }
         double L_of[CHUNK];
-        for (int i = begin; i < end; ++i)
-            if (live[i - begin]) L_of[i - begin] = log_point_probability(pts[i - begin], lg);
+        for (int i = begin; i < end; ++i) {
+            if (!live[i - begin]) continue;
+            Point const& pt = pts[i - begin];
+            L_of[i - begin] =
+                log_point_probability(pt, shared_values(lot, pt, K_of[i - begin], sample_of[i - begin]), log_gamma);
+        }
         int lanes = 0;
         for (int i = begin; i < end; ++i) {
             if (!live[i - begin]) continue;
@@ -92,7 +146,11 @@ void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of,
         if (lanes == 0) continue;
 
         double sum[CHUNK];
-        run_tails(path, start, lanes, sum);
+        if (lanes >= FEWEST_LANE_SUMS) {
+            run_tails(path, start, lanes, sum);
+        } else {
+            for (int l = 0; l < lanes; ++l) sum[l] = tail_sum(start[l].T, {start[l].u, start[l].v, start[l].w}, start[l].x);
+        }
         for (int l = 0; l < lanes; ++l) out[job[l]].value = complemented(point[l], sum[l]);
     }
 }

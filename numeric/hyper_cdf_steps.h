@@ -72,13 +72,28 @@ inline void move_below_mode(Point* pt) {
     }
 }
 
-// ln P(X = x) = ln C(K, x) + ln C(N - K, n - x) - ln C(N, n), from nine
-// values of lg (log_gamma, or the same values from a memo).
+// The five of the nine log-gamma values of a point probability that do not
+// depend on the point: log_gamma of 1 + n, 1 + K, 1 + N, (1 + N) - n and
+// (1 + N) - K, for the moved point's K and n.
+struct LotValues {
+    double g_n, g_K, g_N, g_Nn, g_NK;
+};
+
+// ln P(X = x) = ln C(K, x) + ln C(N - K, n - x) - ln C(N, n), from the five
+// values of the lot and four values of lg (log_gamma) at the point, summed
+// in this order.
 template <typename LogGamma>
-double log_point_probability(Point const& pt, LogGamma lg) {
+double log_point_probability(Point const& pt, LotValues const& g, LogGamma lg) {
     const double N = pt.N, K = pt.K, n = pt.n, x = pt.x;
-    return lg(1.0 + n) + lg(1.0 + K) - lg(K - (x - 1.0)) - lg((1.0 + n) - x) - lg(1.0 + x) - lg(1.0 + N) +
-           lg((1.0 + N) - n) + lg((1.0 + N) - K) - lg(((1.0 + N) - n) + x - K);
+    return g.g_n + g.g_K - lg(K - (x - 1.0)) - lg((1.0 + n) - x) - lg(1.0 + x) - g.g_N + g.g_Nn + g.g_NK -
+           lg(((1.0 + N) - n) + x - K);
+}
+
+// The five values of the lot computed from lg.
+template <typename LogGamma>
+LotValues lot_values(Point const& pt, LogGamma lg) {
+    const double N = pt.N, K = pt.K, n = pt.n;
+    return {lg(1.0 + n), lg(1.0 + K), lg(1.0 + N), lg((1.0 + N) - n), lg((1.0 + N) - K)};
 }
 
 // The running values u, v, w of the downward sum from x.
@@ -87,6 +102,26 @@ struct SumStart {
 };
 
 inline SumStart sum_start(Point const& pt) { return {((pt.N - pt.n) + pt.x) - pt.K, pt.n - pt.x, pt.K - pt.x}; }
+
+// The downward sum from the point probability T: its terms while they still
+// change the sum by more than the relative tolerance.
+inline double tail_sum(double T, SumStart const& start, double x) {
+    double S = T;
+    double u = start.u;
+    double v = start.v;
+    double w = start.w;
+    if (T > SUM_TOLERANCE * T) {
+        do {
+            v += 1.0;
+            w += 1.0;
+            T = T * ((u * x) / (v * w));
+            u -= 1.0;
+            x -= 1.0;
+            S += T;
+        } while (T > SUM_TOLERANCE * S);
+    }
+    return S;
+}
 
 // P(X <= x) from the sum S of the moved point.
 inline double complemented(Point const& pt, double S) { return (pt.flag == 1) ? 1.0 - S : S; }

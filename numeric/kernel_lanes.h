@@ -87,9 +87,33 @@ BetaPoint beta_point(double x);
 void beta_ratio_batch(BetaPoint const& point, double const* a, double const* b, int count, KernelPath path,
                       KernelMemo* memo, KernelResult* out);
 
-// hyper_cdf(N, K, n[i], x[i]) for i < count into out[i].
+// The log-gamma values of hyper_cdf that depend only on its lot (N, K) and
+// sample size n, kept within one call for evaluations of one lot: those of
+// 1 + N, 1 + K and (1 + N) - K, and for up to SAMPLES sample sizes those of
+// 1 + n and (1 + N) - n. The arguments are whole numbers below 2^32, so the
+// moves of hyper_cdf (K to N - K, n to N - n) only swap the values of a pair:
+// 1 + (N - n) and (1 + N) - n are the same double, under every rounding
+// mode. Each value is computed when an evaluation first needs it. Starts
+// empty; one lot per record.
+struct HyperLot {
+    static constexpr int SAMPLES = 4;
+    bool lot_known = false;
+    double g_N, g_K, g_NK;  // log_gamma of 1 + N, 1 + K, (1 + N) - K
+    int samples = 0;
+    double n[SAMPLES], g_n[SAMPLES], g_Nn[SAMPLES];  // log_gamma of 1 + n, (1 + N) - n
+};
+
+// The values of the record's lot, for whole N and K with 0 <= K <= N <=
+// 2147483647: log_gamma of 1 + N, 1 + K, (1 + N) - K.
+void hyper_lot_values(HyperLot* lot, double N, double K, double* g_N, double* g_K, double* g_NK);
+// The values of sample size n (whole, 0 <= n <= N): log_gamma of 1 + n and
+// (1 + N) - n.
+void hyper_sample_values(HyperLot* lot, double N, double n, double* g_n, double* g_Nn);
+
+// hyper_cdf(N, K, n[i], x[i]) for i < count into out[i]; lot holds the
+// values of (N, K) shared by the evaluations of the call.
 void hyper_cdf_batch(double N, double K, double const* n, double const* x, int count, KernelPath path,
-                     KernelMemo* memo, KernelResult* out);
+                     HyperLot* lot, KernelResult* out);
 
 // ---- The lane loops (numeric/lanes_sse2.cpp, numeric/lanes_avx2.cpp) -------
 

@@ -42,11 +42,11 @@ namespace {
 // the first stage.
 constexpr double SHORT_WALK = 8.0;
 
-// The lane path's state of one call: the memo, the first stage's kernel
-// result and the batch of second stages.
+// The lane path's state of one call: the log-gamma values of the lot, the
+// first stage's kernel result and the batch of second stages.
 struct LotSizeLanes {
     KernelPath path;
-    KernelMemo memo;
+    HyperLot lot;
     double first_n, first_x;  // the first stage's sample and point, when it needed the kernel
     KernelResult first;
     double last;              // the walk's lowest count
@@ -98,7 +98,7 @@ void evaluate_jobs(LotSizeWalk const& w, count_walk::KernelJob const* jobs, int 
     double sample[SPAN];
     double point[SPAN];
     for (int i = 0; i < n; ++i) sample[i] = jobs[i].u, point[i] = jobs[i].v;
-    hyper_cdf_batch(w.N, w.D, sample, point, n, w.lanes->path, &w.lanes->memo, out);
+    hyper_cdf_batch(w.N, w.D, sample, point, n, w.lanes->path, &w.lanes->lot, out);
 }
 
 // The kernels of the counts the walk is predicted to ask for next.
@@ -200,13 +200,19 @@ std::int32_t evaluate(AcceptancePlan const& plan, double D, double N, LotSizeLan
     if (N > LARGEST_PARAMETER) return STATUS_BAD_ARGUMENT;  // a term is needed: partial sum
 
     // From here N <= 2147483647, so every count is a whole number below 2^31.
-    // (hyper_cdf asks for several of the same values: the memo shares them.)
-    auto lg = [lanes](double x) { return lanes != nullptr ? memo_log_gamma(&lanes->memo, x) : log_gamma(x); };
-    const double g_N = lg(1.0 + N);
-    const double g_D = lg(1.0 + D);
-    const double g_ND = lg((1.0 + N) - D);
-    const double g_n = lg(1.0 + n1);
-    const double g_Nn = lg((1.0 + N) - n1);
+    // The head's values are hyper_cdf's values of the lot (N, D) and sample
+    // n1; on the lane path they come from the lot's record.
+    double g_N, g_D, g_ND, g_n, g_Nn;
+    if (lanes != nullptr) {
+        hyper_lot_values(&lanes->lot, N, D, &g_N, &g_D, &g_ND);
+        hyper_sample_values(&lanes->lot, N, n1, &g_n, &g_Nn);
+    } else {
+        g_N = log_gamma(1.0 + N);
+        g_D = log_gamma(1.0 + D);
+        g_ND = log_gamma((1.0 + N) - D);
+        g_n = log_gamma(1.0 + n1);
+        g_Nn = log_gamma((1.0 + N) - n1);
+    }
     w.log_head = (((g_D - g_N) + g_ND) + g_n) + g_Nn;
 
     const double mode = std::floor(((n1 + 1.0) * (D + 1.0)) / (N + 2.0));

@@ -358,27 +358,39 @@ TEST(KernelPaths, BetaRatioBatchGivesBetaRatioBits) {
 }
 
 // hyper_cdf_batch over lots up to the bound, at points throughout and beyond
-// the support, with every combination of the complementing moves.
+// the support, with every combination of the complementing moves; the
+// lot's record shared by two batches, with sample sizes that repeat, that
+// are the complements N - n of others, more of them than the record keeps,
+// and a lot or sample of exactly half the lot (where a move leaves the
+// value in place).
 TEST(KernelPaths, HyperCdfBatchGivesHyperCdfBits) {
     Random rng{9191};
     int compared = 0;
     for (int round = 0; round < scaled(3000); ++round) {
         const double N = round % 50 == 0 ? rng.whole(2147483600.0, 2147483700.0) : log_uniform(rng, 1.0, 1e6);
-        const double K = rng.whole(0.0, N);
+        const double K = rng.uniform() < 0.1 ? std::floor(N / 2.0) : rng.whole(0.0, N);
         const int count = static_cast<int>(rng.whole(1.0, 40.0));
         std::vector<double> n(count), x(count);
         for (int i = 0; i < count; ++i) {
-            n[i] = rng.uniform() < 0.02 ? N + 1.0 : rng.whole(0.0, N);
+            const double pick = rng.uniform();
+            n[i] = pick < 0.02   ? N + 1.0
+                   : pick < 0.1  ? std::floor(N / 2.0)
+                   : pick < 0.3 && i > 0 ? N - n[i - 1]
+                   : pick < 0.5 && i > 0 ? n[i - 1]
+                                         : rng.whole(0.0, N);
+            if (n[i] < 0.0) n[i] = 0.0;
             const double lo = std::fmax(0.0, n[i] + K - N), hi = std::fmin(K, n[i]);
             x[i] = rng.uniform() < 0.03 ? hi + 1.0 : lo + std::floor(rng.uniform() * (hi - lo + 1.0));
         }
-        KernelMemo memo_ref;
+        HyperLot lot_ref;
         std::vector<KernelResult> want(count);
-        hyper_cdf_batch(N, K, n.data(), x.data(), count, KernelPath::Reference, &memo_ref, want.data());
+        hyper_cdf_batch(N, K, n.data(), x.data(), count, KernelPath::Reference, &lot_ref, want.data());
         for (KernelPath path : lane_paths()) {
-            KernelMemo memo;
+            HyperLot lot;
+            const int first = count / 2;
             std::vector<KernelResult> got(count);
-            hyper_cdf_batch(N, K, n.data(), x.data(), count, path, &memo, got.data());
+            hyper_cdf_batch(N, K, n.data(), x.data(), first, path, &lot, got.data());
+            hyper_cdf_batch(N, K, n.data() + first, x.data() + first, count - first, path, &lot, got.data() + first);
             expect_same_results(want, got, false, "hyper_cdf_batch");
             compared += count;
         }
