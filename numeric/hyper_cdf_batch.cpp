@@ -5,9 +5,10 @@
 // expressions: the floors, the range tests, the top of the support, the
 // complementing moves, the nine log-gamma values of the log point
 // probability (the five that depend only on N, K and n from the call's
-// HyperLot, shared by every count of a walk) and the underflow settlement. The sums then run in lanes
-// and are complemented here as hyper_cdf does. An argument outside the range
-// is left to hyper_cdf itself.
+// HyperLot, shared by every count of a walk) and the underflow settlement.
+// The sums then run in lanes (or, when too few, one after the other) and are
+// complemented here as hyper_cdf does. An argument outside the range is left
+// to hyper_cdf itself.
 #include "numeric/hyper_cdf_steps.h"
 #include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
