@@ -35,16 +35,49 @@ struct Pending {
 bool ordinary(double x, double a, double b) { return x > 0.0 && x < 1.0 && a > 0.0 && b > 0.0; }
 
 // One fraction alone gains nothing from lanes: the kernel's own loop runs it.
-void run_fractions(KernelPath path, Pending const* pending, FractionStart const* start, int count, double* estimate,
-                   std::int32_t* outcome) {
+void run_fractions(KernelPath path, Pending const* pending, int count, double* estimate, std::int32_t* outcome) {
     if (count == 1) {
         Tail const& tail = pending[0].tail;
         outcome[0] = continued_fraction(tail.pp, tail.q, tail.y, &estimate[0]) ? FRACTION_SETTLED : FRACTION_UNSETTLED;
-    } else if (path == KernelPath::Lanes4) {
+        return;
+    }
+    FractionStart start[CHUNK];
+    for (int l = 0; l < count; ++l) {
+        Tail const& tail = pending[l].tail;
+        start[l] = fraction_start(tail.pp, tail.q, tail.y);
+    }
+    if (path == KernelPath::Lanes4) {
         fraction_lanes4(start, count, estimate, outcome);
     } else {
         fraction_lanes2(start, count, estimate, outcome);
     }
+}
+
+// A batch of one: beta_ratio's own steps with the shared logarithms and the
+// memo's log_beta, the fraction in the kernel's loop.
+void evaluate_one(BetaPoint const& point, double a, double b, KernelPath path, KernelMemo* memo, KernelResult* r) {
+    const double x = point.x;
+    if (path == KernelPath::Reference || !ordinary(x, a, b) || a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
+        r->code = beta_ratio(x, a, b, &r->value, &r->density);
+        return;
+    }
+    const double L = log_density(a, b, point.log_x, point.log_not_x, memo_log_beta(memo, a, b));
+    if (L < EXP_UNDERFLOW_THRESHOLD) {
+        r->density = 0.0;
+        r->value = underflow_ratio(x, a, b);
+        r->code = BETA_RATIO_OK;
+        return;
+    }
+    const double e = exp_guarded(L);
+    const Tail tail = choose_tail(x, a, b);
+    double F;
+    if (!continued_fraction(tail.pp, tail.q, tail.y, &F)) {
+        r->code = unsettled_fraction(x, a, b, e, &r->value, &r->density);
+        return;
+    }
+    r->value = clamped_ratio(ratio_from_fraction(tail, e, F));
+    r->density = e;
+    r->code = BETA_RATIO_OK;
 }
 
 }  // namespace
@@ -58,12 +91,15 @@ BetaPoint beta_point(double x) {
 
 void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* b_of, int count, KernelPath path,
                       KernelMemo* memo, KernelResult* out) {
+    if (count == 1) {
+        evaluate_one(point, a_of[0], b_of[0], path, memo, out);
+        return;
+    }
     const double x = point.x;
     if (path == KernelPath::Lanes4 && !kernel_path_available(path)) path = KernelPath::Lanes2;
 
     for (int begin = 0; begin < count; begin += CHUNK) {
         const int end = begin + CHUNK < count ? begin + CHUNK : count;
-        FractionStart start[CHUNK];
         Pending pending[CHUNK];
         // The set-up in stages over the chunk, so that the evaluations'
         // independent chains of logarithms and exponentials overlap.
@@ -101,15 +137,11 @@ void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* 
             pending[lanes] = {i, exp_guarded(L), choose_tail(x, a, b)};
             ++lanes;
         }
-        for (int l = 0; l < lanes; ++l) {
-            Tail const& tail = pending[l].tail;
-            start[l] = fraction_start(tail.pp, tail.q, tail.y);
-        }
         if (lanes == 0) continue;
 
         double estimate[CHUNK];
         std::int32_t outcome[CHUNK];
-        run_fractions(path, pending, start, lanes, estimate, outcome);
+        run_fractions(path, pending, lanes, estimate, outcome);
 
         for (int l = 0; l < lanes; ++l) {
             Pending const& w = pending[l];

@@ -61,9 +61,15 @@ struct BinomialWalk {
     BinomialLanes* lanes;  // null on the reference path
 };
 
+// log_gamma(x), from the call's memo on the lane path: the first term's
+// values are also log_beta's in the kernels (n1 = n2, small parameters).
+double walk_log_gamma(BinomialWalk const& w, double x) {
+    return w.lanes != nullptr ? memo_log_gamma(&w.lanes->memo, x) : log_gamma(x);
+}
+
 double log_term(BinomialWalk const& w, double k) {
-    const double g_k = log_gamma(1.0 + k);
-    const double g_nk = log_gamma((1.0 + w.n1) - k);
+    const double g_k = walk_log_gamma(w, 1.0 + k);
+    const double g_nk = walk_log_gamma(w, (1.0 + w.n1) - k);
     return (((w.g_n + k * w.ln_p) + (w.n1 - k) * w.ln_not_p) - g_k) - g_nk;
 }
 
@@ -115,14 +121,24 @@ void evaluate_second_stages(BinomialWalk const& w, double k, double t, double su
 void first_stage_with_short_walk(BinomialWalk const& w, double a, double b, double first, double last) {
     BinomialLanes* const lanes = w.lanes;
     constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
-    count_walk::KernelJob jobs[SPAN + 1] = {{a, b}};
+    count_walk::KernelJob jobs[SPAN + 1];
+    jobs[0] = {a, b};
     int n = 1;
+    // For each held count of the batch, its job in jobs[]: a count asking
+    // for the first stage's parameters (n1 = n2, k = c2 - c1) shares job 0.
+    int job_of[SPAN];
     const bool short_walk = count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
     if (short_walk) {
         const int span = count_walk::hold_every_kernel_count(w, first, last, &lanes->batch);
         for (int i = 0; i < span; ++i) {
             if (!lanes->batch.held[i]) continue;
-            jobs[n++] = kernel_job(w, first - i);
+            const count_walk::KernelJob job = kernel_job(w, first - i);
+            if (job.u == a && job.v == b) {
+                job_of[i] = 0;
+                continue;
+            }
+            job_of[i] = n;
+            jobs[n++] = job;
         }
     }
     KernelResult results[SPAN + 1];
@@ -130,7 +146,9 @@ void first_stage_with_short_walk(BinomialWalk const& w, double a, double b, doub
     lanes->first = results[0];
     lanes->first_a = a;
     lanes->first_b = b;
-    if (short_walk) count_walk::take_results(results + 1, &lanes->batch);
+    if (!short_walk) return;
+    for (int i = 0; i < lanes->batch.span; ++i)
+        if (lanes->batch.held[i]) lanes->batch.result[i] = results[job_of[i]];
 }
 
 bool second_stage_kernel(BinomialWalk const& w, double k, double t, double sum, double* q) {
@@ -201,8 +219,9 @@ std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialLanes* lanes
 
     if (!count_walk::walk_can_contribute(w, first, last)) return STATUS_OK;
 
-    w.g_n = log_gamma(1.0 + n1);
-    w.ln_p = std::log(p);
+    w.g_n = walk_log_gamma(w, 1.0 + n1);
+    // 0 < p < 1 here, so the lane path's point holds std::log(p).
+    w.ln_p = lanes != nullptr ? lanes->point.log_x : std::log(p);
     w.ln_not_p = std::log(1.0 - p);
 
     const double mode = std::floor((n1 + 1.0) * p);
@@ -212,21 +231,29 @@ std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialLanes* lanes
 }  // namespace
 
 // True when the call needs at most FEW_KERNELS beta_ratio evaluations (the
-// first stage and a short walk's counts), too few to fill the lanes and repay
-// the batch's set-up: the reference path is then the faster. Range tests
-// alone decide; either path gives the same bits.
+// first stage and a short walk's counts), all different, too few to fill the
+// lanes and repay the batch's set-up: the reference path is then the faster.
+// A count asking for the first stage's parameters (n1 = n2, k = c2 - c1)
+// takes the first stage's result on the lane path, which saves a whole
+// evaluation, more than the set-up costs. Range tests alone decide; either
+// path gives the same bits.
 bool few_kernels(AcceptancePlan const& plan) {
     const double r1_below = plan.r1 - 1.0;
     const double first = r1_below < plan.n1 ? r1_below : plan.n1;
     const double last = plan.c1 + 1.0;
     if (!(first - last < SHORT_WALK)) return false;
-    int kernels = plan.c1 < plan.n1 ? 1 : 0;
+    const bool first_stage = plan.c1 < plan.n1;
+    int kernels = first_stage ? 1 : 0;
     // At most SHORT_WALK counts; beyond 2^53 stepping by one stalls, so the
     // loop counts its passes.
     double k = first;
     for (int i = 0; i < SHORT_WALK && k >= last; ++i, k = k - 1.0) {
         const double x = plan.c2 - k;
-        if (x >= 0.0 && x < plan.n2) ++kernels;
+        if (!(x >= 0.0 && x < plan.n2)) continue;
+        // The parameters of kernel_job and of the first stage.
+        if (first_stage && (1.0 + plan.c2) - k == plan.c1 + 1.0 && (plan.n2 - plan.c2) + k == plan.n1 - plan.c1)
+            return false;
+        ++kernels;
     }
     return kernels <= FEW_KERNELS;
 }

@@ -240,6 +240,40 @@ TEST(KernelPaths, EveryRoundingModeGivesTheReferenceBits) {
     EXPECT_GT(compared, scaled(30000));
 }
 
+// Small binomial plans with n1 = n2 whose walk reaches the count
+// k = c2 - c1, whose second stage asks for the first stage's beta_ratio
+// (the lane path takes the first stage's result there), with walks of one
+// to a dozen counts around it, and the same plans with n2 = n1 + 1 (no
+// count repeats the first stage); p from 1e-12 to 0.9 and subnormal. Under
+// every rounding mode: the log-gamma values and the result the call shares
+// are those of the same mode.
+TEST(KernelPaths, WalkCountsRepeatingTheFirstStageGiveTheReferenceBits) {
+    Random rng{8088};
+    std::vector<Plan> plans;
+    for (int i = 0; i < scaled(4000); ++i) {
+        Plan pl{};
+        pl.binomial = true;
+        pl.plan.n1 = rng.whole(1.0, 60.0);
+        pl.plan.n2 = pl.plan.n1 + (i % 4 == 3 ? 1.0 : 0.0);
+        pl.plan.c1 = rng.whole(0.0, std::fmin(pl.plan.n1 - 1.0, 12.0));
+        const double walk = rng.whole(1.0, i % 2 == 0 ? 3.0 : 12.0);
+        pl.plan.r1 = pl.plan.c1 + 1.0 + walk;
+        // k = c2 - c1 within [c1 + 1, c1 + walk].
+        pl.plan.c2 = 2.0 * pl.plan.c1 + rng.whole(1.0, walk);
+        const double pick = rng.uniform();
+        pl.p = pick < 0.05 ? std::ldexp(rng.uniform() + 0.5, -static_cast<int>(rng.whole(1023.0, 1074.0)))
+                           : 0.9 * std::pow(10.0, -12.0 * rng.uniform());
+        plans.push_back(pl);
+    }
+    int compared = 0;
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        expect_same_on_every_path(plans, &compared);
+        std::fesetround(FE_TONEAREST);
+    }
+    EXPECT_GT(compared, scaled(4000) * 4);
+}
+
 // The committed table of plans, through the whole evaluation (screening,
 // truncation, the model and the clamp) on each path.
 TEST(KernelPaths, CommittedPlanTableGivesTheReferenceBits) {
