@@ -9,6 +9,8 @@
 // The sums then run in lanes (or, when too few, one after the other) and are
 // complemented here as hyper_cdf does. An argument outside the range is left
 // to hyper_cdf itself.
+#include <utility>
+
 #include "numeric/hyper_cdf_steps.h"
 #include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
@@ -22,9 +24,12 @@ using namespace hyper_cdf_steps;
 constexpr int CHUNK = 64;
 
 // Sums in lanes pay for their scheduling (a lane's end read as a mask, the
-// next sum blended in) only when several run side by side; fewer than this
-// run one after the other as hyper_cdf runs them.
+// next sum blended in) only when several long ones run side by side. A sum
+// from x has at most x terms after the first, so one from x below
+// SHORT_SUM_POINT is short; when fewer than FEWEST_LANE_SUMS sums are long,
+// they all run one after the other as hyper_cdf runs them.
 constexpr int FEWEST_LANE_SUMS = 3;
+constexpr double SHORT_SUM_POINT = 4.0;
 
 void run_tails(KernelPath path, TailStart const* start, int count, double* sum) {
     if (path == KernelPath::Lanes4) {
@@ -146,11 +151,20 @@ void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of,
         }
         if (lanes == 0) continue;
 
+        // The long sums to the front, in lanes when there are enough of them.
+        int long_sums = 0;
+        for (int l = 0; l < lanes; ++l) {
+            if (!(start[l].x >= SHORT_SUM_POINT)) continue;
+            std::swap(start[l], start[long_sums]);
+            std::swap(job[l], job[long_sums]);
+            std::swap(point[l], point[long_sums]);
+            ++long_sums;
+        }
+        if (long_sums < FEWEST_LANE_SUMS) long_sums = 0;
         double sum[CHUNK];
-        if (lanes >= FEWEST_LANE_SUMS) {
-            run_tails(path, start, lanes, sum);
-        } else {
-            for (int l = 0; l < lanes; ++l) sum[l] = tail_sum(start[l].T, {start[l].u, start[l].v, start[l].w}, start[l].x);
+        if (long_sums > 0) run_tails(path, start, long_sums, sum);
+        for (int l = long_sums; l < lanes; ++l) {
+            sum[l] = tail_sum(start[l].T, {start[l].u, start[l].v, start[l].w}, start[l].x);
         }
         for (int l = 0; l < lanes; ++l) out[job[l]].value = complemented(point[l], sum[l]);
     }

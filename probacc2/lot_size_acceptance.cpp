@@ -117,7 +117,8 @@ void evaluate_second_stages(LotSizeWalk const& w, double k, double t, double sum
 void first_stage_with_short_walk(LotSizeWalk const& w, double c1, double first, double last) {
     LotSizeLanes* const lanes = w.lanes;
     constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
-    count_walk::KernelJob jobs[SPAN + 1] = {{w.n1, c1}};
+    count_walk::KernelJob jobs[SPAN + 1];  // only the n filled are read (not cleared: a kilobyte per call)
+    jobs[0] = {w.n1, c1};
     int n = 1;
     const bool short_walk =
         w.N <= LARGEST_PARAMETER && count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
