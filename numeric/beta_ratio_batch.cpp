@@ -11,6 +11,9 @@
 // parameter not above 0 or NaN, a denominator the lanes do not carry) is
 // left to beta_ratio itself, from the start; a fraction that does not settle
 // within the pass limit goes to beta_ratio's fallback step.
+//
+// beta_ratio_at is one evaluation the same way, its fraction in the kernel's
+// own loop; a batch of one is that.
 #include <cmath>
 
 #include "numeric/beta_ratio_steps.h"
@@ -53,33 +56,6 @@ void run_fractions(KernelPath path, Pending const* pending, int count, double* e
     }
 }
 
-// A batch of one: beta_ratio's own steps with the shared logarithms and the
-// memo's log_beta, the fraction in the kernel's loop.
-void evaluate_one(BetaPoint const& point, double a, double b, KernelPath path, KernelMemo* memo, KernelResult* r) {
-    const double x = point.x;
-    if (path == KernelPath::Reference || !ordinary(x, a, b) || a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
-        r->code = beta_ratio(x, a, b, &r->value, &r->density);
-        return;
-    }
-    const double L = log_density(a, b, point.log_x, point.log_not_x, memo_log_beta(memo, a, b));
-    if (L < EXP_UNDERFLOW_THRESHOLD) {
-        r->density = 0.0;
-        r->value = underflow_ratio(x, a, b);
-        r->code = BETA_RATIO_OK;
-        return;
-    }
-    const double e = exp_guarded(L);
-    const Tail tail = choose_tail(x, a, b);
-    double F;
-    if (!continued_fraction(tail.pp, tail.q, tail.y, &F)) {
-        r->code = unsettled_fraction(x, a, b, e, &r->value, &r->density);
-        return;
-    }
-    r->value = clamped_ratio(ratio_from_fraction(tail, e, F));
-    r->density = e;
-    r->code = BETA_RATIO_OK;
-}
-
 }  // namespace
 
 BetaPoint beta_point(double x) {
@@ -89,10 +65,36 @@ BetaPoint beta_point(double x) {
     return {x, std::log(x), log1p_series(-x)};
 }
 
+void beta_ratio_at(BetaPoint const& point, double a, double b, KernelMemo* memo, KernelResult* out) {
+    const double x = point.x;
+    if (!ordinary(x, a, b) || a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
+        out->code = beta_ratio(x, a, b, &out->value, &out->density);
+        return;
+    }
+    const double log_b = memo != nullptr ? memo_log_beta(memo, a, b) : log_beta(a, b);
+    const double L = log_density(a, b, point.log_x, point.log_not_x, log_b);
+    if (L < EXP_UNDERFLOW_THRESHOLD) {
+        out->density = 0.0;
+        out->value = underflow_ratio(x, a, b);
+        out->code = BETA_RATIO_OK;
+        return;
+    }
+    const double e = exp_guarded(L);
+    const Tail tail = choose_tail(x, a, b);
+    double F;
+    if (!continued_fraction(tail.pp, tail.q, tail.y, &F)) {
+        out->code = unsettled_fraction(x, a, b, e, &out->value, &out->density);
+        return;
+    }
+    out->value = clamped_ratio(ratio_from_fraction(tail, e, F));
+    out->density = e;
+    out->code = BETA_RATIO_OK;
+}
+
 void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* b_of, int count, KernelPath path,
                       KernelMemo* memo, KernelResult* out) {
-    if (count == 1) {
-        evaluate_one(point, a_of[0], b_of[0], path, memo, out);
+    if (count == 1 && path != KernelPath::Reference) {
+        beta_ratio_at(point, a_of[0], b_of[0], memo, out);
         return;
     }
     const double x = point.x;

@@ -30,7 +30,7 @@ std::uint64_t bits_of(double x) {
 // f(x) from the table whose slot index is the top 64 - SHIFT bits of the
 // hashed argument.
 template <int SHIFT>
-double remembered(std::uint64_t* filled, std::uint64_t* keys, double* values, double x, double (*f)(double)) {
+[[gnu::always_inline]] inline double remembered(std::uint64_t* filled, std::uint64_t* keys, double* values, double x, double (*f)(double)) {
     const std::uint64_t key = bits_of(x);
     const unsigned slot = static_cast<unsigned>((key * HASH_MULTIPLIER) >> SHIFT);
     const std::uint64_t bit = std::uint64_t{1} << slot;

@@ -24,8 +24,9 @@ double stirling_tail(double x);
 inline constexpr double STIRLING_FROM = 15.0;
 
 // ln(1 + x) for x > -1, with a rational form in w = 2x / (2 + x) for
-// |x| <= 1/32.
+// |x| <= LOG1P_SERIES_SWITCH, std::log(x + 1.0) above.
 double log1p_series(double x);
+inline constexpr double LOG1P_SERIES_SWITCH = 0x1p-5;  // 0.03125
 
 // ln B(a, b); LOG_BETA_SENTINEL when a <= 0 or b <= 0.
 double log_beta(double a, double b);

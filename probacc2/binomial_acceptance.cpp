@@ -38,18 +38,24 @@ namespace {
 // Walks of fewer counts than this have their second stages evaluated with
 // the first stage.
 constexpr double SHORT_WALK = 8.0;
-// Calls with at most this many beta_ratio evaluations take the reference path.
-constexpr int FEW_KERNELS = 3;
+// Calls with at most this many beta_ratio evaluations evaluate them one at
+// a time with the shared values (the lean path); more go to the lanes.
+constexpr double FEW_KERNELS = 3.0;
 
-// The lane path's state of one call: the shared logarithms of p, the memo,
-// the first stage's kernel result and the batch of second stages.
-struct BinomialLanes {
-    KernelPath path;
+// What the evaluations of one call share on the lean and lane paths: the
+// logarithms of p, the memo of log-gamma values and the first stage's
+// kernel result.
+struct BinomialShared {
     BetaPoint point;
     KernelMemo memo;
     double first_a, first_b;  // the first stage's parameters, when it needed the kernel
     KernelResult first;
-    double last;              // the walk's lowest count
+};
+
+// The lane path's batch of second stages.
+struct BinomialLanes {
+    KernelPath path;
+    double last;  // the walk's lowest count
     count_walk::SecondStageBatch batch;
 };
 
@@ -58,13 +64,15 @@ struct BinomialWalk {
     double ln_p;       // log(p)
     double ln_not_p;   // log(1 - p)
     double g_n;        // log_gamma(1 + n1)
-    BinomialLanes* lanes;  // null on the reference path
+    BinomialShared* shared;  // null on the reference path
+    BinomialLanes* lanes;    // null on the reference and lean paths
 };
 
-// log_gamma(x), from the call's memo on the lane path: the first term's
-// values are also log_beta's in the kernels (n1 = n2, small parameters).
+// log_gamma(x), from the call's memo on the lean and lane paths: the first
+// term's values are also log_beta's in the kernels (n1 = n2, small
+// parameters).
 double walk_log_gamma(BinomialWalk const& w, double x) {
-    return w.lanes != nullptr ? memo_log_gamma(&w.lanes->memo, x) : log_gamma(x);
+    return w.shared != nullptr ? memo_log_gamma(&w.shared->memo, x) : log_gamma(x);
 }
 
 double log_term(BinomialWalk const& w, double k) {
@@ -98,21 +106,21 @@ bool needs_kernel(BinomialWalk const& w, double k) {
 count_walk::KernelJob kernel_job(BinomialWalk const& w, double k) { return {(1.0 + w.c2) - k, (w.n2 - w.c2) + k}; }
 
 // beta_ratio for the jobs at p.
-void evaluate_jobs(BinomialLanes* lanes, count_walk::KernelJob const* jobs, int n, KernelResult* out) {
+void evaluate_jobs(BinomialWalk const& w, count_walk::KernelJob const* jobs, int n, KernelResult* out) {
     constexpr int SPAN = count_walk::SecondStageBatch::SPAN + 1;
     double a[SPAN];
     double b[SPAN];
     for (int i = 0; i < n; ++i) a[i] = jobs[i].u, b[i] = jobs[i].v;
-    beta_ratio_batch(lanes->point, a, b, n, lanes->path, &lanes->memo, out);
+    beta_ratio_batch(w.shared->point, a, b, n, w.lanes->path, &w.shared->memo, out);
 }
 
 // The kernels of the counts the walk is predicted to ask for next.
 void evaluate_second_stages(BinomialWalk const& w, double k, double t, double sum) {
-    BinomialLanes* const lanes = w.lanes;
+    BinomialShared const* const shared = w.shared;
     count_walk::evaluate_predicted(
-        w, k, t, sum, lanes->last, {lanes->first_a, lanes->first_b}, lanes->first, &lanes->batch,
+        w, k, t, sum, w.lanes->last, {shared->first_a, shared->first_b}, shared->first, &w.lanes->batch,
         [&w](double count) { return kernel_job(w, count); },
-        [lanes](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(lanes, jobs, n, out); });
+        [&w](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(w, jobs, n, out); });
 }
 
 // The first stage's kernel; when the walk is short, its second stages are
@@ -142,10 +150,10 @@ void first_stage_with_short_walk(BinomialWalk const& w, double a, double b, doub
         }
     }
     KernelResult results[SPAN + 1];
-    evaluate_jobs(lanes, jobs, n, results);
-    lanes->first = results[0];
-    lanes->first_a = a;
-    lanes->first_b = b;
+    evaluate_jobs(w, jobs, n, results);
+    w.shared->first = results[0];
+    w.shared->first_a = a;
+    w.shared->first_b = b;
     if (!short_walk) return;
     for (int i = 0; i < lanes->batch.span; ++i)
         if (lanes->batch.held[i]) lanes->batch.result[i] = results[job_of[i]];
@@ -161,6 +169,19 @@ bool second_stage_kernel(BinomialWalk const& w, double k, double t, double sum, 
         }
         if (r->code != BETA_RATIO_OK) return false;
         ratio = r->value;
+    } else if (w.shared != nullptr) {
+        // One at a time; a count asking for the first stage's parameters
+        // takes its result.
+        BinomialShared* const shared = w.shared;
+        const count_walk::KernelJob job = kernel_job(w, k);
+        KernelResult r;
+        if (job.u == shared->first_a && job.v == shared->first_b) {
+            r = shared->first;
+        } else {
+            beta_ratio_at(shared->point, job.u, job.v, &shared->memo, &r);
+        }
+        if (r.code != BETA_RATIO_OK) return false;
+        ratio = r.value;
     } else {
         double density;
         if (beta_ratio(w.p, (1.0 + w.c2) - k, (w.n2 - w.c2) + k, &ratio, &density) != BETA_RATIO_OK) return false;
@@ -175,8 +196,10 @@ bool second_stage_refused(BinomialWalk const& w, double k) {
     return (1.0 + w.c2) - k > LARGEST_PARAMETER || (w.n2 - w.c2) + k > LARGEST_PARAMETER;
 }
 
-// The evaluation; lanes is null on the reference path.
-std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialLanes* lanes, double* result) {
+// The evaluation; shared and lanes are null on the reference path, lanes
+// on the lean path.
+std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialShared* shared, BinomialLanes* lanes,
+                      double* result) {
     if (p == 0.0) {
         *result = 1.0;
         return STATUS_OK;
@@ -191,13 +214,13 @@ std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialLanes* lanes
     const double r1_below = plan.r1 - 1.0;
     const double first = r1_below < n1 ? r1_below : n1;
     const double last = plan.c1 + 1.0;
-    BinomialWalk w{plan.c2, n1, plan.n2, p, 0.0, 0.0, 0.0, lanes};
-    if (lanes != nullptr) {
-        lanes->point = beta_point(p);
-        lanes->last = last;
+    BinomialWalk w{plan.c2, n1, plan.n2, p, 0.0, 0.0, 0.0, shared, lanes};
+    if (shared != nullptr) {
+        shared->point = beta_point(p);
         // No kernel result yet: no count's parameters compare equal to NaN.
-        lanes->first_a = lanes->first_b = NAN;
+        shared->first_a = shared->first_b = NAN;
     }
+    if (lanes != nullptr) lanes->last = last;
 
     // First stage, Prob(x1 <= c1).
     double first_stage = 1.0;
@@ -208,8 +231,14 @@ std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialLanes* lanes
         const double b = n1 - plan.c1;
         if (lanes != nullptr) {
             first_stage_with_short_walk(w, a, b, first, last);
-            if (lanes->first.code != BETA_RATIO_OK) return STATUS_BAD_ARGUMENT;
-            ratio = lanes->first.value;
+            if (shared->first.code != BETA_RATIO_OK) return STATUS_BAD_ARGUMENT;
+            ratio = shared->first.value;
+        } else if (shared != nullptr) {
+            beta_ratio_at(shared->point, a, b, &shared->memo, &shared->first);
+            shared->first_a = a;
+            shared->first_b = b;
+            if (shared->first.code != BETA_RATIO_OK) return STATUS_BAD_ARGUMENT;
+            ratio = shared->first.value;
         } else if (beta_ratio(p, a, b, &ratio, &density) != BETA_RATIO_OK) {
             return STATUS_BAD_ARGUMENT;
         }
@@ -220,47 +249,47 @@ std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialLanes* lanes
     if (!count_walk::walk_can_contribute(w, first, last)) return STATUS_OK;
 
     w.g_n = walk_log_gamma(w, 1.0 + n1);
-    // 0 < p < 1 here, so the lane path's point holds std::log(p).
-    w.ln_p = lanes != nullptr ? lanes->point.log_x : std::log(p);
-    w.ln_not_p = std::log(1.0 - p);
+    // 0 < p < 1 here, so the shared point holds std::log(p).
+    w.ln_p = shared != nullptr ? shared->point.log_x : std::log(p);
+    // Above its switch point log1p_series(-p) is std::log(-p + 1.0), the same
+    // double as std::log(1.0 - p): x - y is x + (-y), and addition commutes.
+    w.ln_not_p = shared != nullptr && p > LOG1P_SERIES_SWITCH ? shared->point.log_not_x : std::log(1.0 - p);
 
     const double mode = std::floor((n1 + 1.0) * p);
     return count_walk::walk_counts(w, first, last, mode, result);
 }
 
-}  // namespace
-
 // True when the call needs at most FEW_KERNELS beta_ratio evaluations (the
-// first stage and a short walk's counts), all different, too few to fill the
-// lanes and repay the batch's set-up: the reference path is then the faster.
-// A count asking for the first stage's parameters (n1 = n2, k = c2 - c1)
-// takes the first stage's result on the lane path, which saves a whole
-// evaluation, more than the set-up costs. Range tests alone decide; either
-// path gives the same bits.
+// first stage and a short walk's counts), too few to fill the lanes and
+// repay the batch's set-up: they are then evaluated one at a time with the
+// shared values. A count asking for the first stage's parameters (n1 = n2,
+// k = c2 - c1) takes the first stage's result and is not counted. Range
+// tests alone decide, in closed form (no loop whose length a branch
+// predictor would have to learn); every path gives the same bits.
 bool few_kernels(AcceptancePlan const& plan) {
     const double r1_below = plan.r1 - 1.0;
     const double first = r1_below < plan.n1 ? r1_below : plan.n1;
     const double last = plan.c1 + 1.0;
-    if (!(first - last < SHORT_WALK)) return false;
-    const bool first_stage = plan.c1 < plan.n1;
-    int kernels = first_stage ? 1 : 0;
-    // At most SHORT_WALK counts; beyond 2^53 stepping by one stalls, so the
-    // loop counts its passes.
-    double k = first;
-    for (int i = 0; i < SHORT_WALK && k >= last; ++i, k = k - 1.0) {
-        const double x = plan.c2 - k;
-        if (!(x >= 0.0 && x < plan.n2)) continue;
-        // The parameters of kernel_job and of the first stage.
-        if (first_stage && (1.0 + plan.c2) - k == plan.c1 + 1.0 && (plan.n2 - plan.c2) + k == plan.n1 - plan.c1)
-            return false;
-        ++kernels;
+    // The walk's counts whose second stage needs the kernel: 0 <= c2 - k < n2.
+    const double top = first < plan.c2 ? first : plan.c2;
+    const double bottom_kernel = (plan.c2 - plan.n2) + 1.0;
+    const double bottom = last > bottom_kernel ? last : bottom_kernel;
+    double kernels = top >= bottom ? (top - bottom) + 1.0 : 0.0;
+    if (plan.c1 < plan.n1) {
+        // The first stage, unless a count repeats its parameters.
+        const double k = plan.c2 - plan.c1;
+        kernels += plan.n1 == plan.n2 && k >= bottom && k <= top ? 0.0 : 1.0;
     }
     return kernels <= FEW_KERNELS;
 }
 
+}  // namespace
+
 std::int32_t binomial_acceptance_on(AcceptancePlan const& plan, double p, KernelPath path, double* result) {
-    if (path == KernelPath::Reference || few_kernels(plan)) return evaluate(plan, p, nullptr, result);
+    if (path == KernelPath::Reference) return evaluate(plan, p, nullptr, nullptr, result);
+    BinomialShared shared;
+    if (few_kernels(plan)) return evaluate(plan, p, &shared, nullptr, result);
     BinomialLanes lanes;
     lanes.path = path;
-    return evaluate(plan, p, &lanes, result);
+    return evaluate(plan, p, &shared, &lanes, result);
 }
