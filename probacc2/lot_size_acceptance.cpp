@@ -110,31 +110,17 @@ void evaluate_second_stages(LotSizeWalk const& w, double k, double t, double sum
         [&w](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(w, jobs, n, out); });
 }
 
-// The first stage's kernel; when the walk is short (and its lot not too
-// large for a term), its second stages are evaluated with it (all of them:
-// the walk has not started, so there is no term to predict from), which
-// fills lanes the walk alone would leave idle.
+// The first stage's kernel, with the second stages of a short walk (whose
+// lot is not too large for a term).
 void first_stage_with_short_walk(LotSizeWalk const& w, double c1, double first, double last) {
     LotSizeLanes* const lanes = w.lanes;
-    constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
-    count_walk::KernelJob jobs[SPAN + 1];  // only the n filled are read (not cleared: a kilobyte per call)
-    jobs[0] = {w.n1, c1};
-    int n = 1;
     const bool short_walk =
         w.N <= LARGEST_PARAMETER && count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
-    if (short_walk) {
-        const int span = count_walk::hold_every_kernel_count(w, first, last, &lanes->batch);
-        for (int i = 0; i < span; ++i) {
-            if (!lanes->batch.held[i]) continue;
-            jobs[n++] = kernel_job(w, first - i);
-        }
-    }
-    KernelResult results[SPAN + 1];
-    evaluate_jobs(w, jobs, n, results);
-    lanes->first = results[0];
+    lanes->first = count_walk::first_stage_with_walk(
+        w, {w.n1, c1}, short_walk, first, last, &lanes->batch, [&w](double count) { return kernel_job(w, count); },
+        [&w](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(w, jobs, n, out); });
     lanes->first_n = w.n1;
     lanes->first_x = c1;
-    if (short_walk) count_walk::take_results(results + 1, &lanes->batch);
 }
 
 bool second_stage_kernel(LotSizeWalk const& w, double k, double t, double sum, double* q) {

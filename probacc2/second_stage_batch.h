@@ -103,10 +103,41 @@ int hold_every_kernel_count(Model const& model, double first, double last, Secon
     return batch->span;
 }
 
-// Stores results, one for each held count in order, into the batch.
-inline void take_results(KernelResult const* results, SecondStageBatch* batch) {
-    for (int i = 0, next = 0; i < batch->span; ++i)
-        if (batch->held[i]) batch->result[i] = results[next++];
+// The first stage's kernel (job first_job) and, when short_walk, the second
+// stages of every count first down to last that needs a kernel, evaluated
+// together by evaluate(jobs, n, out): the walk has not started, so there is
+// no term to predict from, and a short walk's kernels fill lanes the walk
+// alone would leave idle. A count whose job equals the first stage's (n1 =
+// n2 and c2 - k = c1) takes the first stage's result. Returns the first
+// stage's result; the batch holds the walk's.
+template <typename Model, typename Job, typename Evaluate>
+KernelResult first_stage_with_walk(Model const& model, KernelJob first_job, bool short_walk, double first,
+                                   double last, SecondStageBatch* batch, Job job, Evaluate evaluate) {
+    constexpr int SPAN = SecondStageBatch::SPAN;
+    KernelJob jobs[SPAN + 1];  // only the n filled are read (not cleared: a kilobyte per call)
+    jobs[0] = first_job;
+    int n = 1;
+    int job_of[SPAN];  // each held count's job in jobs[]
+    if (short_walk) {
+        const int span = hold_every_kernel_count(model, first, last, batch);
+        for (int i = 0; i < span; ++i) {
+            if (!batch->held[i]) continue;
+            const KernelJob j = job(first - i);
+            if (j.u == first_job.u && j.v == first_job.v) {
+                job_of[i] = 0;
+                continue;
+            }
+            job_of[i] = n;
+            jobs[n++] = j;
+        }
+    }
+    KernelResult results[SPAN + 1];
+    evaluate(jobs, n, results);
+    if (short_walk) {
+        for (int i = 0; i < batch->span; ++i)
+            if (batch->held[i]) batch->result[i] = results[job_of[i]];
+    }
+    return results[0];
 }
 
 }  // namespace count_walk

@@ -240,19 +240,20 @@ TEST(KernelPaths, EveryRoundingModeGivesTheReferenceBits) {
     EXPECT_GT(compared, scaled(30000));
 }
 
-// Small binomial plans with n1 = n2 whose walk reaches the count
-// k = c2 - c1, whose second stage asks for the first stage's beta_ratio
-// (the lane path takes the first stage's result there), with walks of one
-// to a dozen counts around it, and the same plans with n2 = n1 + 1 (no
-// count repeats the first stage); p from 1e-12 to 0.9 and subnormal. Under
-// every rounding mode: the log-gamma values and the result the call shares
-// are those of the same mode.
+// Small plans of both models with n1 = n2 whose walk reaches the count
+// k = c2 - c1, whose second stage asks for the first stage's kernel
+// (beta_ratio or hyper_cdf with the same arguments; the lane path takes the
+// first stage's result there), with walks of one to a dozen counts around
+// it, and the same plans with n2 = n1 + 1 (no count repeats the first
+// stage); p from 1e-12 to 0.9 and subnormal, lots of n1 + n2 to 20 times
+// that with up to three times (c2 + 1) / n1 of them defective. Under every rounding mode: the log-gamma values
+// and the result the call shares are those of the same mode.
 TEST(KernelPaths, WalkCountsRepeatingTheFirstStageGiveTheReferenceBits) {
     Random rng{8088};
     std::vector<Plan> plans;
     for (int i = 0; i < scaled(4000); ++i) {
         Plan pl{};
-        pl.binomial = true;
+        pl.binomial = i % 8 < 4;
         pl.plan.n1 = rng.whole(1.0, 60.0);
         pl.plan.n2 = pl.plan.n1 + (i % 4 == 3 ? 1.0 : 0.0);
         pl.plan.c1 = rng.whole(0.0, std::fmin(pl.plan.n1 - 1.0, 12.0));
@@ -263,6 +264,10 @@ TEST(KernelPaths, WalkCountsRepeatingTheFirstStageGiveTheReferenceBits) {
         const double pick = rng.uniform();
         pl.p = pick < 0.05 ? std::ldexp(rng.uniform() + 0.5, -static_cast<int>(rng.whole(1023.0, 1074.0)))
                            : 0.9 * std::pow(10.0, -12.0 * rng.uniform());
+        if (!pl.binomial) {
+            pl.N = std::floor((pl.plan.n1 + pl.plan.n2) * (1.0 + 19.0 * rng.uniform()));
+            pl.D = std::floor(std::fmin(1.0, 3.0 * (pl.plan.c2 + 1.0) / pl.plan.n1 * rng.uniform()) * pl.N);
+        }
         plans.push_back(pl);
     }
     int compared = 0;
