@@ -28,9 +28,11 @@ std::uint64_t bits_of(double x) {
 }
 
 // f(x) from the table whose slot index is the top 64 - SHIFT bits of the
-// hashed argument.
-template <int SHIFT>
-[[gnu::always_inline]] inline double remembered(std::uint64_t* filled, std::uint64_t* keys, double* values, double x, double (*f)(double)) {
+// hashed argument. Inlined where it is used, so that a lookup costs no call
+// and a hit no more than a few integer operations.
+template <int SHIFT, double (*f)(double)>
+[[gnu::always_inline]] inline double remembered(std::uint64_t* filled, std::uint64_t* keys, double* values,
+                                                double x) {
     const std::uint64_t key = bits_of(x);
     const unsigned slot = static_cast<unsigned>((key * HASH_MULTIPLIER) >> SHIFT);
     const std::uint64_t bit = std::uint64_t{1} << slot;
@@ -42,18 +44,22 @@ template <int SHIFT>
     return value;
 }
 
+[[gnu::always_inline]] inline double remembered_log_gamma(KernelMemo* memo, double x) {
+    return remembered<58, log_gamma>(&memo->log_gamma_filled, memo->log_gamma_key, memo->log_gamma_value, x);
+}
+
+[[gnu::always_inline]] inline double remembered_stirling_tail(KernelMemo* memo, double x) {
+    return remembered<60, stirling_tail>(&memo->stirling_filled, memo->stirling_key, memo->stirling_value, x);
+}
+
 }  // namespace
 
-double memo_log_gamma(KernelMemo* memo, double x) {
-    return remembered<58>(&memo->log_gamma_filled, memo->log_gamma_key, memo->log_gamma_value, x, log_gamma);
-}
+double memo_log_gamma(KernelMemo* memo, double x) { return remembered_log_gamma(memo, x); }
 
-double memo_stirling_tail(KernelMemo* memo, double x) {
-    return remembered<60>(&memo->stirling_filled, memo->stirling_key, memo->stirling_value, x, stirling_tail);
-}
+double memo_stirling_tail(KernelMemo* memo, double x) { return remembered_stirling_tail(memo, x); }
 
 double memo_log_beta(KernelMemo* memo, double a, double b) {
     return log_beta_form(
-        a, b, [memo](double x) { return memo_log_gamma(memo, x); },
-        [memo](double x) { return memo_stirling_tail(memo, x); });
+        a, b, [memo](double x) __attribute__((always_inline)) { return remembered_log_gamma(memo, x); },
+        [memo](double x) __attribute__((always_inline)) { return remembered_stirling_tail(memo, x); });
 }
