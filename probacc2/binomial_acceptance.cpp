@@ -124,39 +124,14 @@ void evaluate_second_stages(BinomialWalk const& w, double k, double t, double su
 }
 
 // The first stage's kernel; when the walk is short, its second stages are
-// evaluated with it (all of them: the walk has not started, so there is no
-// term to predict from), which fills lanes the walk alone would leave idle.
+// evaluated with it (count_walk::first_stage_with_walk).
 void first_stage_with_short_walk(BinomialWalk const& w, double a, double b, double first, double last) {
-    BinomialLanes* const lanes = w.lanes;
-    constexpr int SPAN = count_walk::SecondStageBatch::SPAN;
-    count_walk::KernelJob jobs[SPAN + 1];
-    jobs[0] = {a, b};
-    int n = 1;
-    // For each held count of the batch, its job in jobs[]: a count asking
-    // for the first stage's parameters (n1 = n2, k = c2 - c1) shares job 0.
-    int job_of[SPAN];
     const bool short_walk = count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
-    if (short_walk) {
-        const int span = count_walk::hold_every_kernel_count(w, first, last, &lanes->batch);
-        for (int i = 0; i < span; ++i) {
-            if (!lanes->batch.held[i]) continue;
-            const count_walk::KernelJob job = kernel_job(w, first - i);
-            if (job.u == a && job.v == b) {
-                job_of[i] = 0;
-                continue;
-            }
-            job_of[i] = n;
-            jobs[n++] = job;
-        }
-    }
-    KernelResult results[SPAN + 1];
-    evaluate_jobs(w, jobs, n, results);
-    w.shared->first = results[0];
+    w.shared->first = count_walk::first_stage_with_walk(
+        w, {a, b}, short_walk, first, last, &w.lanes->batch, [&w](double count) { return kernel_job(w, count); },
+        [&w](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(w, jobs, n, out); });
     w.shared->first_a = a;
     w.shared->first_b = b;
-    if (!short_walk) return;
-    for (int i = 0; i < lanes->batch.span; ++i)
-        if (lanes->batch.held[i]) lanes->batch.result[i] = results[job_of[i]];
 }
 
 bool second_stage_kernel(BinomialWalk const& w, double k, double t, double sum, double* q) {
