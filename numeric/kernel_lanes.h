@@ -21,8 +21,9 @@
 // step.
 //
 // The set-up around the loops is scalar and shares values between the
-// evaluations of one call: ln x and ln(1 - x) of beta_ratio's common x, and
-// a memo of log_gamma and stirling_tail values keyed by the exact argument.
+// evaluations of one call: ln x and ln(1 - x) of beta_ratio's common x, a
+// memo of log_gamma and stirling_tail values keyed by the exact argument,
+// and hyper_cdf's log-gamma values of its lot and sample sizes (HyperLot).
 // Every shared value is the one the kernel would compute itself: the same
 // function of the same argument, evaluated in the same call (so under the
 // same rounding mode). Nothing is kept between calls.

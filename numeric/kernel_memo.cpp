@@ -1,8 +1,7 @@
 // kernel_memo: log_gamma and stirling_tail values kept within one call,
 // and log_beta computed from them.
 //
-// The evaluations of one call ask for many of the same values: hyper_cdf's
-// log-gamma values of (N, K, n), which every count of the walk shares;
+// The evaluations of one call ask for many of the same values:
 // log_beta's stirling_tail(a + b), where a + b is the same at every count of
 // the binomial walk, and its three log_gamma values for small parameters,
 // which come back from count to count. The memo is a direct-mapped table
