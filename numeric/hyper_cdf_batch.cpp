@@ -9,8 +9,6 @@
 // The sums then run in lanes (or, when too few, one after the other) and are
 // complemented here as hyper_cdf does. An argument outside the range is left
 // to hyper_cdf itself.
-#include <utility>
-
 #include "numeric/hyper_cdf_steps.h"
 #include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
@@ -24,10 +22,11 @@ using namespace hyper_cdf_steps;
 constexpr int CHUNK = 64;
 
 // Sums in lanes pay for their scheduling (a lane's end read as a mask, the
-// next sum blended in) only when several long ones run side by side. A sum
-// from x has at most x terms after the first, so one from x below
-// SHORT_SUM_POINT is short; when fewer than FEWEST_LANE_SUMS sums are long,
-// they all run one after the other as hyper_cdf runs them.
+// next sum blended in) only when several long ones run side by side. The
+// term ratio u x / (v w) is 0 once u or x has come down to 0, so a sum has
+// at most min(u, x) terms after the first: one with u or x below
+// SHORT_SUM_POINT is short and runs at once, as hyper_cdf runs it; when
+// fewer than FEWEST_LANE_SUMS sums are long, they run so too.
 constexpr int FEWEST_LANE_SUMS = 3;
 constexpr double SHORT_SUM_POINT = 4.0;
 
@@ -39,21 +38,7 @@ void run_tails(KernelPath path, TailStart const* start, int count, double* sum) 
     }
 }
 
-// The five values of the lot of a moved point, from the record; K and n are
-// the point's arguments before the moves (a moved K is N - K, a moved n is
-// N - n, and a move swaps the values of a pair).
-LotValues shared_values(HyperLot* lot, Point const& pt, double K, double n) {
-    double g_N, g_K, g_NK, g_n, g_Nn;
-    hyper_lot_values(lot, pt.N, K, &g_N, &g_K, &g_NK);
-    hyper_sample_values(lot, pt.N, n, &g_n, &g_Nn);
-    const bool K_moved = pt.K != K;
-    const bool n_moved = pt.n != n;
-    return {n_moved ? g_Nn : g_n, K_moved ? g_NK : g_K, g_N, n_moved ? g_n : g_Nn, K_moved ? g_K : g_NK};
-}
-
-}  // namespace
-
-void hyper_lot_values(HyperLot* lot, double N, double K, double* g_N, double* g_K, double* g_NK) {
+inline void lot_values_of(HyperLot* lot, double N, double K, double* g_N, double* g_K, double* g_NK) {
     if (!lot->lot_known) {
         lot->g_N = log_gamma(1.0 + N);
         lot->g_K = log_gamma(1.0 + K);
@@ -65,7 +50,7 @@ void hyper_lot_values(HyperLot* lot, double N, double K, double* g_N, double* g_
     *g_NK = lot->g_NK;
 }
 
-void hyper_sample_values(HyperLot* lot, double N, double n, double* g_n, double* g_Nn) {
+inline void sample_values_of(HyperLot* lot, double N, double n, double* g_n, double* g_Nn) {
     for (int i = 0; i < lot->samples; ++i) {
         if (lot->n[i] == n) {
             *g_n = lot->g_n[i];
@@ -81,6 +66,28 @@ void hyper_sample_values(HyperLot* lot, double N, double n, double* g_n, double*
         lot->g_n[i] = *g_n;
         lot->g_Nn[i] = *g_Nn;
     }
+}
+
+// The five values of the lot of a moved point, from the record; K and n are
+// the point's arguments before the moves (a moved K is N - K, a moved n is
+// N - n, and a move swaps the values of a pair).
+LotValues shared_values(HyperLot* lot, Point const& pt, double K, double n) {
+    double g_N, g_K, g_NK, g_n, g_Nn;
+    lot_values_of(lot, pt.N, K, &g_N, &g_K, &g_NK);
+    sample_values_of(lot, pt.N, n, &g_n, &g_Nn);
+    const bool K_moved = pt.K != K;
+    const bool n_moved = pt.n != n;
+    return {n_moved ? g_Nn : g_n, K_moved ? g_NK : g_K, g_N, n_moved ? g_n : g_Nn, K_moved ? g_K : g_NK};
+}
+
+}  // namespace
+
+void hyper_lot_values(HyperLot* lot, double N, double K, double* g_N, double* g_K, double* g_NK) {
+    lot_values_of(lot, N, K, g_N, g_K, g_NK);
+}
+
+void hyper_sample_values(HyperLot* lot, double N, double n, double* g_n, double* g_Nn) {
+    sample_values_of(lot, N, n, g_n, g_Nn);
 }
 
 void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of, int count, KernelPath path,
@@ -140,31 +147,24 @@ void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of,
                 r->code = hyper_cdf(N, K, n_of[i], x_of[i], &r->value);
                 continue;
             }
-            if (T > SUM_TOLERANCE * T) {
+            if (!(T > SUM_TOLERANCE * T)) {
+                r->value = complemented(pt, T);
+            } else if (s.u < SHORT_SUM_POINT || pt.x < SHORT_SUM_POINT) {
+                r->value = complemented(pt, tail_sum(T, s, pt.x));
+            } else {
                 start[lanes] = {T, s.u, s.v, s.w, pt.x};
                 job[lanes] = i;
                 point[lanes] = pt;
                 ++lanes;
-            } else {
-                r->value = complemented(pt, T);
             }
         }
         if (lanes == 0) continue;
 
-        // The long sums to the front, in lanes when there are enough of them.
-        int long_sums = 0;
-        for (int l = 0; l < lanes; ++l) {
-            if (!(start[l].x >= SHORT_SUM_POINT)) continue;
-            std::swap(start[l], start[long_sums]);
-            std::swap(job[l], job[long_sums]);
-            std::swap(point[l], point[long_sums]);
-            ++long_sums;
-        }
-        if (long_sums < FEWEST_LANE_SUMS) long_sums = 0;
         double sum[CHUNK];
-        if (long_sums > 0) run_tails(path, start, long_sums, sum);
-        for (int l = long_sums; l < lanes; ++l) {
-            sum[l] = tail_sum(start[l].T, {start[l].u, start[l].v, start[l].w}, start[l].x);
+        if (lanes >= FEWEST_LANE_SUMS) {
+            run_tails(path, start, lanes, sum);
+        } else {
+            for (int l = 0; l < lanes; ++l) sum[l] = tail_sum(start[l].T, {start[l].u, start[l].v, start[l].w}, start[l].x);
         }
         for (int l = 0; l < lanes; ++l) out[job[l]].value = complemented(point[l], sum[l]);
     }
