@@ -22,8 +22,8 @@
 //
 // The set-up around the loops is scalar and shares values between the
 // evaluations of one call: ln x and ln(1 - x) of beta_ratio's common x, a
-// memo of log_gamma and stirling_tail values keyed by the exact argument,
-// and hyper_cdf's log-gamma values of its lot and sample sizes (HyperLot).
+// memo of log_gamma values keyed by the exact argument, and hyper_cdf's
+// log-gamma values of its lot and sample sizes (HyperLot).
 // Every shared value is the one the kernel would compute itself: the same
 // function of the same argument, evaluated in the same call (so under the
 // same rounding mode). Nothing is kept between calls.
@@ -45,26 +45,20 @@ bool kernel_path_available(KernelPath path);
 // TIRSOLEK_REFERENCE_KERNELS, otherwise the widest lanes available.
 KernelPath default_kernel_path();
 
-// Memo of log_gamma and stirling_tail values within one call, keyed by the
-// bits of the argument. A lookup either finds the value computed earlier
-// for exactly that argument or computes and keeps it (replacing an older
-// entry of the same slot). Starts empty (a slot is used once its bit in
-// `filled` is set).
+// Memo of log_gamma values within one call, keyed by the bits of the
+// argument. A lookup either finds the value computed earlier for exactly
+// that argument or computes and keeps it (replacing an older entry of the
+// same slot). Starts empty (a slot is used once its bit in `filled` is set).
 struct KernelMemo {
     static constexpr int LOG_GAMMA_SLOTS = 64;
-    static constexpr int STIRLING_SLOTS = 16;
     std::uint64_t log_gamma_filled = 0;
-    std::uint64_t stirling_filled = 0;
     std::uint64_t log_gamma_key[LOG_GAMMA_SLOTS];
     double log_gamma_value[LOG_GAMMA_SLOTS];
-    std::uint64_t stirling_key[STIRLING_SLOTS];
-    double stirling_value[STIRLING_SLOTS];
 };
 
 double memo_log_gamma(KernelMemo* memo, double x);
-double memo_stirling_tail(KernelMemo* memo, double x);
 
-// log_beta(a, b) with its log_gamma and stirling_tail values from the memo.
+// log_beta(a, b) with its log_gamma values from the memo.
 double memo_log_beta(KernelMemo* memo, double a, double b);
 
 // One evaluation's outcome: the kernel's return code and outputs.

@@ -1,13 +1,14 @@
-// kernel_memo: log_gamma and stirling_tail values kept within one call,
-// and log_beta computed from them.
+// kernel_memo: log_gamma values kept within one call, and log_beta
+// computed from them.
 //
-// The evaluations of one call ask for many of the same values:
-// log_beta's stirling_tail(a + b), where a + b is the same at every count of
-// the binomial walk, and its three log_gamma values for small parameters,
-// which come back from count to count. The memo is a direct-mapped table
-// keyed by the argument's bits: a hit returns the value the function gave
-// for exactly that argument earlier in the same call, which is the value it
-// would give again.
+// The binomial evaluations of one call ask for many of the same log-gamma
+// values: log_beta's three for small parameters, which come back from count
+// to count and, with n1 = n2, are the walk's first term's too. The memo is a
+// direct-mapped table keyed by the argument's bits: a hit returns the value
+// the function gave for exactly that argument earlier in the same call,
+// which is the value it would give again. log_beta's stirling_tail values
+// are computed each time: a Stirling tail costs about what a lookup does,
+// and only the one of a + b comes back.
 #include <cstring>
 
 #include "numeric/kernel_lanes.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-// Fibonacci hashing of the argument's bits into 2^6 and 2^4 slots.
+// Fibonacci hashing of the argument's bits into 2^6 slots.
 constexpr std::uint64_t HASH_MULTIPLIER = 0x9E3779B97F4A7C15ull;
-static_assert(KernelMemo::LOG_GAMMA_SLOTS == 64 && KernelMemo::STIRLING_SLOTS == 16);
+static_assert(KernelMemo::LOG_GAMMA_SLOTS == 64);
 
 std::uint64_t bits_of(double x) {
     std::uint64_t bits;
@@ -47,18 +48,12 @@ template <int SHIFT, double (*f)(double)>
     return remembered<58, log_gamma>(&memo->log_gamma_filled, memo->log_gamma_key, memo->log_gamma_value, x);
 }
 
-[[gnu::always_inline]] inline double remembered_stirling_tail(KernelMemo* memo, double x) {
-    return remembered<60, stirling_tail>(&memo->stirling_filled, memo->stirling_key, memo->stirling_value, x);
-}
-
 }  // namespace
 
 double memo_log_gamma(KernelMemo* memo, double x) { return remembered_log_gamma(memo, x); }
 
-double memo_stirling_tail(KernelMemo* memo, double x) { return remembered_stirling_tail(memo, x); }
-
 double memo_log_beta(KernelMemo* memo, double a, double b) {
     return log_beta_form(
         a, b, [memo](double x) __attribute__((always_inline)) { return remembered_log_gamma(memo, x); },
-        [memo](double x) __attribute__((always_inline)) { return remembered_stirling_tail(memo, x); });
+        stirling_tail);
 }

@@ -444,7 +444,6 @@ TEST(KernelPaths, MemoGivesTheFunctionsOwnValues) {
     for (int i = 0; i < 20000; ++i) {
         const double x = rng.uniform() < 0.5 ? rng.whole(0.0, 300.0) : std::ldexp(rng.uniform(), static_cast<int>(rng.whole(-20.0, 40.0)));
         ASSERT_EQ(bits(memo_log_gamma(&memo, x)), bits(log_gamma(x))) << x;
-        ASSERT_EQ(bits(memo_stirling_tail(&memo, x + 15.0)), bits(stirling_tail(x + 15.0))) << x;
         const double y = rng.whole(1.0, 1e6);
         ASSERT_EQ(bits(memo_log_beta(&memo, x, y)), bits(log_beta(x, y))) << x << " " << y;
     }
@@ -452,7 +451,7 @@ TEST(KernelPaths, MemoGivesTheFunctionsOwnValues) {
     EXPECT_EQ(bits(memo_log_gamma(&memo, 1.0)), bits(log_gamma(1.0)));
     EXPECT_EQ(bits(memo_log_gamma(&memo, 0.0)), bits(log_gamma(0.0)));
     KernelMemo fresh;
-    EXPECT_EQ(bits(memo_stirling_tail(&fresh, 1.0)), bits(stirling_tail(1.0)));
+    EXPECT_EQ(bits(memo_log_gamma(&fresh, 1.0)), bits(log_gamma(1.0)));
 }
 
 }  // namespace
