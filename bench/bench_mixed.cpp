@@ -37,20 +37,16 @@
 
 #include "numeric/kernel_lanes.h"
 #include "probacc2/probacc2.h"
+#include "tests/splitmix64.h"
 
 namespace {
 
 constexpr int PLANS = 4096;  // a power of two: the next plan is i & (PLANS - 1)
 
-// splitmix64: a seeded generator whose sequence is the same everywhere.
+// A seeded generator whose sequence is the same everywhere (splitmix64).
 struct Random {
     std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    std::uint64_t next() { return splitmix64_next(&state); }
     // A whole number in [lo, hi].
     double between(int lo, int hi) { return lo + static_cast<double>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
     // A number in [0, 1).

@@ -14,6 +14,7 @@
 
 #include "host/argument_text.h"
 #include "host/refhost.h"
+#include "tests/splitmix64.h"
 #include "reference_data.h"
 
 namespace probacc2_test {
@@ -116,12 +117,7 @@ inline void expect_valid_outcomes(std::vector<std::vector<double>> const& cases)
 // Deterministic across platforms: splitmix64 and explicit mappings.
 struct Random {
     std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    std::uint64_t next() { return splitmix64_next(&state); }
     double uniform() { return static_cast<double>(next() >> 11) * 0x1p-53; }
     double whole(double lo, double hi) { return lo + std::floor(uniform() * (hi - lo + 1.0)); }
 };
