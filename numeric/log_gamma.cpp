@@ -113,6 +113,13 @@ double log_gamma(double x) {
         return std::log(f) + A.log_gamma_1_5;
     }
 
+    // At y = 2 exactly the rational term t (a / (1 + t b)) is a zero that
+    // adds nothing: t = 2 - 2 is +0, except rounding downwards, where it is
+    // -0 but y reaches 2 only from a whole x (each step subtracts 1
+    // exactly), so f = (x - 1)! >= 2 and ln f is not 0. Whole arguments
+    // (the models' factorials) skip the two polynomials and the division.
+    if (y == 2.0) return std::log(f);
+
     if (y - 1.5 < 0.0) {
         const double t = y - 1.0;
         const double a = (((((A.a1_6 * t + A.a1_5) * t + A.a1_4) * t + A.a1_3) * t + A.a1_2) * t + A.a1_1) * t + A.a1_0;
