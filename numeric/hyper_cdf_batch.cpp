@@ -9,10 +9,13 @@
 // The sums then run in lanes (or, when too few, one after the other) and are
 // complemented here as hyper_cdf does. An argument outside the range is left
 // to hyper_cdf itself.
+#include <cmath>
+
 #include "numeric/hyper_cdf_steps.h"
 #include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
+#include "numeric/log_gamma_stirling.h"
 
 namespace {
 
@@ -29,6 +32,42 @@ constexpr int CHUNK = 64;
 // fewer than FEWEST_LANE_SUMS sums are long, they run so too.
 constexpr int FEWEST_LANE_SUMS = 3;
 constexpr double SHORT_SUM_POINT = 4.0;
+
+// The log-gamma values of a chunk's set-up: four at each point, and the
+// record's five of the lot and each new sample size.
+constexpr int CHUNK_VALUES = 4 * CHUNK + 3 + 2 * HyperLot::SAMPLES;
+
+// log_gamma(x[i]) for i < count into out[i]. Arguments in the Stirling range
+// (x >= STIRLING_FROM, where log_gamma goes straight to the series) take
+// their logarithms one by one and the rest of the series two at a time in
+// SSE2 lanes, so that the independent divisions and polynomials of
+// different values overlap; the others go to log_gamma. Every value is
+// log_gamma's, bit for bit.
+void log_gamma_values(double const* x, int count, double* out) {
+    using log_gamma_stirling::LanePair;
+    double big[CHUNK_VALUES + 1], log_big[CHUNK_VALUES + 1];
+    int slot[CHUNK_VALUES + 1];
+    int m = 0;
+    for (int i = 0; i < count; ++i) {
+        if (x[i] >= STIRLING_FROM) {
+            big[m] = x[i];
+            log_big[m] = std::log(x[i]);
+            slot[m++] = i;
+        } else {
+            out[i] = log_gamma(x[i]);
+        }
+    }
+    if (m % 2 == 1) {  // the last lane again, its value written twice
+        big[m] = big[m - 1];
+        log_big[m] = log_big[m - 1];
+        slot[m] = slot[m - 1];
+    }
+    for (int j = 0; j < m; j += 2) {
+        const LanePair v = log_gamma_stirling::log_gamma(LanePair{big[j], big[j + 1]}, LanePair{log_big[j], log_big[j + 1]});
+        out[slot[j]] = v[0];
+        out[slot[j + 1]] = v[1];
+    }
+}
 
 void run_tails(KernelPath path, TailStart const* start, int count, double* sum) {
     if (path == KernelPath::Lanes4) {
@@ -80,6 +119,55 @@ LotValues shared_values(HyperLot* lot, Point const& pt, double K, double n) {
     return {n_moved ? g_Nn : g_n, K_moved ? g_NK : g_K, g_N, n_moved ? g_n : g_Nn, K_moved ? g_K : g_NK};
 }
 
+// Puts into arg the log-gamma arguments of the record's values that the
+// live points of a chunk need and it does not hold yet (the lot's three,
+// then two for each new sample size while it has room), marks them pending,
+// and returns how many. K_of and sample_of are the points' K and n before
+// the moves.
+int record_arguments(HyperLot* lot, Point const* pts, double const* K_of, double const* sample_of, bool const* live,
+                     int count, double* arg) {
+    int m = 0;
+    lot->pending_lot = false;
+    lot->pending_from = lot->samples;
+    for (int i = 0; i < count; ++i) {
+        if (!live[i]) continue;
+        const double N = pts[i].N;
+        if (!lot->lot_known && !lot->pending_lot) {
+            const double K = K_of[i];
+            arg[m++] = 1.0 + N;
+            arg[m++] = 1.0 + K;
+            arg[m++] = (1.0 + N) - K;
+            lot->pending_lot = true;
+        }
+        const double n = sample_of[i];
+        bool held = false;
+        for (int s = 0; s < lot->samples; ++s) held = held || lot->n[s] == n;
+        if (held || lot->samples == HyperLot::SAMPLES) continue;
+        lot->n[lot->samples++] = n;
+        arg[m++] = 1.0 + n;
+        arg[m++] = (1.0 + N) - n;
+    }
+    return m;
+}
+
+// Takes the pending values of the record from value, in the order
+// record_arguments put their arguments.
+void fill_record(HyperLot* lot, double const* value) {
+    int m = 0;
+    if (lot->pending_lot) {
+        lot->g_N = value[m++];
+        lot->g_K = value[m++];
+        lot->g_NK = value[m++];
+        lot->lot_known = true;
+        lot->pending_lot = false;
+    }
+    for (int s = lot->pending_from; s < lot->samples; ++s) {
+        lot->g_n[s] = value[m++];
+        lot->g_Nn[s] = value[m++];
+    }
+    lot->pending_from = lot->samples;
+}
+
 }  // namespace
 
 void hyper_lot_values(HyperLot* lot, double N, double K, double* g_N, double* g_K, double* g_NK) {
@@ -119,12 +207,25 @@ void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of,
             r->code = HYPER_CDF_OK;
             live[i - begin] = true;
         }
+        // The log-gamma values of the chunk's points and those the record
+        // still lacks, evaluated together.
+        double arg[CHUNK_VALUES], value[CHUNK_VALUES];
+        const int record_values = record_arguments(lot, pts, K_of, sample_of, live, end - begin, arg);
+        int count = record_values;
+        for (int i = begin; i < end; ++i) {
+            if (!live[i - begin]) continue;
+            point_arguments(pts[i - begin], &arg[count]);
+            count += 4;
+        }
+        log_gamma_values(arg, count, value);
+        fill_record(lot, value);
         double L_of[CHUNK];
+        count = record_values;
         for (int i = begin; i < end; ++i) {
             if (!live[i - begin]) continue;
             Point const& pt = pts[i - begin];
-            L_of[i - begin] =
-                log_point_probability(pt, shared_values(lot, pt, K_of[i - begin], sample_of[i - begin]), log_gamma);
+            L_of[i - begin] = point_sum(shared_values(lot, pt, K_of[i - begin], sample_of[i - begin]), &value[count]);
+            count += 4;
         }
         int lanes = 0;
         for (int i = begin; i < end; ++i) {

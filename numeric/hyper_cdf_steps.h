@@ -79,14 +79,30 @@ struct LotValues {
     double g_n, g_K, g_N, g_Nn, g_NK;
 };
 
+// The four log-gamma arguments at the point: K - (x - 1), (1 + n) - x,
+// 1 + x and ((1 + N) - n) + x - K, in the order the sum takes their values.
+inline void point_arguments(Point const& pt, double* a) {
+    const double N = pt.N, K = pt.K, n = pt.n, x = pt.x;
+    a[0] = K - (x - 1.0);
+    a[1] = (1.0 + n) - x;
+    a[2] = 1.0 + x;
+    a[3] = ((1.0 + N) - n) + x - K;
+}
+
 // ln P(X = x) = ln C(K, x) + ln C(N - K, n - x) - ln C(N, n), from the five
-// values of the lot and four values of lg (log_gamma) at the point, summed
-// in this order.
+// values of the lot and the log-gamma values v of the point's arguments,
+// summed in this order.
+inline double point_sum(LotValues const& g, double const* v) {
+    return g.g_n + g.g_K - v[0] - v[1] - v[2] - g.g_N + g.g_Nn + g.g_NK - v[3];
+}
+
+// ln P(X = x) with the point's four values from lg (log_gamma).
 template <typename LogGamma>
 double log_point_probability(Point const& pt, LotValues const& g, LogGamma lg) {
-    const double N = pt.N, K = pt.K, n = pt.n, x = pt.x;
-    return g.g_n + g.g_K - lg(K - (x - 1.0)) - lg((1.0 + n) - x) - lg(1.0 + x) - g.g_N + g.g_Nn + g.g_NK -
-           lg(((1.0 + N) - n) + x - K);
+    double a[4];
+    point_arguments(pt, a);
+    const double v[4] = {lg(a[0]), lg(a[1]), lg(a[2]), lg(a[3])};
+    return point_sum(g, v);
 }
 
 // The five values of the lot computed from lg.

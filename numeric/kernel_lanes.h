@@ -100,6 +100,10 @@ struct HyperLot {
     double g_N, g_K, g_NK;  // log_gamma of 1 + N, 1 + K, (1 + N) - K
     int samples = 0;
     double n[SAMPLES], g_n[SAMPLES], g_Nn[SAMPLES];  // log_gamma of 1 + n, (1 + N) - n
+    // While a batch evaluates them together with its points: the lot's
+    // values and the sample sizes from pending_from on.
+    bool pending_lot = false;
+    int pending_from = 0;
 };
 
 // The values of the record's lot, for whole N and K with 0 <= K <= N <=

@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "numeric/kernels.h"
+#include "numeric/log_gamma_stirling.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ namespace {
 struct LogGammaApproximation {
     double lower_limit;       // one ulp above DBL_MIN
     double unit_tolerance;    // two ulp above 2^-53
-    double half_log_two_pi;   // ln(2 pi) / 2
     double log_gamma_1_5;     // ln Gamma(3/2)
     // Near 1: ln Gamma(1 + t) = t A1(t) / (1 + t B1(t)).
     double a1_0, a1_1, a1_2, a1_3, a1_4, a1_5, a1_6;
@@ -46,7 +46,6 @@ struct LogGammaApproximation {
 constexpr LogGammaApproximation LOG_GAMMA_APPROXIMATION = {
     .lower_limit = 0x1.0000000000001p-1022,  // 2.225073858507202e-308
     .unit_tolerance = 0x1.0000000000002p-53,  // 1.110223024625157e-16
-    .half_log_two_pi = 0x1.d67f1c864beb5p-1,  // 0.9189385332046728
     .log_gamma_1_5 = -0x1.eeb95b094c191p-4,  // -0.12078223763524522
     .a1_0 = -0x1.2788cfc6fb619p-1,  // -0.5772156649015329
     .a1_1 = -0x1.9a855bbcd669cp-1,  // -0.8017986934675778
@@ -83,7 +82,7 @@ double log_gamma(double x) {
     if (x <= A.lower_limit) return LOG_GAMMA_SENTINEL;
     if (std::fabs(x - 1.0) < A.unit_tolerance || std::fabs(x - 2.0) < A.unit_tolerance) return 0.0;
     if (x >= STIRLING_FROM) {
-        return ((A.half_log_two_pi - x) + (x - 0.5) * std::log(x)) + stirling_tail(x);
+        return log_gamma_stirling::log_gamma(x, std::log(x));
     }
 
     // Reduction to [1, 2]: Gamma(x) = f Gamma(y).

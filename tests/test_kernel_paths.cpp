@@ -371,7 +371,7 @@ TEST(KernelPaths, BetaRatioBatchGivesBetaRatioBits) {
     const double special_x[] = {0.0, 1.0, -0.5, 1.5, std::nan(""), 1e-300, 0.5};
     for (int round = 0; round < scaled(3000); ++round) {
         const double x = round < 7 ? special_x[round] : (rng.uniform() < 0.5 ? rng.uniform() : std::ldexp(rng.uniform(), -static_cast<int>(rng.whole(1.0, 60.0))));
-        const int count = static_cast<int>(rng.whole(1.0, 40.0));
+        const int count = static_cast<int>(rng.whole(1.0, round % 10 == 0 ? 150.0 : 40.0));
         std::vector<double> a(count), b(count);
         for (int i = 0; i < count; ++i) {
             const double pick = rng.uniform();
@@ -401,7 +401,8 @@ TEST(KernelPaths, BetaRatioBatchGivesBetaRatioBits) {
 // lot's record shared by two batches, with sample sizes that repeat, that
 // are the complements N - n of others, more of them than the record keeps,
 // and a lot or sample of exactly half the lot (where a move leaves the
-// value in place).
+// value in place); some batches longer than the 64 evaluations set up
+// together, so that a later chunk finds the record filled by an earlier one.
 TEST(KernelPaths, HyperCdfBatchGivesHyperCdfBits) {
     Random rng{9191};
     int compared = 0;
