@@ -77,7 +77,6 @@ void append_number(std::string& out, long long n) {
     out.append(buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, n).ptr - buffer));
 }
 
-// Appends the output line of one row; returns the row's exit code.
 // The result, status and message columns of an evaluated row, and its line
 // break; returns the row's exit code.
 int append_outcome(Outcome const& o, Layout const& layout, std::string& out) {
@@ -91,7 +90,8 @@ int append_outcome(Outcome const& o, Layout const& layout, std::string& out) {
     return o.exit_code;
 }
 
-// A row of too_long bytes (0 for one that was read) is refused unread.
+// Appends the output line of one row; returns the row's exit code. A row
+// of too_long bytes (0 for one that was read) is refused unread.
 int format_row(ModuleSession& session, Layout const& layout, long long line, std::string_view text,
                unsigned long long too_long, RowScratch& scratch, std::string& out) {
     const char d = layout.delimiter;

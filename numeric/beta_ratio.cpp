@@ -158,22 +158,7 @@ std::int32_t beta_ratio(double x, double a, double b, double* ratio, double* den
 
     // Log density, with ln(1 - x) from the series form of log1p.
     const double L = log_density(a, b, std::log(x), log1p_series(-x), log_beta(a, b));
-    if (L < EXP_UNDERFLOW_THRESHOLD) {
-        *density = 0.0;
-        *ratio = underflow_ratio(x, a, b);
-        return BETA_RATIO_OK;
-    }
-    // f(1-x; b, a) = f(x; a, b), so e serves both tails.
-    const double e = exp_guarded(L);
-
-    // Small first parameter: the fraction is taken for p + 1.
-    const Tail tail = choose_tail(x, a, b);
-
-    double F;
-    if (!continued_fraction(tail.pp, tail.q, tail.y, &F)) return unsettled_fraction(x, a, b, e, ratio, density);
-    *ratio = clamped_ratio(ratio_from_fraction(tail, e, F));
-    *density = e;
-    return BETA_RATIO_OK;
+    return ratio_from_log_density(x, a, b, L, ratio, density);
 }
 
 std::int32_t beta_ratio_steps::unsettled_fraction(double x, double a, double b, double e, double* ratio,

@@ -74,24 +74,8 @@ void beta_ratio_at(BetaPoint const& point, double a, double b, KernelMemo* memo,
         out->code = beta_ratio(x, a, b, &out->value, &out->density);
         return;
     }
-    const double log_b = memo != nullptr ? memo_log_beta(memo, a, b) : log_beta(a, b);
-    const double L = log_density(a, b, point.log_x, point.log_not_x, log_b);
-    if (L < EXP_UNDERFLOW_THRESHOLD) {
-        out->density = 0.0;
-        out->value = underflow_ratio(x, a, b);
-        out->code = BETA_RATIO_OK;
-        return;
-    }
-    const double e = exp_guarded(L);
-    const Tail tail = choose_tail(x, a, b);
-    double F;
-    if (!continued_fraction(tail.pp, tail.q, tail.y, &F)) {
-        out->code = unsettled_fraction(x, a, b, e, &out->value, &out->density);
-        return;
-    }
-    out->value = clamped_ratio(ratio_from_fraction(tail, e, F));
-    out->density = e;
-    out->code = BETA_RATIO_OK;
+    const double L = log_density(a, b, point.log_x, point.log_not_x, memo_log_beta(memo, a, b));
+    out->code = ratio_from_log_density(x, a, b, L, &out->value, &out->density);
 }
 
 void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* b_of, int count, KernelPath path,

@@ -104,4 +104,25 @@ inline double clamped_ratio(double v) {
     return clamped;
 }
 
+// From the log density L on, for x strictly inside (0, 1): below the
+// exponential's underflow threshold the ratio is 0 or 1 by the side of the
+// mean; otherwise the density e = exp(L) (f(1-x; b, a) = f(x; a, b), so e
+// serves both tails), the fraction on the chosen tail (for p + 1 when the
+// first parameter is small) and the clamped ratio from it, or the fallback
+// step when the fraction does not settle. Returns the kernel's code.
+inline std::int32_t ratio_from_log_density(double x, double a, double b, double L, double* ratio, double* density) {
+    if (L < EXP_UNDERFLOW_THRESHOLD) {
+        *density = 0.0;
+        *ratio = underflow_ratio(x, a, b);
+        return BETA_RATIO_OK;
+    }
+    const double e = exp_guarded(L);
+    const Tail tail = choose_tail(x, a, b);
+    double F;
+    if (!continued_fraction(tail.pp, tail.q, tail.y, &F)) return unsettled_fraction(x, a, b, e, ratio, density);
+    *ratio = clamped_ratio(ratio_from_fraction(tail, e, F));
+    *density = e;
+    return BETA_RATIO_OK;
+}
+
 }  // namespace beta_ratio_steps

@@ -81,9 +81,8 @@ BetaPoint beta_point(double x);
 // 1 the outputs are left as they are, as beta_ratio leaves them.
 void beta_ratio_batch(BetaPoint const& point, double const* a, double const* b, int count, KernelPath path,
                       KernelMemo* memo, KernelResult* out);
-// beta_ratio(point.x, a, b) into out with the point's logarithms and, when
-// memo is not null, log_beta's values from the memo; the fraction in the
-// kernel's own loop.
+// beta_ratio(point.x, a, b) into out with the point's logarithms and
+// log_beta's values from the memo; the fraction in the kernel's own loop.
 void beta_ratio_at(BetaPoint const& point, double a, double b, KernelMemo* memo, KernelResult* out);
 
 // The log-gamma values of hyper_cdf that depend only on its lot (N, K) and
