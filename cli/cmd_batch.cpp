@@ -432,6 +432,8 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
         return usage_error("--delimiter takes ',', ';', '|' or a tab (written \"tab\")", "batch");
     if (scanned.positional.size() > 1) return usage_error("batch reads one file (or standard input)", "batch");
 
+    if (!scanned.positional.empty() && scanned.positional.front().empty())
+        return usage_error("batch needs a file name (or - for standard input), not an empty one", "batch");
     const std::string path = scanned.positional.empty() ? "" : scanned.positional.front();
     std::string error;
     const int fd = open_input(path, &error);

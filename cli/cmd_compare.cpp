@@ -170,7 +170,7 @@ void print_table(Request const& request, std::vector<Compared> const& plans, std
         rows.push_back(row);
     }
     out.write(aligned_table(rows));
-    if (!svg_path.empty()) out.write("\nPlot written to " + svg_path + "\n");
+    if (!svg_path.empty()) out.write("\nPlot written to " + shown_file_name(svg_path) + "\n");
 }
 
 std::string json_any_plan(AnyPlan const& plan) { return plan.single ? json_plan(plan.s) : json_plan(plan.d); }
@@ -262,8 +262,11 @@ int run_compare(std::vector<std::string> const& words, Globals const& globals) {
     Request request;
     if (const int code = read_request(scanned, &request); code != EXIT_OK) return code;
     std::string svg_path;
-    if (scanned.has("--svg"))
+    if (scanned.has("--svg")) {
         svg_path = scanned.options.at("--svg");
+        if (const std::string problem = file_name_problem("--svg", svg_path); !problem.empty())
+            return usage_error(problem, "compare");
+    }
     else if (!scanned.has("--json") && !scanned.has("--no-svg"))
         svg_path = DEFAULT_SVG;
 
@@ -272,7 +275,7 @@ int run_compare(std::vector<std::string> const& words, Globals const& globals) {
     std::string error;
     std::vector<Compared> plans;
     if (const int code = evaluate(session, request, &plans); code != EXIT_OK) return code;
-    if (!svg_path.empty() && !write_file_atomically(svg_path, render(request, plans), &error)) {
+    if (!svg_path.empty() && !write_output_file(svg_path, render(request, plans), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_MODULE;
     }

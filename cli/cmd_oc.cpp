@@ -192,8 +192,11 @@ int read_options(ScannedWords const& scanned, OcRequest* r) {
         return usage_error(std::string("--curve ") + curve_name(r->curve) +
                                " needs a lot size for rectifying inspection: --lot N, or --rectify N",
                            "oc");
-    if (scanned.has("--svg"))
+    if (scanned.has("--svg")) {
         r->svg_path = scanned.options.at("--svg");
+        if (const std::string problem = file_name_problem("--svg", r->svg_path); !problem.empty())
+            return usage_error(problem, "oc");
+    }
     else if (!r->csv && !r->json && !scanned.has("--no-svg"))
         r->svg_path = DEFAULT_SVG;
     return EXIT_OK;
@@ -286,7 +289,7 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
             std::fprintf(stderr, "probacc2: %s\n", describe(failure).c_str());
             return failure.exit_code;
         }
-        if (!write_file_atomically(svg_path, *svg, &error)) {
+        if (!write_output_file(svg_path, *svg, &error)) {
             std::fprintf(stderr, "probacc2: %s\n", error.c_str());
             return EXIT_MODULE;
         }
@@ -297,7 +300,7 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
         print_json(shown, *curve, *rows, svg_path, request.digits);
     } else {
         print_table(shown, *curve, *rows, request.digits);
-        if (!svg_path.empty()) standard_output().write("Plot written to " + svg_path + "\n");
+        if (!svg_path.empty()) standard_output().write("Plot written to " + shown_file_name(svg_path) + "\n");
     }
     return EXIT_OK;
 }

@@ -56,6 +56,8 @@ int read_request(ScannedWords const& scanned, Request* r) {
     r->plan = plan.d;
     if (!scanned.has("--html")) return usage_error("--html FILE is required: the page to write", "report");
     r->html_path = scanned.options.at("--html");
+    if (const std::string problem = file_name_problem("--html", r->html_path); !problem.empty())
+        return usage_error(problem, "report");
     if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &r->digits))
         return usage_error("--digits takes a whole number from 1 to 17", "report");
     if (const int code = read_lot_options(scanned, "report", &r->model); code != EXIT_OK) return code;
@@ -159,7 +161,7 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
 }
 
 std::string text_summary(ReportData const& d, std::string const& path) {
-    std::string s = "Report on the plan " + plan_text(d.plan) + " written to " + path + "\n";
+    std::string s = "Report on the plan " + plan_text(d.plan) + " written to " + shown_file_name(path) + "\n";
     if (d.assessment)
         s += std::string("Producer's risk at the AQL ") + (d.assessment->producer_met ? "met" : "not met") +
              ", consumer's risk at the LTPD " + (d.assessment->consumer_met ? "met" : "not met") + "\n";
@@ -210,7 +212,7 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
     std::string error;
     ReportData data;
     if (const int code = compute(session, request, &data); code != EXIT_OK) return code;
-    if (!write_file_atomically(request.html_path, render_report_html(data), &error)) {
+    if (!write_output_file(request.html_path, render_report_html(data), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_MODULE;
     }

@@ -19,13 +19,12 @@ int dispatch(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (!options_ended && word == "--") options_ended = true;
-        if (!options_ended && word == "--module") {
-            if (i + 1 >= argc) return usage_error("option --module needs a path", "");
-            globals.module_path = argv[++i];
-            continue;
-        }
-        if (!options_ended && word.rfind("--module=", 0) == 0) {
-            globals.module_path = word.substr(9);
+        const bool separate = word == "--module", joined = word.rfind("--module=", 0) == 0;
+        if (!options_ended && (separate || joined)) {
+            if (separate && i + 1 >= argc) return usage_error("option --module needs a path", "");
+            globals.module_path = separate ? argv[++i] : word.substr(9);
+            // An empty path would silently mean the default module.
+            if (globals.module_path.empty()) return usage_error("option --module needs a path, not an empty one", "");
             continue;
         }
         words.push_back(word);

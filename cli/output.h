@@ -1,6 +1,6 @@
 // Everything the tool writes goes through here, so that no write can fail
-// unnoticed: standard output through one checked writer, files through an
-// atomic replace, probabilities through one formatter.
+// unnoticed: standard output through one checked writer, files through one
+// writer that replaces a regular file atomically, probabilities through one formatter.
 //
 //   Output& out = standard_output();
 //   out.write("p,pa\n");                     // buffered; false once any write failed
@@ -8,7 +8,7 @@
 //   return out.finish(EXIT_OK);               // flush; 4 and a message if anything failed
 //
 //   std::string why;
-//   if (!write_file_atomically("oc.svg", svg, &why)) ...  // why: "cannot write oc.svg: ..."
+//   if (!write_output_file("oc.svg", svg, &why)) ...  // why: "cannot write oc.svg: ..."
 #pragma once
 
 #include <string>
@@ -53,12 +53,43 @@ Output& standard_output();
 // platform. Called first thing in main.
 void prepare_standard_streams();
 
-// Writes text to path through a temporary file beside it (same directory,
-// name path + ".tmp" + a unique suffix), renamed over path only once the
-// whole text is written and the file closed. On failure the temporary is
-// removed, path is left as it was, and *error says what failed and why:
-// "cannot write PATH: No space left on device".
-bool write_file_atomically(std::string const& path, std::string_view text, std::string* error);
+// The file outputs (--svg, --html): text written to the file a user names.
+//
+//   "-"                 standard output (through standard_output(), in order
+//                       with everything else the command prints); so are
+//                       /dev/stdout, /dev/fd/1 and /proc/self/fd/1, and
+//                       /dev/stderr and the other descriptors of the process
+//                       are written as they are
+//   a regular file      replaced atomically: the text goes into a temporary
+//                       file beside it (name + ".tmp" + a unique suffix),
+//                       which takes the old file's mode (and its owner and
+//                       group where the system allows it) and is renamed over
+//                       it once the whole text is written and the file closed
+//   no file yet         created the same way, with the usual mode (0666
+//                       less the umask)
+//   a symbolic link     followed, through a chain of links too; the file it
+//                       names at last is written as above, in its own
+//                       directory, and the links stay
+//   a device, a FIFO    written directly, as GNU tools write them (a FIFO
+//   or a terminal       waits for its reader)
+//   a directory,        refused
+//   a socket
+//
+// A temporary file is removed when SIGINT, SIGTERM or SIGHUP ends the
+// process during the write (which then still dies of that signal). On
+// failure the target is left as it was (unless it was being written
+// directly), and *error says what failed and why: "cannot write PATH: No
+// space left on device"; the command then ends with EXIT_MODULE. The file
+// name is in UTF-8 on every platform.
+bool write_output_file(std::string const& path, std::string_view text, std::string* error);
+
+// The file name that means standard output.
+inline constexpr std::string_view STANDARD_OUTPUT_NAME = "-";
+// A file name as messages show it: "standard output" for "-".
+std::string shown_file_name(std::string const& path);
+// The usage message for a file option given an empty file name ("--svg
+// needs a file name, or - for standard output"), or "" for a name.
+std::string file_name_problem(std::string_view option, std::string_view path);
 
 // A probability as printed: digits == 0 gives the shortest decimal that reads
 // back as the same double ("0.1", "1e-05"); 1 to 17 that many significant
