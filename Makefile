@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test install clean dll test-dll
+.PHONY: all build run test install clean dll test-dll web
 
 all: build
 
@@ -52,6 +52,13 @@ dll: $(WIN_BUILD)/CMakeCache.txt
 
 test-dll: dll
 	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
+
+# The page (web/): WEB_BUILD/index.html and its WebAssembly core, built with
+# emscripten; it opens from the file system or any static web server.
+WEB_BUILD ?= build-web
+
+web:
+	JOBS=$(JOBS) sh web/build.sh $(WEB_BUILD)
 
 clean:
 	rm -rf $(BUILD)

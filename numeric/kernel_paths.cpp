@@ -6,21 +6,27 @@
 // switches (xgetbv(0) has the XMM and YMM bits, 1 and 2). The module has no
 // start-up code, so the answer is read on the first call that asks and kept
 // in a relaxed atomic: every thread that reads it computes the same value,
-// so a race costs at most a second reading.
+// so a race costs at most a second reading. WebAssembly (the page's build)
+// has no cpuid and 128-bit vectors at most: there the answer is no.
 #include <atomic>
+#if !defined(__EMSCRIPTEN__)
 #include <cpuid.h>
+#endif
 
 #include "numeric/kernel_lanes.h"
 
 namespace {
 
+enum : int { NOT_READ = 0, WITHOUT_AVX2 = 1, WITH_AVX2 = 2 };
+std::atomic<int> g_avx2_state{NOT_READ};
+
+#if defined(__EMSCRIPTEN__)
+bool read_avx2() { return false; }
+#else
 constexpr unsigned CPUID1_ECX_OSXSAVE = 1u << 27;
 constexpr unsigned CPUID1_ECX_AVX = 1u << 28;
 constexpr unsigned CPUID7_EBX_AVX2 = 1u << 5;
 constexpr unsigned XCR0_XMM_YMM = 0x6u;
-
-enum : int { NOT_READ = 0, WITHOUT_AVX2 = 1, WITH_AVX2 = 2 };
-std::atomic<int> g_avx2_state{NOT_READ};
 
 bool read_avx2() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -33,6 +39,7 @@ bool read_avx2() {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     return (ebx & CPUID7_EBX_AVX2) != 0;
 }
+#endif
 
 bool has_avx2() {
     int state = g_avx2_state.load(std::memory_order_relaxed);

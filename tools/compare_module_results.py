@@ -1,25 +1,40 @@
 #!/usr/bin/env python3
-"""Compares PROBACC2 between the Linux module and the Windows DLL under wine.
+"""Compares PROBACC2 between the Linux module and another build of it.
 
 Writes a deterministic list of argument lists (both models: plans shaped like
 the double-sampling tables, random plans up to large sample sizes, a few
 huge plans that reach the incomplete beta ratio's cube-root approximation,
 and a share of inputs that validation refuses), evaluates it once through the
-Linux build's host/refhost_bits with tirsolek.so and once through the
-Windows build's host/refhost_bits.exe with tirsolek.dll under wine, and
-reports:
+Linux build's host/refhost_bits with tirsolek.so and once through the other
+build, and reports:
 
 - how many calls differ in status or flag bytes (expected: none);
 - by kind of plan and model, the share of calls whose result bits are
   identical and the largest difference between the two results, in units in
   the last place and relative (with the input of the overall largest).
 
+The other build is one of:
+- windows: the Windows build's host/refhost_bits.exe with tirsolek.dll under
+  wine; statuses and flags must agree.
+- wasm: the page's WebAssembly core (build-web/tirsolek_core.js) under node,
+  through web/tests/wasm_bits.cjs; it has no host slots, so no flags.
+  Statuses must agree, and the values too except where the two C runtimes'
+  logarithm and cube root (glibc's and emscripten's musl) round a last bit
+  differently: at most WASM_DIFFERING_SHARE of the calls may differ, each by
+  at most WASM_RELATIVE_BOUND relative. With --emscripten-libm LIB (a shared
+  library of emscripten's own log and cbrt, web/tests/emscripten_libm.cmake
+  builds it) the Linux module runs once more with LIB preloaded, and that run
+  must give the wasm core's result bits on every call: what is left of the
+  differences then is the C runtimes' and nothing of ours.
+
 Usage:
-  tools/compare_module_results.py [--linux-build build] [--windows-build build-win]
+  tools/compare_module_results.py [--linux-build build] [--against windows|wasm]
+                                  [--windows-build build-win] [--web-build build-web]
+                                  [--emscripten-libm LIB]
                                   [--count 100000] [--seed 1] [--keep DIR]
 
-Exit status 0 when statuses and flags agree everywhere, 1 otherwise, 2 when a
-build is missing or a run fails.
+Exit status 0 when the two agree as above, 1 otherwise, 2 when a build is
+missing or a run fails.
 """
 
 import argparse
@@ -39,6 +54,14 @@ PLAN_NUMBERS = [
     (5, 9, 12), (6, 10, 15), (7, 11, 18), (9, 14, 23), (11, 16, 26), (15, 20, 34),
 ]
 SAMPLE_SIZES = [2, 3, 5, 8, 13, 20, 32, 50, 80, 125, 200, 315, 500, 800, 1250, 2000]
+
+# The wasm core against the Linux module: the share of calls whose values may
+# differ, and by how much at most (relative). Seed 1, 1 000 000 calls gave 227
+# (28 without the huge plans), the largest 1.65e-12 relative in a huge plan
+# (sample sizes near 10^7, where a last-bit change of one logarithm moves the
+# sum by thousands of units in the last place), 9e-14 without them.
+WASM_DIFFERING_SHARE = 5e-4
+WASM_RELATIVE_BOUND = 5e-12
 
 
 def bits(x):
@@ -162,18 +185,19 @@ def cache_value(build, name):
     return None
 
 
-def run(command, input_path):
+def run(command, input_path, env=None):
     result = subprocess.run(command + [input_path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            stdin=subprocess.DEVNULL, text=True)
+                            stdin=subprocess.DEVNULL, text=True, env=env)
     if result.returncode != 0:
         sys.stderr.write("%s failed (%d):\n%s" % (" ".join(command), result.returncode, result.stderr))
         sys.exit(2)
     out = []
     for line in result.stdout.splitlines():
-        line = line.strip()
-        if not line:
+        fields = line.split()
+        if not fields:
             continue
-        status, value, flags = line.split()
+        status, value = fields[0], fields[1]
+        flags = fields[2] if len(fields) > 2 else None
         out.append((int(status), int(value, 16), flags))
     return out
 
@@ -188,22 +212,33 @@ def main():
     root = os.path.dirname(here)
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--linux-build", default=os.path.join(root, "build"))
+    ap.add_argument("--against", choices=("windows", "wasm"), default="windows")
     ap.add_argument("--windows-build", default=os.path.join(root, "build-win"))
+    ap.add_argument("--web-build", default=os.path.join(root, "build-web"))
+    ap.add_argument("--emscripten-libm", help="with --against wasm: emscripten's log and cbrt as a shared library")
     ap.add_argument("--count", type=int, default=100000)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--keep", help="directory for the input and the two outputs")
     a = ap.parse_args()
 
     linux_build = os.path.abspath(a.linux_build)
-    windows_build = os.path.abspath(a.windows_build)
     linux_host = os.path.join(linux_build, "host", "refhost_bits")
-    windows_host = os.path.join(windows_build, "host", "refhost_bits.exe")
-    for path in (linux_host, os.path.join(linux_build, "tirsolek.so"), windows_host,
-                 os.path.join(windows_build, "tirsolek.dll")):
+    needed = [linux_host, os.path.join(linux_build, "tirsolek.so")]
+    if a.against == "windows":
+        windows_build = os.path.abspath(a.windows_build)
+        windows_host = os.path.join(windows_build, "host", "refhost_bits.exe")
+        needed += [windows_host, os.path.join(windows_build, "tirsolek.dll")]
+        prefix = cache_value(windows_build, "TIRSOLEK_WINEPREFIX") or os.path.join(windows_build, "wineprefix")
+        other = ["/bin/sh", os.path.join(root, "cmake", "wine-run.sh"), prefix, windows_host,
+                 os.path.join(windows_build, "tirsolek.dll")]
+    else:
+        core = os.path.join(os.path.abspath(a.web_build), "tirsolek_core.js")
+        needed.append(core)
+        other = ["node", os.path.join(root, "web", "tests", "wasm_bits.cjs"), core]
+    for path in needed:
         if not os.path.exists(path):
-            sys.stderr.write("missing: %s (build refhost_bits and tirsolek in both builds)\n" % path)
+            sys.stderr.write("missing: %s (build refhost_bits and tirsolek, and the other build)\n" % path)
             return 2
-    prefix = cache_value(windows_build, "TIRSOLEK_WINEPREFIX") or os.path.join(windows_build, "wineprefix")
 
     rows = inputs(a.count, a.seed)
     work = a.keep or tempfile.mkdtemp(prefix="tirsolek-compare-")
@@ -215,21 +250,21 @@ def main():
             f.write(" ".join("%016x" % bits(x) for x in r) + "\n")
 
     linux = run([linux_host, os.path.join(linux_build, "tirsolek.so")], input_path)
-    windows = run(["/bin/sh", os.path.join(root, "cmake", "wine-run.sh"), prefix, windows_host,
-                   os.path.join(windows_build, "tirsolek.dll")], input_path)
-    if len(linux) != len(rows) or len(windows) != len(rows):
-        sys.stderr.write("output lengths %d and %d for %d inputs\n" % (len(linux), len(windows), len(rows)))
+    theirs = run(other, input_path)
+    if len(linux) != len(rows) or len(theirs) != len(rows):
+        sys.stderr.write("output lengths %d and %d for %d inputs\n" % (len(linux), len(theirs), len(rows)))
         return 2
     if a.keep:
-        for name, out in (("linux.txt", linux), ("windows.txt", windows)):
+        for name, out in (("linux.txt", linux), ("%s.txt" % a.against, theirs)):
             with open(os.path.join(work, name), "w") as f:
                 for s, v, fl in out:
-                    f.write("%d %016x %s\n" % (s, v, fl))
+                    f.write("%d %016x %s\n" % (s, v, fl or "-"))
 
     mismatched = []
+    largest_relative = 0.0
     groups = {}  # (category, model) -> [calls, identical, worst ulps, worst relative, where]
-    for (category, r), (ls, lv, lf), (ws, wv, wf) in zip(rows, linux, windows):
-        if ls != ws or lf != wf:
+    for (category, r), (ls, lv, lf), (ws, wv, wf) in zip(rows, linux, theirs):
+        if ls != ws or (wf is not None and lf != wf):
             mismatched.append((r, (ls, lf), (ws, wf)))
             continue
         g = groups.setdefault((category, "binomial" if len(r) == 6 else "lot-size"), [0, 0, 0, 0.0, None])
@@ -240,6 +275,7 @@ def main():
         ulps = abs(ordered(lv) - ordered(wv))
         x, y = from_bits(lv), from_bits(wv)
         rel = abs(x - y) / max(abs(x), abs(y)) if math.isfinite(x) and math.isfinite(y) else math.inf
+        largest_relative = max(largest_relative, rel)
         if ulps > g[2]:
             g[2], g[3], g[4] = ulps, rel, (r, x, y)
 
@@ -257,7 +293,7 @@ def main():
     print("inputs: %d (seed %d); refused by the module: %d" % (n, a.seed, sum(s != 0 for s, _, _ in linux)))
     print("status or flags differ: %d" % len(mismatched))
     for r, lin, win in mismatched[:10]:
-        print("  %s: linux %s, windows %s" % (r, lin, win))
+        print("  %s: linux %s, %s %s" % (r, lin, a.against, win))
     for key in sorted(groups):
         line("%s %s" % key, [groups[key]])
     realistic = [g for (c, _), g in groups.items() if c != "huge"]
@@ -266,10 +302,30 @@ def main():
     worst = line("all", list(groups.values()))
     if worst[4]:
         r, x, y = worst[4]
-        print("largest difference at %s: linux %r, windows %r" % (r, x, y))
+        print("largest difference at %s: linux %r, %s %r" % (r, x, a.against, y))
     if a.keep:
         print("inputs and outputs in %s" % work)
-    return 1 if mismatched else 0
+    if mismatched:
+        return 1
+    if a.against == "wasm" and a.emscripten_libm:
+        env = dict(os.environ, LD_PRELOAD=os.path.abspath(a.emscripten_libm))
+        same_libm = run([linux_host, os.path.join(linux_build, "tirsolek.so")], input_path, env)
+        unequal = [(r, m[:2], w[:2]) for (_, r), m, w in zip(rows, same_libm, theirs) if m[:2] != w[:2]]
+        print("with emscripten's log and cbrt in the Linux module: %d of %d calls differ in status or value"
+              % (len(unequal), len(rows)))
+        for r, m, w in unequal[:10]:
+            print("  %s: linux %s, wasm %s" % (r, m, w))
+        if len(same_libm) != len(rows) or unequal:
+            return 1
+    if a.against == "wasm":
+        calls = sum(g[0] for g in groups.values())
+        differing = calls - sum(g[1] for g in groups.values())
+        allowed = int(WASM_DIFFERING_SHARE * calls)
+        print("values that differ: %d (at most %d allowed), each by at most %.3g relative (%.3g allowed)"
+              % (differing, allowed, largest_relative, WASM_RELATIVE_BOUND))
+        if differing > allowed or largest_relative > WASM_RELATIVE_BOUND:
+            return 1
+    return 0
 
 
 if __name__ == "__main__":
