@@ -1,0 +1,224 @@
+// The lookup of the standard sampling tables: Table I's code letters, the AQL
+// columns, the cells of Tables III-A to III-C, and plans given by their table
+// reference. The data themselves are in the generated
+// plans/sampling_table_data.cpp.
+#include "plans/sampling_tables.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace plans {
+
+namespace {
+
+constexpr char const* INSPECTION_NAMES[INSPECTION_COUNT] = {"normal", "tightened", "reduced"};
+constexpr char const* LEVEL_NAMES[LEVEL_COUNT] = {"S-1", "S-2", "S-3", "S-4", "I", "II", "III"};
+constexpr char const* DOUBLE_TABLES[INSPECTION_COUNT] = {"Table III-A", "Table III-B", "Table III-C"};
+constexpr char const* SINGLE_TABLES[INSPECTION_COUNT] = {"Table II-A", "Table II-B", "Table II-C"};
+
+std::string lower(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string upper(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string column_list() {
+    std::string s;
+    for (AqlColumn const& c : aql_columns()) s += (s.empty() ? "" : ", ") + std::string(c.label);
+    return s;
+}
+
+}  // namespace
+
+int letter_index(char letter) {
+    for (int i = 0; i < CODE_LETTER_COUNT; ++i)
+        if (CODE_LETTERS[i] == letter) return i;
+    return -1;
+}
+
+char const* inspection_name(Inspection inspection) { return INSPECTION_NAMES[static_cast<int>(inspection)]; }
+char const* level_name(InspectionLevel level) { return LEVEL_NAMES[static_cast<int>(level)]; }
+char const* double_table_name(Inspection inspection) { return DOUBLE_TABLES[static_cast<int>(inspection)]; }
+char const* single_table_name(Inspection inspection) { return SINGLE_TABLES[static_cast<int>(inspection)]; }
+
+std::optional<Inspection> parse_inspection(std::string_view text) {
+    const std::string s = lower(trimmed(text));
+    for (int i = 0; i < INSPECTION_COUNT; ++i)
+        if (s == INSPECTION_NAMES[i]) return static_cast<Inspection>(i);
+    return std::nullopt;
+}
+
+std::optional<InspectionLevel> parse_level(std::string_view text) {
+    std::string s = upper(trimmed(text));
+    if (s.size() == 2 && s[0] == 'S' && s[1] >= '1' && s[1] <= '4') s = std::string("S-") + s[1];
+    if (s == "1") s = "I";
+    if (s == "2") s = "II";
+    if (s == "3") s = "III";
+    for (int i = 0; i < LEVEL_COUNT; ++i)
+        if (s == LEVEL_NAMES[i]) return static_cast<InspectionLevel>(i);
+    return std::nullopt;
+}
+
+std::optional<char> code_letter(std::int64_t lot_size, InspectionLevel level) {
+    for (CodeLetterRow const& row : code_letter_rows())
+        if (lot_size >= row.lot_min && (row.lot_max == 0 || lot_size <= row.lot_max))
+            return row.letters[static_cast<int>(level)];
+    return std::nullopt;
+}
+
+AqlMatch match_aql(double percent) {
+    AqlMatch m;
+    auto columns = aql_columns();
+    for (int i = 0; i < AQL_COLUMN_COUNT; ++i) {
+        const double v = columns[i].percent;
+        if (std::fabs(percent - v) <= 1e-9 * v) {
+            m.column = i;
+            return m;
+        }
+        if (v < percent) m.below = i;
+        if (v > percent && m.above < 0) m.above = i;
+    }
+    return m;
+}
+
+FiveNumbers lot_acceptance_plan(TableDoublePlan const& p) {
+    return {double(p.ac1), double(p.re1), double(p.re2 - 1), double(p.n1), double(p.n2)};
+}
+
+char const* StandardPlan::aql_label() const { return aql_columns()[aql_column].label; }
+
+std::string StandardPlan::reference() const {
+    return std::string(double_table_name(request.inspection)) + ", code letter " + letter + ", AQL " + aql_label();
+}
+
+std::string StandardPlan::arrow_text() const {
+    if (single) return "the table says * (use the single sampling plan)";
+    if (cell->kind == CellKind::arrow_down)
+        return std::string("arrow down: the plan of code letter ") + cell->points_to + " is used";
+    if (cell->kind == CellKind::arrow_up)
+        return std::string("arrow up: the plan of code letter ") + cell->points_to + " is used";
+    return "";
+}
+
+std::string StandardPlan::flag() const { return cell->flag < 0 ? "" : table_flags()[cell->flag]; }
+std::string StandardPlan::source() const { return table_sources()[cell->source]; }
+
+bool StandardPlan::has_reinstatement_gap() const {
+    return single ? single_plan.re > single_plan.ac + 1 : double_plan.re2 > double_plan.ac2 + 1;
+}
+
+StandardLookup look_up_standard_plan(StandardPlanRequest const& request) {
+    StandardLookup out;
+    const std::optional<char> letter = code_letter(request.lot_size, request.level);
+    if (!letter) {
+        out.error = "lot size " + std::to_string(request.lot_size) + " is not in Table I (lots of " +
+                    std::to_string(SMALLEST_TABLE_LOT) + " items or more)";
+        return out;
+    }
+    const AqlMatch m = match_aql(request.aql);
+    if (m.column < 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.10g", request.aql);
+        std::string nearest;
+        if (m.below >= 0 && m.above >= 0)
+            nearest = "the nearest columns are " + std::string(aql_columns()[m.below].label) + " and " +
+                      aql_columns()[m.above].label;
+        else if (m.below >= 0)
+            nearest = "the largest column is " + std::string(aql_columns()[m.below].label);
+        else
+            nearest = "the smallest column is " + std::string(aql_columns()[m.above].label);
+        out.error = "AQL " + std::string(text) + " is not a column of " + double_table_name(request.inspection) +
+                    ": " + nearest;
+        return out;
+    }
+    StandardPlan p;
+    p.request = request;
+    p.letter = *letter;
+    p.aql_column = m.column;
+    p.cell = &table_cells()[cell_index(request.inspection, letter_index(*letter), m.column)];
+    TableCell const& c = *p.cell;
+    p.single = c.kind == CellKind::use_single;
+    if (p.single)
+        p.single_plan = {c.single_n, c.single_ac, c.single_re};
+    else
+        p.double_plan = {c.n1, c.n2, c.ac1, c.re1, c.ac2, c.re2};
+    if (c.compare_n > 0) p.comparison = TableSinglePlan{c.compare_n, c.compare_ac, c.compare_re};
+    out.plan = p;
+    return out;
+}
+
+StandardReference make_standard_request(std::string_view lot_text, std::string_view level_text,
+                                        std::string_view aql_text, std::string_view inspection_text) {
+    StandardReference out;
+    StandardPlanRequest r;
+    const std::string lot = trimmed(lot_text);
+    std::int64_t lot_size = 0;
+    auto [end, ec] = std::from_chars(lot.data(), lot.data() + lot.size(), lot_size);
+    if (lot.empty() || ec != std::errc() || end != lot.data() + lot.size() || lot_size < SMALLEST_TABLE_LOT) {
+        out.error = "the lot size must be a whole number of items, at least " + std::to_string(SMALLEST_TABLE_LOT) +
+                    " (got '" + lot + "')";
+        return out;
+    }
+    r.lot_size = lot_size;
+    const std::optional<InspectionLevel> level = parse_level(level_text);
+    if (!level) {
+        out.error = "the inspection level must be one of S-1, S-2, S-3, S-4, I, II, III (got '" +
+                    trimmed(level_text) + "')";
+        return out;
+    }
+    r.level = *level;
+    const std::string aql = trimmed(aql_text);
+    char* aql_end = nullptr;
+    const double percent = aql.empty() ? NAN : std::strtod(aql.c_str(), &aql_end);
+    if (aql.empty() || aql_end != aql.c_str() + aql.size() || !std::isfinite(percent) || percent <= 0) {
+        out.error = "the AQL must be one of the table's columns, in percent: " + column_list() + " (got '" + aql + "')";
+        return out;
+    }
+    r.aql = percent;
+    if (!inspection_text.empty()) {
+        const std::optional<Inspection> inspection = parse_inspection(inspection_text);
+        if (!inspection) {
+            out.error = "the inspection must be normal, tightened or reduced (got '" + trimmed(inspection_text) + "')";
+            return out;
+        }
+        r.inspection = *inspection;
+    }
+    out.request = r;
+    return out;
+}
+
+StandardReference parse_standard_reference(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
+    }
+    if (parts.size() != 3 && parts.size() != 4) {
+        StandardReference out;
+        out.error = "a table reference is LOT:LEVEL:AQL[:INSPECTION], e.g. 1200:II:1.0 or 1200:II:1.0:tightened (got '" +
+                    std::string(text) + "')";
+        return out;
+    }
+    return make_standard_request(parts[0], parts[1], parts[2], parts.size() == 4 ? parts[3] : "");
+}
+
+}  // namespace plans

@@ -1,0 +1,73 @@
+// The normal <-> tightened switching rules of the standard and the long-run
+// OC of the scheme they make.
+//
+// The two rules (stated alike by the public sources):
+//   normal -> tightened  when 2 of 5 or fewer consecutive lots on normal
+//                        inspection are not accepted on original inspection;
+//   tightened -> normal  when 5 consecutive lots on tightened inspection are
+//                        accepted on original inspection.
+// Each switch applies from the next lot on. Normal -> reduced and
+// discontinuation are not modelled: they need the responsible authority's
+// approval and limit numbers not available here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plans/sampling_tables.h"
+
+namespace plans {
+
+// The state of the rules after the lots seen so far.
+struct SwitchingState {
+    Inspection inspection = Inspection::normal;  // the inspection of the next lot (normal or tightened)
+    std::int64_t lots = 0;                       // lots seen in all
+    std::int64_t run_start = 0;                  // the lot (0-based) from which the current inspection applies
+    // Normal: the last lot not accepted in this run, -1 for none.
+    std::int64_t last_rejected = -1;
+    // Tightened: consecutive accepted lots at the end of this run.
+    std::int64_t accepted_in_a_row = 0;
+};
+
+// A switch, after lot number `lot` (0-based): `to` applies from lot + 1.
+struct SwitchEvent {
+    std::int64_t lot = 0;
+    Inspection from = Inspection::normal;
+    Inspection to = Inspection::normal;
+    std::int64_t first_lot = 0;  // normal -> tightened: the earlier lot not accepted; else the first of the 5
+    std::int64_t window = 0;     // the lots the rule counted: 2..5 (normal), 5 (tightened)
+};
+
+// Applies one lot's result on original inspection; the switch it causes, if
+// any.
+std::optional<SwitchEvent> record_lot(SwitchingState& state, bool accepted);
+
+// The long-run behaviour of the scheme (a two-state Markov chain in the runs
+// on each inspection), from the acceptance probabilities P_N of the normal
+// and P_T of the tightened plan.
+struct SchemeOc {
+    double pa_normal = 0, pa_tightened = 0;
+    double run_normal = 0;     // average lots per run on normal inspection (inf when P_N = 1)
+    double run_tightened = 0;  // average lots per run on tightened inspection (inf when P_T = 0)
+    double fraction_normal = 0, fraction_tightened = 0;  // of the lots inspected in the long run
+    double pa = 0;             // the scheme's long-run P(accept)
+};
+SchemeOc scheme_oc(double pa_normal, double pa_tightened);
+
+// The scheme's OC for a lot size, level and AQL (the request's inspection is
+// ignored): the normal and tightened plans of the same cell, and the scheme at
+// each fraction defective p (binomial model).
+struct SchemePoint {
+    double p = 0;
+    SchemeOc oc;
+};
+struct SchemeCurve {
+    std::optional<StandardPlan> normal, tightened;
+    std::vector<SchemePoint> points;
+    std::string error;  // empty on success
+};
+SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double> const& ps);
+
+}  // namespace plans
