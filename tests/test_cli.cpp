@@ -799,7 +799,7 @@ TEST_F(Cli, BatchGivesOneOutputRowForEveryInputRowOfEveryKind) {
         "0,2,1,5,5",                 // too few
         "0,2,1,5,5,0.1,10,11",       // too many
         "0,2,1,5,5,0.1,",            // a trailing delimiter
-        "0,2,\"1,5,5,0.1",           // a quote not closed
+        "0,2,\"1\"x,5,5,0.1",          // text after a closing quote: kept as written
         long_row,                    // over the row limit
         "=HYPERLINK(\"x\"),2,1,5,5,0.1",  // a formula
         "\"0\",\"2\",\"1\",\"5\",\"5\",\"0.1\"",  // quoted numbers
@@ -841,7 +841,7 @@ TEST_F(Cli, BatchGivesOneOutputRowForEveryInputRowOfEveryKind) {
     const std::vector<std::pair<std::size_t, std::string>> messages = {
         {8, "found 8"},
         {9, "the row ends with a delimiter, which makes its last field (argument 7, N) empty"},
-        {10, "a quoted field is not closed"},
+        {10, "argument 3 (c2): '\"1\"x' is not a number"},
         {11, "the row is 70013 bytes long, over the limit of 65536; it was not read"},
         {12, "argument 1 (c1): '=HYPERLINK(\"x\")' is not a number"},
         {15, "argument 1 (c1) refused: the value must not be negative"},
@@ -907,8 +907,8 @@ TEST_F(Cli, BatchReadsCsvAsPeopleWriteIt) {
          "line\tc1\tr1\tc2\tn1\tn2\tp_or_D\tN\tresult\tstatus\tmessage",
          '\t',
          {{{"1", "4", "4", "50", "100", "10", "1000"}, "1 4 4 50 100 10 1000", ""}}},
-        {"a header of other names is skipped",
-         {},
+        {"with --header, a header of other names is skipped",
+         {"--header"},
          "plan,accept,reject,first,second,quality\n0,2,1,5,5,0.1\n",
          "line,c1,r1,c2,n1,n2,p_or_D,N,result,status,message",
          ',',

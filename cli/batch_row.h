@@ -1,0 +1,47 @@
+// One batch row read: a record's fields, and from them the arguments of
+// PROBACC2 or why there are none.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/batch_reader.h"
+#include "cli/csv.h"
+#include "cli/evaluation.h"
+#include "cli/output.h"
+
+namespace cli {
+
+// How rows are read and written, fixed once the first row has been seen.
+struct Layout {
+    char delimiter = ',';
+    int digits = DIGITS_SHORTEST;
+    Header header;
+    long long header_line = 0;  // the header's line number, skipped as a row (0: none)
+};
+
+// The columns of the output between line and result when no header names
+// them: the arguments by position.
+inline constexpr char const* POSITIONAL_COLUMNS[] = {"c1", "r1", "c2", "n1", "n2", "p_or_D", "N"};
+
+// Per worker: the buffers one row's reading needs, kept between rows.
+struct RowScratch {
+    std::string unquoted;
+    SplitLine split;
+    std::string message;
+};
+
+// A row as read. Either plain (read by plain_row: numbers as written,
+// echoed in one piece), or split into scratch.split; refused when
+// scratch.message is not empty.
+struct RowRead {
+    double args[MAX_ARGS];
+    int count = 0;
+    bool plain = false;
+    bool echo = false;  // the split fields fit the columns, and are echoed one by one
+};
+
+// Reads one record (its text), or refuses one that was too long to keep.
+void read_row(Layout const& layout, std::string_view text, TooLong too_long, RowScratch& scratch, RowRead* row);
+
+}  // namespace cli
