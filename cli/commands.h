@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "plans/sampling_tables.h"
+
 namespace cli {
 
 struct Globals {
     std::string module_path;  // --module PATH; empty: the module beside the executable
+    // The plans given as --standard LOT:LEVEL:AQL[:INSPECTION], already put
+    // in the words as their numbers (cli/standard_plans.h), in order.
+    std::vector<plans::StandardPlan> standard_plans;
 };
 
 int run_evaluate(std::vector<std::string> const& words, Globals const& globals);
@@ -22,6 +27,11 @@ int run_assess(std::vector<std::string> const& words, Globals const& globals);
 int run_design(std::vector<std::string> const& words, Globals const& globals);
 int run_compare(std::vector<std::string> const& words, Globals const& globals);
 int run_report(std::vector<std::string> const& words, Globals const& globals);
+// The standard's tables: the plan of a cell, the switching scheme's OC, and
+// the inspection the switching rules give the next lot.
+int run_table(std::vector<std::string> const& words, Globals const& globals);
+int run_scheme(std::vector<std::string> const& words, Globals const& globals);
+int run_switch(std::vector<std::string> const& words, Globals const& globals);
 
 // Help texts: the overview, and one per subcommand ("evaluate", "oc",
 // "batch", "info"); nullptr for an unknown name.

@@ -1,6 +1,7 @@
 // The --help texts.
 #include "cli/commands.h"
 #include "cli/help_plans.h"
+#include "cli/help_tables.h"
 
 namespace cli {
 
@@ -31,7 +32,10 @@ constexpr char const OVERVIEW[] =
     "       probacc2 [--module PATH] design --aql P1 --ltpd P2 [options]\n"
     "       probacc2 [--module PATH] compare PLAN PLAN ... [options]\n"
     "       probacc2 [--module PATH] report C1 R1 C2 N1 N2 --html FILE [options]\n"
-    "       probacc2 help [evaluate|oc|batch|info|assess|design|compare|report]\n"
+    "       probacc2 table --lot-size N [--level L] --aql A [options]\n"
+    "       probacc2 scheme --lot-size N [--level L] --aql A [options]\n"
+    "       probacc2 switch [FILE] [options]\n"
+    "       probacc2 help [evaluate|oc|batch|info|assess|design|compare|report|table|scheme|switch]\n"
     "       probacc2 [--module PATH] --version\n"
     "\n"
     "Acceptance probabilities of double-sampling plans, computed by the\n"
@@ -57,6 +61,11 @@ constexpr char const OVERVIEW[] =
     "         side: risk points, ASN, AOQL, and their OC curves overlaid in SVG\n"
     "  report   one self-contained HTML page about a plan: in words, its OC,\n"
     "         ASN, AOQ and ATI curves, the assessment and a table of values\n"
+    "  table  the plan of the standard's sampling tables for a lot size,\n"
+    "         inspection level and AQL (normal, tightened or reduced inspection);\n"
+    "         oc, assess, compare and report take it as --standard LOT:LEVEL:AQL\n"
+    "  scheme the long-run OC of the normal <-> tightened switching scheme\n"
+    "  switch which inspection the switching rules give the next lot\n"
     "\n"
     "Options:\n"
     "  --module PATH  the module to load (default: tirsolek.so beside probacc2,\n"
@@ -143,6 +152,10 @@ constexpr char const OC[] =
     "is reached. In the lot-size model L is the lot size N and p = D / N.\n"
     "\n"
     "Options:\n"
+    "  --standard LOT:LEVEL:AQL[:INSPECTION]\n"
+    "              the plan of the standard's tables for a lot of LOT items,\n"
+    "              inspection level LEVEL and AQL column AQL, in place of the\n"
+    "              five numbers (see 'probacc2 help table')\n"
     "  --lot N     lot-size model for a lot of N items\n"
     "  --rectify N binomial model: the lot size for rectifying inspection (at\n"
     "              least N1 + N2); adds AOQ, ATI and the AOQL\n"
@@ -273,6 +286,9 @@ constexpr Joined ASSESS_TEXT(ASSESS_HELP, EXIT_CODES);
 constexpr Joined DESIGN_TEXT(DESIGN_HELP, EXIT_CODES);
 constexpr Joined COMPARE_TEXT(COMPARE_HELP, EXIT_CODES);
 constexpr Joined REPORT_TEXT(REPORT_HELP, EXIT_CODES);
+constexpr Joined TABLE_TEXT(TABLE_HELP, EXIT_CODES);
+constexpr Joined SCHEME_TEXT(SCHEME_HELP, EXIT_CODES);
+constexpr Joined SWITCH_TEXT(SWITCH_HELP, EXIT_CODES);
 
 }  // namespace
 
@@ -286,6 +302,9 @@ char const* help_text(std::string const& command) {
     if (command == "design") return DESIGN_TEXT.text;
     if (command == "compare") return COMPARE_TEXT.text;
     if (command == "report") return REPORT_TEXT.text;
+    if (command == "table") return TABLE_TEXT.text;
+    if (command == "scheme") return SCHEME_TEXT.text;
+    if (command == "switch") return SWITCH_TEXT.text;
     return nullptr;
 }
 

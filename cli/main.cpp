@@ -7,6 +7,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/standard_plans.h"
 
 namespace {
 
@@ -35,7 +36,11 @@ int dispatch(int argc, char** argv) {
         return EXIT_USAGE;
     }
     const std::string command = words.front();
-    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (command == "oc" || command == "assess" || command == "compare" || command == "report") {
+        std::string error;
+        if (!expand_standard_plans(command, &rest, &globals.standard_plans, &error)) return usage_error(error, command);
+    }
     if (command == "--help" || command == "-h" || command == "help") {
         const std::string topic = rest.empty() ? "" : rest.front();
         char const* text = help_text(topic);
@@ -54,6 +59,9 @@ int dispatch(int argc, char** argv) {
     if (command == "design") return run_design(rest, globals);
     if (command == "compare") return run_compare(rest, globals);
     if (command == "report") return run_report(rest, globals);
+    if (command == "table") return run_table(rest, globals);
+    if (command == "scheme") return run_scheme(rest, globals);
+    if (command == "switch") return run_switch(rest, globals);
     if (command == "evaluate" || command == "eval") return run_evaluate(rest, globals);
     if (looks_like_number(command) || command == "--") return run_evaluate(words, globals);
     // Options of the evaluation form, or six or seven words one of which is

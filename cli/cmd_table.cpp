@@ -1,0 +1,341 @@
+// probacc2 table: the plan of the standard's tables for a lot size, an
+// inspection level, an AQL and an inspection, with the code letter, the cell
+// and the arrow followed; and probacc2 scheme: the long-run OC of the normal
+// <-> tightened switching scheme for the same cell, beside the normal and the
+// tightened plans' OCs.
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/format.h"
+#include "cli/output.h"
+#include "cli/standard_plans.h"
+#include "cli/svg_plot.h"
+#include "plans/switching_scheme.h"
+#include "plans/table_plan_acceptance.h"
+
+namespace cli {
+
+namespace {
+
+using plans::StandardPlan;
+
+std::string number(std::int64_t v) { return std::to_string(v); }
+
+// What the numbers of a double plan mean, in the words of the standard.
+std::string double_plan_lines(StandardPlan const& p) {
+    plans::TableDoublePlan const& d = p.double_plan;
+    std::vector<std::vector<std::string>> rows = {
+        {"sample", "size", "cumulative", "Ac", "Re"},
+        {"first", number(d.n1), number(d.n1), number(d.ac1), number(d.re1)},
+        {"second", number(d.n2), number(d.n1 + d.n2), number(d.ac2), number(d.re2)},
+    };
+    std::string s;
+    std::istringstream table(aligned_table(rows));
+    for (std::string line; std::getline(table, line);) s += "  " + line + "\n";
+    s += "  First sample: accept with at most " + number(d.ac1) + ", reject with " + number(d.re1) +
+         " or more defectives;\n  between, take the second sample.\n";
+    s += "  Both samples together: accept with at most " + number(d.ac2) + ", reject with " + number(d.re2) +
+         " or more.\n";
+    if (p.has_reinstatement_gap()) {
+        const std::string low = number(d.ac2 + 1), high = number(d.re2 - 1);
+        s += "  A count " + (low == high ? "of " + low : "from " + low + " to " + high) +
+             " after the second sample (above Ac2, below Re2) accepts the lot, but normal\n"
+             "  inspection is reinstated from the next lot on.\n";
+    }
+    return s;
+}
+
+std::string single_plan_lines(StandardPlan const& p) {
+    plans::TableSinglePlan const& s1 = p.single_plan;
+    std::string s = "  Sample of " + number(s1.n) + ": accept with at most " + number(s1.ac) + ", reject with " +
+                    number(s1.re) + " or more defectives.\n";
+    if (p.has_reinstatement_gap()) {
+        const std::string low = number(s1.ac + 1), high = number(s1.re - 1);
+        s += "  A count " + (low == high ? "of " + low : "from " + low + " to " + high) +
+             " (above Ac, below Re) accepts the lot, but normal inspection is reinstated\n"
+             "  from the next lot on.\n";
+    }
+    return s;
+}
+
+std::string table_text(StandardPlan const& p) {
+    std::string s = "Lot of " + number(p.request.lot_size) + " items, inspection level " +
+                    plans::level_name(p.request.level) + ": code letter " + p.letter + " (Table I)\n";
+    s += p.reference() + " (" + plans::inspection_name(p.request.inspection) + " inspection, double sampling)\n";
+    const std::string arrow = p.arrow_text();
+    s += arrow.empty() ? "The cell holds code letter " + std::string(1, p.letter) + "'s own plan.\n"
+                       : "The cell: " + arrow + ".\n";
+    s += "\n";
+    if (p.single) {
+        s += "Single sampling plan (" + table_plan_text(p.single_plan) + "):\n" + single_plan_lines(p);
+        s += "As a plan word for compare: " + number(p.single_plan.n) + "," + number(p.single_plan.re - 1) + "\n";
+    } else {
+        s += "Double sampling plan:\n" + double_plan_lines(p);
+        const plans::FiveNumbers f = plans::lot_acceptance_plan(p.double_plan);
+        s += "As the five numbers of the other commands (" + standard_reference_text(p) + "): " + shortest(f.c1) +
+             " " + shortest(f.r1) + " " + shortest(f.c2) + " " + shortest(f.n1) + " " + shortest(f.n2) + "\n";
+        s += "\nSingle plan of the same cell (" + std::string(plans::single_table_name(p.request.inspection)) +
+             "), for comparison: ";
+        s += p.comparison ? table_plan_text(*p.comparison) + "\n" : "not in the shipped tables for this cell\n";
+    }
+    if (!p.flag().empty()) s += "\nFlagged cell: " + p.flag() + "\n";
+    s += "Source: " + p.source() + "\n";
+    return s;
+}
+
+std::string json_single(plans::TableSinglePlan const& s) {
+    return "{\"n\": " + number(s.n) + ", \"ac\": " + number(s.ac) + ", \"re\": " + number(s.re) + "}";
+}
+
+std::string table_json(StandardPlan const& p) {
+    static char const* const KINDS[] = {"plan", "arrow_down", "arrow_up", "use_single"};
+    std::string s = "{\n";
+    s += "  \"lot_size\": " + number(p.request.lot_size) + ",\n";
+    s += "  \"level\": " + json_string(plans::level_name(p.request.level)) + ",\n";
+    s += "  \"inspection\": " + json_string(plans::inspection_name(p.request.inspection)) + ",\n";
+    s += "  \"code_letter\": " + json_string(std::string(1, p.letter)) + ",\n";
+    s += "  \"table\": " + json_string(plans::double_table_name(p.request.inspection)) + ",\n";
+    s += "  \"aql\": " + json_string(p.aql_label()) + ",\n";
+    s += "  \"reference\": " + json_string(p.reference()) + ",\n";
+    s += "  \"cell\": " + json_string(KINDS[static_cast<int>(p.cell->kind)]) + ",\n";
+    s += "  \"points_to\": " +
+         (p.single ? std::string("null") : json_string(std::string(1, p.cell->points_to))) + ",\n";
+    s += "  \"arrow\": " + (p.arrow_text().empty() ? std::string("null") : json_string(p.arrow_text())) + ",\n";
+    if (p.single) {
+        s += "  \"plan\": {\"kind\": \"single\", \"n\": " + number(p.single_plan.n) + ", \"ac\": " +
+             number(p.single_plan.ac) + ", \"re\": " + number(p.single_plan.re) + "},\n";
+        s += "  \"five_numbers\": null,\n";
+    } else {
+        plans::TableDoublePlan const& d = p.double_plan;
+        s += "  \"plan\": {\"kind\": \"double\", \"n1\": " + number(d.n1) + ", \"n2\": " + number(d.n2) +
+             ", \"ac1\": " + number(d.ac1) + ", \"re1\": " + number(d.re1) + ", \"ac2\": " + number(d.ac2) +
+             ", \"re2\": " + number(d.re2) + "},\n";
+        const plans::FiveNumbers f = plans::lot_acceptance_plan(d);
+        s += "  \"five_numbers\": {\"c1\": " + json_number(f.c1) + ", \"r1\": " + json_number(f.r1) +
+             ", \"c2\": " + json_number(f.c2) + ", \"n1\": " + json_number(f.n1) + ", \"n2\": " + json_number(f.n2) +
+             "},\n";
+    }
+    s += "  \"reinstatement_gap\": " + std::string(p.has_reinstatement_gap() ? "true" : "false") + ",\n";
+    s += "  \"single_table\": " + json_string(plans::single_table_name(p.request.inspection)) + ",\n";
+    s += "  \"single_of_cell\": " + (p.comparison ? json_single(*p.comparison) : std::string("null")) + ",\n";
+    s += "  \"flag\": " + (p.flag().empty() ? std::string("null") : json_string(p.flag())) + ",\n";
+    s += "  \"source\": " + json_string(p.source()) + "\n}\n";
+    return s;
+}
+
+// ---- scheme -------------------------------------------------------------------
+
+constexpr int DEFAULT_SCHEME_POINTS = 21;
+
+// The right end of the p grid: where the normal plan's P(accept) falls to
+// 0.05, rounded up to one significant digit (bisection on the OC).
+double default_scheme_max(StandardPlan const& normal) {
+    auto pa = [&](double p) {
+        plans::TableQuality q;
+        q.p = p;
+        return plans::table_plan_acceptance(normal, q).pa;
+    };
+    double low = 0, high = 1;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (low + high);
+        (pa(mid) > 0.05 ? low : high) = mid;
+    }
+    const double scale = std::pow(10.0, std::floor(std::log10(high)));
+    const double top = std::ceil(high / scale - 1e-9) * scale;
+    return top > 1 ? 1 : top;
+}
+
+std::string run_text(double run, int digits) { return std::isinf(run) ? "inf" : probability_text(run, digits); }
+
+std::string scheme_header(plans::SchemeCurve const& c) {
+    std::string s = "Normal <-> tightened switching scheme, lot of " + number(c.normal->request.lot_size) +
+                    " items, level " + plans::level_name(c.normal->request.level) + ", AQL " + c.normal->aql_label() +
+                    " (code letter " + c.normal->letter + ")\n";
+    for (StandardPlan const* p : {&*c.normal, &*c.tightened}) {
+        s += p == &*c.normal ? "  normal:    " : "  tightened: ";
+        s += p->reference() + ": ";
+        s += p->single ? "single plan " + table_plan_text(p->single_plan) : table_plan_text(p->double_plan);
+        if (!p->flag().empty()) s += " (flagged cell: " + p->flag() + ")";
+        s += "\n";
+    }
+    s += "  Rules: normal -> tightened when 2 of 5 or fewer consecutive lots are not accepted;\n"
+         "  tightened -> normal when 5 consecutive lots are accepted. Binomial model (process p).\n";
+    return s;
+}
+
+std::string scheme_table(plans::SchemeCurve const& c, int digits) {
+    std::vector<std::vector<std::string>> rows = {
+        {"p", "Pa normal", "Pa tightened", "Pa scheme", "run normal", "run tightened", "on normal", "on tightened"}};
+    for (plans::SchemePoint const& pt : c.points) {
+        plans::SchemeOc const& o = pt.oc;
+        rows.push_back({probability_text(pt.p, digits), probability_text(o.pa_normal, digits),
+                        probability_text(o.pa_tightened, digits), probability_text(o.pa, digits),
+                        run_text(o.run_normal, digits), run_text(o.run_tightened, digits),
+                        probability_text(o.fraction_normal, digits), probability_text(o.fraction_tightened, digits)});
+    }
+    return aligned_table(rows);
+}
+
+std::string scheme_csv(plans::SchemeCurve const& c, int digits) {
+    std::string s = "p,pa_normal,pa_tightened,pa_scheme,run_normal,run_tightened,fraction_normal,fraction_tightened\n";
+    for (plans::SchemePoint const& pt : c.points) {
+        plans::SchemeOc const& o = pt.oc;
+        s += probability_text(pt.p, digits);
+        for (double v : {o.pa_normal, o.pa_tightened, o.pa, o.run_normal, o.run_tightened, o.fraction_normal,
+                         o.fraction_tightened})
+            s += "," + probability_text(v, digits);
+        s += "\n";
+    }
+    return s;
+}
+
+std::string json_plan_of(StandardPlan const& p) {
+    std::string s = "{\"reference\": " + json_string(p.reference()) + ", ";
+    if (p.single) {
+        s += "\"kind\": \"single\", \"n\": " + number(p.single_plan.n) + ", \"ac\": " + number(p.single_plan.ac) +
+             ", \"re\": " + number(p.single_plan.re);
+    } else {
+        plans::TableDoublePlan const& d = p.double_plan;
+        s += "\"kind\": \"double\", \"n1\": " + number(d.n1) + ", \"n2\": " + number(d.n2) + ", \"ac1\": " +
+             number(d.ac1) + ", \"re1\": " + number(d.re1) + ", \"ac2\": " + number(d.ac2) + ", \"re2\": " +
+             number(d.re2);
+    }
+    s += ", \"flag\": " + (p.flag().empty() ? std::string("null") : json_string(p.flag())) + "}";
+    return s;
+}
+
+std::string scheme_json(plans::SchemeCurve const& c, int digits) {
+    auto value = [&](double v) { return std::isfinite(v) ? probability_text(v, digits) : std::string("null"); };
+    std::string s = "{\n  \"lot_size\": " + number(c.normal->request.lot_size) + ",\n  \"level\": " +
+                    json_string(plans::level_name(c.normal->request.level)) + ",\n  \"aql\": " +
+                    json_string(c.normal->aql_label()) + ",\n  \"code_letter\": " +
+                    json_string(std::string(1, c.normal->letter)) + ",\n  \"model\": \"binomial\",\n";
+    s += "  \"normal\": " + json_plan_of(*c.normal) + ",\n  \"tightened\": " + json_plan_of(*c.tightened) + ",\n";
+    s += "  \"curve\": [\n";
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+        plans::SchemeOc const& o = c.points[i].oc;
+        s += "    {\"p\": " + value(c.points[i].p) + ", \"pa_normal\": " + value(o.pa_normal) +
+             ", \"pa_tightened\": " + value(o.pa_tightened) + ", \"pa_scheme\": " + value(o.pa) +
+             ", \"run_normal\": " + value(o.run_normal) + ", \"run_tightened\": " + value(o.run_tightened) +
+             ", \"fraction_normal\": " + value(o.fraction_normal) +
+             ", \"fraction_tightened\": " + value(o.fraction_tightened) + "}";
+        s += i + 1 < c.points.size() ? ",\n" : "\n";
+    }
+    s += "  ]\n}\n";
+    return s;
+}
+
+std::string scheme_svg(plans::SchemeCurve const& c, double x_max) {
+    Plot plot;
+    plot.id = "scheme-oc";
+    plot.title = "OC of the switching scheme, code letter " + std::string(1, c.normal->letter) + ", AQL " +
+                 c.normal->aql_label();
+    plot.description = plot.title;
+    plot.subtitle = "lot of " + number(c.normal->request.lot_size) + " items, level " +
+                    plans::level_name(c.normal->request.level) + "; binomial model";
+    plot.x = {"fraction defective, p", x_max, false, false};
+    plot.y = {"probability of acceptance, P(accept)", 1, false, false};
+    PlotSeries normal{"oc-normal", "normal: " + c.normal->reference(), "#1f5fbf", {}, false};
+    PlotSeries tightened{"oc-tightened", "tightened: " + c.tightened->reference(), "#c0392b", {}, true};
+    PlotSeries scheme{"oc-scheme", "scheme (long run)", "#1e8449", {}, false};
+    for (plans::SchemePoint const& pt : c.points) {
+        normal.points.push_back({pt.p, pt.oc.pa_normal});
+        tightened.points.push_back({pt.p, pt.oc.pa_tightened});
+        scheme.points.push_back({pt.p, pt.oc.pa});
+    }
+    for (PlotSeries const* s : {&normal, &tightened, &scheme})
+        plot.legend.push_back({s->label, s->colour, true, s->dashed});
+    plot.series = {normal, tightened, scheme};
+    return render_plot_svg(plot);
+}
+
+}  // namespace
+
+int run_table(std::vector<std::string> const& words, Globals const&) {
+    static constexpr OptionRule RULES[] = {{"--lot-size", true}, {"--level", true}, {"--aql", true},
+                                           {"--inspection", true}, {"--json", false}, {"--help", false}};
+    const ScannedWords scanned = scan_words(words, RULES);
+    if (!scanned.error.empty()) return usage_error(scanned.error, "table");
+    if (scanned.has("--help")) {
+        standard_output().write(help_text("table"));
+        return EXIT_OK;
+    }
+    if (!scanned.positional.empty()) return usage_error("table takes only options", "table");
+    std::string error;
+    const auto request = read_table_request(scanned, true, &error);
+    if (!request) return usage_error(error, "table");
+    const plans::StandardLookup lookup = plans::look_up_standard_plan(*request);
+    if (!lookup.plan) return usage_error(lookup.error, "table");
+    standard_output().write(scanned.has("--json") ? table_json(*lookup.plan) : table_text(*lookup.plan));
+    return EXIT_OK;
+}
+
+int run_scheme(std::vector<std::string> const& words, Globals const&) {
+    static constexpr OptionRule RULES[] = {{"--lot-size", true}, {"--level", true}, {"--aql", true},
+                                           {"--inspection", true}, {"--points", true}, {"--max", true},
+                                           {"--csv", false}, {"--json", false}, {"--svg", true},
+                                           {"--digits", true}, {"--help", false}};
+    const ScannedWords scanned = scan_words(words, RULES);
+    if (!scanned.error.empty()) return usage_error(scanned.error, "scheme");
+    if (scanned.has("--help")) {
+        standard_output().write(help_text("scheme"));
+        return EXIT_OK;
+    }
+    if (!scanned.positional.empty()) return usage_error("scheme takes only options", "scheme");
+    if (scanned.has("--csv") && scanned.has("--json")) return usage_error("--csv and --json exclude each other", "scheme");
+    std::string error;
+    const auto request = read_table_request(scanned, false, &error);
+    if (!request) return usage_error(error, "scheme");
+    int digits = 6;
+    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &digits))
+        return usage_error("--digits takes a whole number from 1 to 17", "scheme");
+    if (!scanned.has("--digits") && (scanned.has("--csv") || scanned.has("--json"))) digits = DIGITS_SHORTEST;
+    int points = DEFAULT_SCHEME_POINTS;
+    if (scanned.has("--points")) {
+        const auto k = parse_whole(scanned.options.at("--points"), 2, 10001);
+        if (!k) return usage_error("--points takes a whole number from 2 to 10001", "scheme");
+        points = static_cast<int>(*k);
+    }
+    std::string svg_path;
+    if (scanned.has("--svg")) {
+        svg_path = scanned.options.at("--svg");
+        if (const std::string problem = file_name_problem("--svg", svg_path); !problem.empty())
+            return usage_error(problem, "scheme");
+    }
+    // The plans first (their lookup refuses a bad cell), then the grid.
+    const plans::SchemeCurve probe = plans::scheme_curve(*request, {});
+    if (!probe.error.empty()) return usage_error(probe.error, "scheme");
+    double x_max = 0;
+    if (scanned.has("--max")) {
+        const NumberText n = parse_number(scanned.options.at("--max"));
+        if (!n.ok || !(n.value > 0 && n.value <= 1)) return usage_error("--max takes a p above 0, at most 1", "scheme");
+        x_max = n.value;
+    } else {
+        x_max = default_scheme_max(*probe.normal);
+    }
+    std::vector<double> ps;
+    for (int i = 0; i < points; ++i) ps.push_back(i == points - 1 ? x_max : x_max * i / (points - 1));
+    const plans::SchemeCurve curve = plans::scheme_curve(*request, ps);
+    if (!curve.error.empty()) {
+        std::fprintf(stderr, "probacc2: %s\n", curve.error.c_str());
+        return EXIT_BAD;
+    }
+    if (!svg_path.empty() && !write_output_file(svg_path, scheme_svg(curve, x_max), &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_MODULE;
+    }
+    if (scanned.has("--json"))
+        standard_output().write(scheme_json(curve, digits));
+    else if (scanned.has("--csv"))
+        standard_output().write(scheme_csv(curve, digits));
+    else if (svg_path != STANDARD_OUTPUT_NAME)
+        standard_output().write(scheme_header(curve) + "\n" + scheme_table(curve, digits));
+    return EXIT_OK;
+}
+
+}  // namespace cli
