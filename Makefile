@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test install clean dll test-dll web
+.PHONY: all build run test install clean dll test-dll web python
 
 all: build
 
@@ -32,6 +32,7 @@ test: $(BUILD)/CMakeCache.txt
 	if [ -n "$$missing" ]; then echo "make test: not found: $$missing (see tools/packages.txt)" >&2; exit 1; fi
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	sh tools/run_python_tests.sh $(BUILD)
 
 # cmake --install into PREFIX: bin/probacc2, lib/tirsolek/tirsolek.so, the
 # manual page and the README.
@@ -59,6 +60,17 @@ WEB_BUILD ?= build-web
 
 web:
 	JOBS=$(JOBS) sh web/build.sh $(WEB_BUILD)
+
+# The Python package for Debian's /usr/bin/python3 (PYTHON=... for another):
+# builds it with pip from python/ (the module and the extension through
+# CMake) and installs it for that interpreter. Debian marks its Python as
+# externally managed; --break-system-packages lets pip install beside
+# Debian's packages anyway (into /usr/local/lib/python3.*/dist-packages as
+# root, or ~/.local otherwise).
+PYTHON ?= /usr/bin/python3
+
+python:
+	$(PYTHON) -m pip install --no-build-isolation --no-deps --break-system-packages ./python
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,81 @@
+#include "python/src/session.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace tirsolek_python {
+
+bool Session::open(std::string const& path, std::string* error) {
+    if (!session_.open(path, error)) return false;
+    routine_ = session_.function().routine;
+    return true;
+}
+
+void Session::evaluate_rows(Columns const& columns, Outcomes const& out, std::size_t begin, std::size_t end) {
+    // The frame on the stack, sixteen-byte aligned as a host's frame is.
+    alignas(16) unsigned char frame[refhost::frame_size(cli::MAX_ARGS)];
+    double values[cli::MAX_ARGS];
+    std::uint8_t flags[cli::MAX_ARGS];
+    const int count = columns.count;
+    const double not_a_value = std::numeric_limits<double>::quiet_NaN();
+    refhost::take_recorded_exceptions();  // nothing left over from an earlier call on this thread
+    for (std::size_t i = begin; i < end; ++i) {
+        for (int k = 0; k < count; ++k) values[k] = columns.columns[k][i];
+        double value = 0.0;
+        const std::int32_t status = refhost::Host::evaluate_in_frame(routine_, frame, values,
+                                                                    static_cast<std::size_t>(count), &value, flags);
+        std::int8_t position = 0;
+        if (!refhost::take_recorded_exceptions().empty()) {
+            position = RAISED;
+        } else if (status != cli::STATUS_OK) {
+            position = REFUSED_UNNAMED;
+            if (status == cli::STATUS_INVALID_ARGUMENT)
+                for (int k = 0; k < count; ++k)
+                    if (flags[k] & 1u) {
+                        position = static_cast<std::int8_t>(k + 1);
+                        break;
+                    }
+        }
+        out.value[i] = position == 0 ? value : not_a_value;
+        out.status[i] = status;
+        out.position[i] = position;
+    }
+}
+
+void Session::evaluate(Columns const& columns, Outcomes const& out, int threads) {
+    const std::size_t chunks = (columns.n + CHUNK_ROWS - 1) / CHUNK_ROWS;
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), chunks);
+    if (workers <= 1) {
+        evaluate_rows(columns, out, 0, columns.n);
+        return;
+    }
+    // Chunks handed out in order to whichever thread is free, as the
+    // tool's batch hands out its blocks.
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;)
+            evaluate_rows(columns, out, c * CHUNK_ROWS, std::min(columns.n, (c + 1) * CHUNK_ROWS));
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(workers - 1);
+    for (std::size_t t = 1; t < workers; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (...) {
+            break;  // no more threads to be had: the ones running share the chunks
+        }
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+std::string Session::refusal(std::vector<double> const& args, bool with_status) {
+    const cli::Outcome o = session_.evaluate(args);
+    if (o.ok()) return {};
+    return with_status ? cli::describe(o) : cli::refusal_text(o);
+}
+
+}  // namespace tirsolek_python
