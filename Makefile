@@ -24,7 +24,7 @@ run: build
 # last configuration or something was missing then; fails while something
 # is still missing.
 test: $(BUILD)/CMakeCache.txt
-	@sh tools/install_deps.sh test
+	@sh tools/install_deps.sh test python
 	@if grep -q '^TIRSOLEK_MISSING:INTERNAL=.' $(BUILD)/CMakeCache.txt || \
 	    [ ! -f $(BUILD)/packages-seen ] || [ /var/lib/dpkg/status -nt $(BUILD)/packages-seen ]; then \
 	  cmake -S . -B $(BUILD) && touch $(BUILD)/packages-seen; fi
@@ -70,6 +70,7 @@ web:
 PYTHON ?= /usr/bin/python3
 
 python:
+	@sh tools/install_deps.sh build python
 	$(PYTHON) -m pip install --no-build-isolation --no-deps --break-system-packages ./python
 
 clean:

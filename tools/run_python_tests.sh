@@ -27,7 +27,7 @@ case "$sanitize" in
     preload=$("$compiler" -print-file-name=libasan.so)
     case "$sanitize" in *undefined*) preload="$preload $("$compiler" -print-file-name=libubsan.so)" ;; esac
     # The interpreter keeps its objects to the end: no leak report.
-    export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" ;;
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" ;;
 esac
 export PYTHONPATH="$build/python${PYTHONPATH:+:$PYTHONPATH}"
 export TIRSOLEK_TOOL="$build/probacc2"
