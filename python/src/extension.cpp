@@ -70,10 +70,11 @@ py::dict identification(Session& session) {
     return d;
 }
 
-// The batch header's reading of a list of column names.
+// The batch header's reading of a frame's column names: always a header,
+// by name when it names the columns out of their places.
 py::dict header(std::vector<std::string> const& names) {
     std::vector<std::string_view> fields(names.begin(), names.end());
-    const cli::Header h = cli::read_header(fields);
+    const cli::Header h = cli::read_header(fields, ',', cli::HeaderChoice::Present);
     py::dict d;
     d["present"] = h.present;
     d["by_name"] = h.by_name;
