@@ -1,6 +1,7 @@
 // probacc2 switch: which inspection, normal or tightened, applies to the next
 // lot, from the results of the lots so far, by the standard's two switching
-// rules; every switch on the way with the lots that caused it.
+// rules and its discontinuation rule; every switch on the way with the lots
+// that caused it.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -132,6 +133,10 @@ struct Switch {
 
 std::string reason_of(plans::SwitchEvent const& e, std::vector<LotRow> const& rows) {
     const std::string next = lot_name(next_id(rows[e.lot].id));
+    if (e.discontinued)
+        return "5 lots not accepted on tightened inspection since " + lot_name(rows[e.first_lot].id) +
+               ": inspection under the standard is discontinued after " + lot_name(rows[e.lot].id) +
+               "; once the supplier's corrective action is accepted, it resumes on tightened inspection";
     if (e.to == Inspection::tightened)
         return "2 of the last " + std::to_string(e.window) + " lots not accepted (lots " + rows[e.first_lot].id +
                " and " + rows[e.lot].id + "): tightened from " + next;
@@ -147,9 +152,12 @@ std::string state_reason(plans::SwitchingState const& s, std::vector<LotRow> con
         return "1 lot not accepted (" + lot_name(rows[s.last_rejected].id) + "); another within the next " +
                std::to_string(left) + (left == 1 ? " lot" : " lots") + " switches to tightened";
     }
-    return std::to_string(s.accepted_in_a_row) + " consecutive " + (s.accepted_in_a_row == 1 ? "lot" : "lots") +
-           " accepted on tightened inspection; " + std::to_string(5 - s.accepted_in_a_row) +
-           " more switch back to normal";
+    std::string why = std::to_string(s.accepted_in_a_row) + " consecutive " +
+                      (s.accepted_in_a_row == 1 ? "lot" : "lots") + " accepted on tightened inspection; " +
+                      std::to_string(5 - s.accepted_in_a_row) + " more switch back to normal";
+    if (s.rejected_in_run > 0)
+        why += " (" + std::to_string(s.rejected_in_run) + " of 5 lots not accepted that discontinue inspection)";
+    return why;
 }
 
 }  // namespace
@@ -250,7 +258,8 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
         for (std::size_t i = 0; i < switches.size(); ++i) {
             plans::SwitchEvent const& e = switches[i].event;
             s += std::string(i ? "," : "") + "\n    {\"after\": " + json_string(rows[e.lot].id) + ", \"to\": " +
-                 json_string(plans::inspection_name(e.to)) + ", \"why\": " + json_string(switches[i].reason) + "}";
+                 json_string(plans::inspection_name(e.to)) + ", \"discontinued\": " + (e.discontinued ? "true" : "false") +
+                 ", \"why\": " + json_string(switches[i].reason) + "}";
         }
         s += switches.empty() ? "]\n}\n" : "\n  ]\n}\n";
         standard_output().write(s);
@@ -267,8 +276,8 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
         s += ". Switches:\n";
         for (Switch const& w : switches) s += "  after " + lot_name(rows[w.event.lot].id) + ": " + w.reason + "\n";
     }
-    s += "\nOnly the rules normal <-> tightened are applied. Normal -> reduced and the\n"
-         "discontinuation of inspection are the responsible authority's decision.\n";
+    s += "\nApplied: normal <-> tightened and the discontinuation after 5 lots not accepted\n"
+         "on tightened inspection. Normal -> reduced is the responsible authority's decision.\n";
     standard_output().write(s);
     return EXIT_OK;
 }

@@ -34,6 +34,7 @@ namespace {
 
 constexpr std::int64_t NORMAL_WINDOW = 5;       // 2 rejections within 5 consecutive lots
 constexpr std::int64_t TIGHTENED_ACCEPTED = 5;  // 5 consecutive accepted lots
+constexpr std::int64_t DISCONTINUE_AFTER = 5;   // 5 lots not accepted in one tightened run
 
 }  // namespace
 
@@ -41,21 +42,34 @@ std::optional<SwitchEvent> record_lot(SwitchingState& s, bool accepted) {
     const std::int64_t lot = s.lots++;
     if (s.inspection == Inspection::tightened) {
         s.accepted_in_a_row = accepted ? s.accepted_in_a_row + 1 : 0;
+        s.rejected_in_run += accepted ? 0 : 1;
+        if (s.rejected_in_run >= DISCONTINUE_AFTER) {
+            // Resumed as a fresh tightened run: the rejection has already
+            // cleared the count of accepted lots, so the runs' lengths are
+            // those of the scheme without the rule.
+            SwitchEvent e{lot, Inspection::tightened, Inspection::tightened, true, s.run_start, lot - s.run_start + 1};
+            s.run_start = lot + 1;
+            s.rejected_in_run = 0;
+            return e;
+        }
         if (s.accepted_in_a_row < TIGHTENED_ACCEPTED) return std::nullopt;
-        SwitchEvent e{lot, Inspection::tightened, Inspection::normal, lot - TIGHTENED_ACCEPTED + 1, TIGHTENED_ACCEPTED};
+        SwitchEvent e{lot, Inspection::tightened, Inspection::normal, false, lot - TIGHTENED_ACCEPTED + 1,
+                      TIGHTENED_ACCEPTED};
         s.inspection = Inspection::normal;
         s.run_start = lot + 1;
         s.last_rejected = -1;
         s.accepted_in_a_row = 0;
+        s.rejected_in_run = 0;
         return e;
     }
     if (accepted) return std::nullopt;
     if (s.last_rejected >= 0 && lot - s.last_rejected < NORMAL_WINDOW) {
-        SwitchEvent e{lot, Inspection::normal, Inspection::tightened, s.last_rejected, lot - s.last_rejected + 1};
+        SwitchEvent e{lot, Inspection::normal, Inspection::tightened, false, s.last_rejected, lot - s.last_rejected + 1};
         s.inspection = Inspection::tightened;
         s.run_start = lot + 1;
         s.last_rejected = -1;
         s.accepted_in_a_row = 0;
+        s.rejected_in_run = 0;
         return e;
     }
     s.last_rejected = lot;

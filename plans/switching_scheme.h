@@ -6,9 +6,15 @@
 //                        inspection are not accepted on original inspection;
 //   tightened -> normal  when 5 consecutive lots on tightened inspection are
 //                        accepted on original inspection.
-// Each switch applies from the next lot on. Normal -> reduced and
-// discontinuation are not modelled: they need the responsible authority's
-// approval and limit numbers not available here.
+// Each switch applies from the next lot on. And one rule that stops
+// inspection under the standard (MIL-STD-105E 4.8, alike in ANSI/ASQ Z1.4-2003
+// and ISO 2859-1):
+//   discontinuation      when the lots not accepted in the current run of
+//                        consecutive lots on tightened inspection reach 5;
+//                        inspection resumes, after corrective action, on
+//                        tightened inspection as if newly switched to it.
+// Normal -> reduced is not modelled: it needs the responsible authority's
+// approval and limit numbers (or a switching score) not available here.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +33,10 @@ struct SwitchingState {
     std::int64_t run_start = 0;                  // the lot (0-based) from which the current inspection applies
     // Normal: the last lot not accepted in this run, -1 for none.
     std::int64_t last_rejected = -1;
-    // Tightened: consecutive accepted lots at the end of this run.
+    // Tightened: consecutive accepted lots at the end of this run, and the
+    // lots not accepted since the run began.
     std::int64_t accepted_in_a_row = 0;
+    std::int64_t rejected_in_run = 0;
 };
 
 // A switch, after lot number `lot` (0-based): `to` applies from lot + 1.
@@ -36,12 +44,17 @@ struct SwitchEvent {
     std::int64_t lot = 0;
     Inspection from = Inspection::normal;
     Inspection to = Inspection::normal;
-    std::int64_t first_lot = 0;  // normal -> tightened: the earlier lot not accepted; else the first of the 5
-    std::int64_t window = 0;     // the lots the rule counted: 2..5 (normal), 5 (tightened)
+    // Discontinuation: inspection stops after `lot`; it resumes on tightened
+    // inspection (from = to = tightened).
+    bool discontinued = false;
+    // normal -> tightened: the earlier lot not accepted; tightened -> normal:
+    // the first of the 5; discontinuation: the first lot of the tightened run.
+    std::int64_t first_lot = 0;
+    std::int64_t window = 0;  // the lots the rule counted: 2..5 (normal), 5 (tightened), the run (discontinuation)
 };
 
-// Applies one lot's result on original inspection; the switch it causes, if
-// any.
+// Applies one lot's result on original inspection; the switch (or the
+// discontinuation) it causes, if any.
 std::optional<SwitchEvent> record_lot(SwitchingState& state, bool accepted);
 
 // The long-run behaviour of the scheme (a two-state Markov chain in the runs

@@ -249,6 +249,13 @@ TEST(SwitchCommand, NextLotAndWhy) {
         EXPECT_EQ(lines_of(r.out).front(), k.first_line) << k.input;
         EXPECT_TRUE(contains(r.out, "responsible authority's decision"));
     }
+    // 5 lots not accepted in one tightened run discontinue inspection.
+    const ToolRun stop = run_tool({"switch", "--start", "tightened"}, "1,r\n2,a\n3,r\n4,r\n5,a\n6,r\n7,r\n");
+    ASSERT_EQ(stop.exit_code, 0) << stop.err;
+    EXPECT_EQ(lines_of(stop.out).front(),
+              "Next lot (lot 8): tightened inspection: 5 lots not accepted on tightened inspection since lot 1: "
+              "inspection under the standard is discontinued after lot 7; once the supplier's corrective action is "
+              "accepted, it resumes on tightened inspection");
     const ToolRun j = run_tool({"switch", "--json"}, "1,r\n2,r\n");
     ASSERT_EQ(j.exit_code, 0);
     const Json doc = json_of(j.out);
@@ -282,7 +289,7 @@ TEST(SwitchCommand, Refusals) {
     }
     const ToolRun help = run_tool({"switch", "--help"});
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_TRUE(contains(help.out, "responsible authority's decision"));
+    EXPECT_TRUE(contains(help.out, "Normal -> reduced is not applied: it is the responsible authority's"));
 }
 
 #endif

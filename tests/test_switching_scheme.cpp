@@ -75,6 +75,30 @@ TEST(SwitchingRules, FiveConsecutiveAcceptedRestoreNormal) {
     EXPECT_EQ(r.events[0].window, 5);
 }
 
+// 5 lots not accepted in one run of tightened inspection discontinue
+// inspection; it resumes on tightened inspection, the count afresh.
+TEST(SwitchingRules, FiveNotAcceptedOnTightenedDiscontinue) {
+    const Replay r = replay("RARARAARRA" "RRRR" "R", Inspection::tightened);
+    ASSERT_EQ(r.events.size(), 2u);
+    EXPECT_TRUE(r.events[0].discontinued);
+    EXPECT_EQ(r.events[0].lot, 8);  // the fifth lot not accepted
+    EXPECT_EQ(r.events[0].first_lot, 0);
+    EXPECT_EQ(r.events[0].window, 9);
+    EXPECT_EQ(r.events[0].to, Inspection::tightened);
+    EXPECT_TRUE(r.events[1].discontinued);
+    EXPECT_EQ(r.events[1].lot, 14);
+    EXPECT_EQ(r.events[1].first_lot, 9);
+    EXPECT_EQ(r.inspections, std::string(15, 'T'));
+    // A switch back to normal ends the run and its count.
+    const Replay back = replay("RRRR" "AAAAA" "RR" "RRRRR", Inspection::tightened);
+    ASSERT_EQ(back.events.size(), 3u);
+    EXPECT_EQ(back.events[0].to, Inspection::normal);
+    EXPECT_EQ(back.events[1].to, Inspection::tightened);
+    EXPECT_FALSE(back.events[1].discontinued);
+    EXPECT_TRUE(back.events[2].discontinued);
+    EXPECT_EQ(back.events[2].lot, 15);
+}
+
 TEST(SchemeOc, ClosedFormValues) {
     // a at P_N = 0.9: (2 - 0.6561) / (0.1 * 0.3439) = 39.0782...; b at
     // P_T = 0.5: (31/32) / (1/64) = 62.
@@ -121,6 +145,9 @@ TEST(SchemeOc, MarkovChainAgreesWithASimulationOfTheRules) {
             cycle += 1;
             accepted += ok;
             if (auto e = record_lot(s, ok)) {
+                // Inspection resumes on tightened after a discontinuation:
+                // the tightened run goes on.
+                if (e->discontinued) continue;
                 if (e->from == Inspection::normal) {
                     normal_runs.push_back(run);
                 } else {
