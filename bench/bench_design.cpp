@@ -1,25 +1,21 @@
 // The plan search of the probacc2 tool (design): the double plan with the
-// least ASN meeting AQL / LTPD risk points, through the module as the tool
-// runs it, for plans with n1 in the tens (AQL 0.01, LTPD 0.05) and in the
+// least ASN meeting AQL / LTPD risk points, with PROBACC2 called in process
+// (the code the module runs, the same bits; no module loaded), for plans with n1 in the tens (AQL 0.01, LTPD 0.05) and in the
 // hundreds to thousands (AQL 0.001, LTPD 0.005), with the default space and
 // with r1 and n2 free; and the single-plan search beside it.
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "cli/design.h"
+#include "plans/design.h"
+#include "plans/in_process_source.h"
 
 namespace {
 
-using namespace cli;
+using namespace plans;
 
-ModuleSession& session() {
-    static ModuleSession s;
-    static const bool opened = [] {
-        std::string error;
-        return s.open(TIRSOLEK_MODULE_PATH, &error);
-    }();
-    (void)opened;
+InProcessSource& source() {
+    static InProcessSource s;
     return s;
 }
 
@@ -30,13 +26,12 @@ void design(benchmark::State& state, double aql, double ltpd, SecondSample n2, b
     r.n2 = n2;
     r.r1_free = r1_free;
     if (lot > 0) {
-        r.model.lot = true;
-        r.model.N = lot;
+        r.model = Model::lot_of(lot);
     }
     Outcome failure;
     std::int64_t calls = 0;
     for (auto _ : state) {
-        const auto found = design_double(session(), r, &failure);
+        const auto found = design_double(source(), r, &failure);
         if (!found || !found->found) {
             state.SkipWithError("no plan");
             break;

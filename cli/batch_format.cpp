@@ -5,8 +5,12 @@
 #include "cli/arguments.h"
 #include "cli/csv.h"
 #include "cli/output.h"
+#include "text/numbers.h"
 
 namespace cli {
+
+using namespace plans;
+using namespace text;
 
 namespace {
 
@@ -41,7 +45,7 @@ int append_outcome(Outcome const& o, Layout const& layout, std::string& out) {
     out += d;
     if (!o.ok()) append_csv_field(out, refusal_text(o), d);
     out += '\n';
-    return o.exit_code;
+    return exit_code_of(o);
 }
 
 // The empty result and status of a row that could not be read, its

@@ -7,7 +7,7 @@
 
 #include "cli/batch_reader.h"
 #include "cli/batch_row.h"
-#include "cli/evaluation.h"
+#include "cli/module_session.h"
 
 namespace cli {
 

@@ -2,8 +2,11 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "text/read_number.h"
 
 namespace cli {
+
+using namespace text;
 
 int read_batch_options(std::vector<std::string> const& words, BatchOptions* options) {
     static constexpr OptionRule rules[] = {{"--help", false},      {"--threads", true}, {"--digits", true},

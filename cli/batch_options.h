@@ -6,6 +6,7 @@
 
 #include "cli/csv.h"
 #include "cli/output.h"
+#include "text/numbers.h"
 
 namespace cli {
 
@@ -13,7 +14,7 @@ struct BatchOptions {
     bool help = false;       // --help: print the help and read nothing
     int threads = 1;         // --threads N
     char delimiter = ',';    // --delimiter C
-    int digits = DIGITS_SHORTEST;              // --digits N
+    int digits = text::DIGITS_SHORTEST;              // --digits N
     HeaderChoice header = HeaderChoice::Auto;  // --header, --no-header
     std::string path;        // the input file; "" or "-" for standard input
 };

@@ -7,15 +7,16 @@
 
 #include "cli/batch_reader.h"
 #include "cli/csv.h"
-#include "cli/evaluation.h"
+#include "cli/module_session.h"
 #include "cli/output.h"
+#include "text/numbers.h"
 
 namespace cli {
 
 // How rows are read and written, fixed once the first row has been seen.
 struct Layout {
     char delimiter = ',';
-    int digits = DIGITS_SHORTEST;
+    int digits = text::DIGITS_SHORTEST;
     Header header;
     long long header_line = 0;  // the header's line number, skipped as a row (0: none)
 };
@@ -35,7 +36,7 @@ struct RowScratch {
 // echoed in one piece), or split into scratch.split; refused when
 // scratch.message is not empty.
 struct RowRead {
-    double args[MAX_ARGS];
+    double args[plans::MAX_ARGS];
     int count = 0;
     bool plain = false;
     bool echo = false;  // the split fields fit the columns, and are echoed one by one

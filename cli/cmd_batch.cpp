@@ -15,7 +15,7 @@
 #include "cli/batch_threads.h"
 #include "cli/commands.h"
 #include "cli/csv.h"
-#include "cli/evaluation.h"
+#include "cli/module_session.h"
 #include "cli/output.h"
 
 namespace cli {
@@ -57,7 +57,7 @@ bool read_layout(BlockReader& reader, std::string const& input_name, HeaderChoic
 
 int input_failed(BlockReader const& reader, std::string const& input_name) {
     std::fprintf(stderr, "probacc2: cannot read %s: %s\n", input_name.c_str(), reader.reason().c_str());
-    return EXIT_MODULE;
+    return EXIT_SYSTEM;
 }
 
 }  // namespace
@@ -73,12 +73,12 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
     InputFile input;
     if (!input.open(options.path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+        return EXIT_SYSTEM;
     }
     ModuleSession session;
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+        return EXIT_SYSTEM;
     }
 
     Layout layout;

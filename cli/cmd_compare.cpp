@@ -8,12 +8,21 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/format.h"
 #include "cli/output.h"
-#include "cli/plan_curves.h"
-#include "cli/plan_output.h"
+#include "cli/plan_options.h"
+#include "render/curve_pictures.h"
+#include "render/plan_json.h"
+#include "render/plan_words.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/read_number.h"
+#include "text/table.h"
 
 namespace cli {
+
+using namespace plans;
+using namespace render;
+using namespace text;
 
 namespace {
 
@@ -22,7 +31,7 @@ constexpr int DEFAULT_POINTS = 21;
 
 // One plan of the comparison with everything shown of it.
 struct Compared {
-    AnyPlan plan;
+    Plan plan;
     OcCurve curve;                // its own risk points; the grids are the common ones
     std::vector<Measures> table;  // on the table's grid
     std::vector<Measures> fine;   // on the plot's grid
@@ -31,7 +40,7 @@ struct Compared {
 };
 
 struct Request {
-    std::vector<AnyPlan> plans;
+    std::vector<Plan> plans;
     Model model;
     int points = DEFAULT_POINTS;
     double x_max = 0;
@@ -40,25 +49,26 @@ struct Request {
 };
 
 std::string model_words(Model const& m) {
-    if (m.lot) return "lot-size model: a lot of N = " + shortest(m.N) + " items holding D defectives";
+    if (m.lot_size_model()) return "lot-size model: a lot of N = " + shortest(m.N) + " items holding D defectives";
     std::string t = "binomial model: every item defective with probability p";
     if (m.rectify > 0) t += "; rectifying inspection of lots of N = " + shortest(m.rectify);
     return t;
 }
 
 // "plan 2 (c1 = 1, r1 = 2, ...): argument 2 (r1) refused: ..."
-int report_failure(std::size_t index, AnyPlan const& plan, Outcome const& failure) {
-    std::fprintf(stderr, "probacc2: plan %zu (%s): %s\n", index + 1, plan.text().c_str(),
+int report_failure(std::size_t index, Plan const& plan, Outcome const& failure) {
+    std::fprintf(stderr, "probacc2: plan %zu (%s): %s\n", index + 1, plan_text(plan).c_str(),
                  refusal_message(failure).c_str());
-    return failure.exit_code;
+    return exit_code_of(failure);
 }
 
-PaFunction pa_function(ModuleSession& session, AnyPlan const& plan, Model const& model, Outcome* failure,
+PaFunction pa_function(AcceptanceSource& source, Plan const& plan, Model const& model, Outcome* failure,
                        bool* failed) {
-    if (plan.single) return [&plan, &model](double x) { return single_plan_pa(plan.s, model, x); };
-    return [&session, &plan, &model, failure, failed](double x) -> double {
+    if (auto const* single = std::get_if<SinglePlan>(&plan))
+        return [single, &model](double x) { return single_plan_pa(*single, model, x); };
+    return [&source, &plan, &model, failure, failed](double x) -> double {
         if (*failed) return NAN;
-        const Outcome o = session.evaluate(probacc2_arguments(plan.d, model, x));
+        const Outcome o = source.evaluate(probacc2_arguments(std::get<DoublePlan>(plan), model, x));
         if (o.ok()) return o.value;
         *failure = o;
         *failed = true;
@@ -73,23 +83,23 @@ int evaluate(ModuleSession& session, Request const& request, std::vector<Compare
     double x_max = request.x_max;
     std::vector<OcCurve> own;
     for (std::size_t i = 0; i < request.plans.size(); ++i) {
-        AnyPlan const& plan = request.plans[i];
+        Plan const& plan = request.plans[i];
         Outcome failure;
         bool failed = false;
         const PaFunction pa = pa_function(session, plan, model, &failure, &failed);
-        pa(model.lot ? 0.0 : 0.5);  // a refused plan is reported before any work
-        if (!failed) own.push_back(acceptance_curve(pa, model.lot, model.N, 2, request.x_max));
+        pa(model.lot_size_model() ? 0.0 : 0.5);  // a refused plan is reported before any work
+        if (!failed) own.push_back(acceptance_curve(pa, model, 2, request.x_max));
         if (failed) return report_failure(i, plan, failure);
         if (request.x_max <= 0) x_max = std::max(x_max, own.back().x_max);
     }
     for (std::size_t i = 0; i < request.plans.size(); ++i) {
-        AnyPlan const& plan = request.plans[i];
+        Plan const& plan = request.plans[i];
         Compared c;
         c.plan = plan;
         Outcome failure;
         bool failed = false;
         const OcCurve grid =
-            acceptance_curve(pa_function(session, plan, model, &failure, &failed), model.lot, model.N, request.points, x_max);
+            acceptance_curve(pa_function(session, plan, model, &failure, &failed), model, request.points, x_max);
         if (failed) return report_failure(i, plan, failure);
         c.curve = own[i];
         c.curve.table = grid.table;
@@ -108,11 +118,11 @@ int evaluate(ModuleSession& session, Request const& request, std::vector<Compare
         c.fine = *fine;
         c.producer = (*risks)[0];
         c.consumer = (*risks)[1];
-        if (model.has_lot_size()) {
-            if (plan.single) {
-                c.aoql = single_plan_aoql(plan.s, model);
+        if (model.rectifying()) {
+            if (auto const* single = std::get_if<SinglePlan>(&plan)) {
+                c.aoql = single_plan_aoql(*single, model);
             } else {
-                c.aoql = double_plan_aoql(session, plan.d, model, &failure);
+                c.aoql = double_plan_aoql(session, std::get<DoublePlan>(plan), model, &failure);
                 if (!c.aoql) return report_failure(i, plan, failure);
             }
         }
@@ -126,9 +136,13 @@ std::string risk_text(Model const& model, RiskPoint const& r, int digits) {
 }
 std::string asn_text(RiskPoint const& r, Measures const& m) { return r.exists() ? shortest(m.asn) : "-"; }
 
-std::string sample_sizes(AnyPlan const& plan) {
-    return plan.single ? shortest(plan.s.n) : shortest(plan.d.n1) + " + " + shortest(plan.d.n2);
+std::string sample_sizes(Plan const& plan) {
+    if (auto const* single = std::get_if<SinglePlan>(&plan)) return shortest(single->n);
+    DoublePlan const& d = std::get<DoublePlan>(plan);
+    return shortest(d.n1) + " + " + shortest(d.n2);
 }
+
+bool is_single(Plan const& plan) { return std::holds_alternative<SinglePlan>(plan); }
 
 void print_table(Request const& request, std::vector<Compared> const& plans, std::string const& svg_path) {
     Output& out = standard_output();
@@ -140,11 +154,11 @@ void print_table(Request const& request, std::vector<Compared> const& plans, std
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head = {"#",         "plan", "samples", q + " at Pa 0.95", q + " at Pa 0.10",
                                      "ASN at 0.95", "ASN at 0.10"};
-    if (model.has_lot_size()) head.insert(head.end(), {"AOQL", "at " + q});
+    if (model.rectifying()) head.insert(head.end(), {"AOQL", "at " + q});
     rows.push_back(head);
     for (std::size_t i = 0; i < plans.size(); ++i) {
         Compared const& c = plans[i];
-        std::vector<std::string> row = {std::to_string(i + 1), c.plan.label(), sample_sizes(c.plan),
+        std::vector<std::string> row = {std::to_string(i + 1), plan_label(c.plan), sample_sizes(c.plan),
                                         risk_text(model, c.curve.producer, digits), risk_text(model, c.curve.consumer, digits),
                                         asn_text(c.curve.producer, c.producer), asn_text(c.curve.consumer, c.consumer)};
         if (c.aoql) row.insert(row.end(), {probability_text(c.aoql->aoql, digits), quality_text(model, c.aoql->x, digits)});
@@ -173,7 +187,9 @@ void print_table(Request const& request, std::vector<Compared> const& plans, std
     if (!svg_path.empty()) out.write("\nPlot written to " + shown_file_name(svg_path) + "\n");
 }
 
-std::string json_any_plan(AnyPlan const& plan) { return plan.single ? json_plan(plan.s) : json_plan(plan.d); }
+std::string json_any_plan(Plan const& plan) {
+    return std::visit([](auto const& p) { return json_plan(p); }, plan);
+}
 
 void print_json(Request const& request, std::vector<Compared> const& plans, std::string const& svg_path) {
     Model const& model = request.model;
@@ -182,7 +198,7 @@ void print_json(Request const& request, std::vector<Compared> const& plans, std:
     std::string s = "{\n  " + json_model(model) + ",\n  \"quality\": " + q + ",\n  \"plans\": [\n";
     for (std::size_t i = 0; i < plans.size(); ++i) {
         Compared const& c = plans[i];
-        s += "    {\"kind\": " + json_string(c.plan.single ? "single" : "double") +
+        s += "    {\"kind\": " + json_string(is_single(c.plan) ? "single" : "double") +
              ", \"plan\": " + json_any_plan(c.plan) + ",\n     \"risk_points\": [";
         const std::pair<RiskPoint const*, Measures const*> points[2] = {{&c.curve.producer, &c.producer},
                                                                        {&c.curve.consumer, &c.consumer}};
@@ -211,13 +227,13 @@ std::string render(Request const& request, std::vector<Compared> const& plans) {
         if (kind == CurveKind::Asn && !request.asn) break;
         std::vector<LabelledCurve> curves;
         for (std::size_t i = 0; i < plans.size(); ++i) {
-            AnyPlan const& plan = plans[i].plan;
-            LabelledCurve c{std::to_string(i + 1) + ": " + (plan.single ? "single" : "double") + " plan " + plan.text(),
+            Plan const& plan = plans[i].plan;
+            LabelledCurve c{std::to_string(i + 1) + ": " + (is_single(plan) ? "single" : "double") + " plan " + plan_text(plan),
                             {}};
             for (Measures const& m : plans[i].fine) c.points.push_back({m.x, measure_of(m, kind)});
             curves.push_back(std::move(c));
         }
-        pictures.push_back(overlay_plot(kind, request.model.lot, subtitle, plans.front().curve.x_max, curves));
+        pictures.push_back(overlay_plot(kind, request.model.lot_size_model(), subtitle, plans.front().curve.x_max, curves));
     }
     if (pictures.size() == 1) return render_plot_svg(pictures.front());
     return render_stacked_svg(pictures, "OC and ASN curves of " + std::to_string(plans.size()) + " plans", true);
@@ -230,11 +246,11 @@ int read_request(ScannedWords const& scanned, Request* request) {
     if (const int code = read_lot_options(scanned, "compare", &request->model); code != EXIT_OK) return code;
     if (scanned.positional.empty()) return usage_error("give one plan or more: c1,r1,c2,n1,n2 or n,c", "compare");
     for (std::string const& word : scanned.positional) {
-        AnyPlan plan;
+        Plan plan;
         std::string error;
         if (!parse_plan(word, &plan, &error)) return usage_error(error, "compare");
-        const double lot = request->model.lot_size();
-        if (plan.single && lot > 0 && plan.s.n > lot)
+        const double lot = request->model.rectifying_lot();
+        if (is_single(plan) && lot > 0 && std::get<SinglePlan>(plan).n > lot)
             return usage_error("plan '" + word + "': the sample is larger than the lot of " + shortest(lot), "compare");
         request->plans.push_back(plan);
     }
@@ -277,7 +293,7 @@ int run_compare(std::vector<std::string> const& words, Globals const& globals) {
     if (const int code = evaluate(session, request, &plans); code != EXIT_OK) return code;
     if (!svg_path.empty() && !write_output_file(svg_path, render(request, plans), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+        return EXIT_SYSTEM;
     }
     if (scanned.has("--json"))
         print_json(request, plans, svg_path);

@@ -8,12 +8,21 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/design.h"
-#include "cli/format.h"
+#include "cli/module_session.h"
 #include "cli/output.h"
-#include "cli/plan_output.h"
+#include "plans/design.h"
+#include "render/plan_json.h"
+#include "render/plan_words.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/read_number.h"
+#include "text/table.h"
 
 namespace cli {
+
+using namespace plans;
+using namespace render;
+using namespace text;
 
 namespace {
 
@@ -49,13 +58,13 @@ int read_points(ScannedWords const& scanned, char const* command, DesignRequest*
         const auto n = parse_whole(scanned.options.at(option), 2, 2147483647);
         if (!n) return usage_error(std::string(option) + " takes a whole lot size from 2 to 2147483647", command);
         if (std::string(option) == "--lot") {
-            r->model.lot = true;
+            r->model.kind = plans::ModelKind::LotSize;
             r->model.N = static_cast<double>(*n);
         } else {
             r->model.rectify = static_cast<double>(*n);
         }
     }
-    if (r->model.lot && !(r->aql_x() < r->ltpd_x()))
+    if (r->model.lot_size_model() && !(r->aql_x() < r->ltpd_x()))
         return usage_error("in a lot of " + shortest(r->model.N) + " the AQL and the LTPD give D = " +
                                shortest(r->aql_x()) + " and D = " + shortest(r->ltpd_x()) +
                                " (D = round(P N)); they must differ",
@@ -72,7 +81,7 @@ bool open_session(ModuleSession& session, Globals const& globals) {
 
 int report_failure(Outcome const& failure) {
     std::fprintf(stderr, "probacc2: %s\n", describe(failure).c_str());
-    return failure.exit_code;
+    return exit_code_of(failure);
 }
 
 // The two points as a table: quality, P(accept), risk, its limit, met, ASN.
@@ -91,7 +100,7 @@ std::string points_table(DesignRequest const& r, Assessment const& a, int digits
 std::string aoql_line(Model const& m, std::optional<Aoql> const& aoql, int digits) {
     if (!aoql) return "";
     return "AOQL: " + probability_text(aoql->aoql, digits) + " at " + m.quality_name() + " = " +
-           quality_text(m, aoql->x, digits) + " (rectifying inspection of lots of " + shortest(m.lot_size()) + ")\n";
+           quality_text(m, aoql->x, digits) + " (rectifying inspection of lots of " + shortest(m.rectifying_lot()) + ")\n";
 }
 
 // The AOQL where there is a lot size; nullopt without one. *failed on a
@@ -99,7 +108,7 @@ std::string aoql_line(Model const& m, std::optional<Aoql> const& aoql, int digit
 std::optional<Aoql> aoql_of(ModuleSession& session, DoublePlan const& plan, Model const& model, Outcome* failure,
                             bool* failed) {
     *failed = false;
-    if (!model.has_lot_size()) return std::nullopt;
+    if (!model.rectifying()) return std::nullopt;
     auto a = double_plan_aoql(session, plan, model, failure);
     *failed = !a;
     return a;
@@ -144,7 +153,7 @@ int run_assess(std::vector<std::string> const& words, Globals const& globals) {
                            "assess");
 
     ModuleSession session;
-    if (!open_session(session, globals)) return EXIT_MODULE;
+    if (!open_session(session, globals)) return EXIT_SYSTEM;
     Outcome failure;
     const auto a = assess_plan(session, plan, request, &failure);
     if (!a) return report_failure(failure);
@@ -215,7 +224,7 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     }
 
     ModuleSession session;
-    if (!open_session(session, globals)) return EXIT_MODULE;
+    if (!open_session(session, globals)) return EXIT_SYSTEM;
     Outcome failure;
     const auto started = std::chrono::steady_clock::now();
     const auto found = design_double(session, request, &failure);
@@ -234,7 +243,7 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     std::string head = "Double-sampling plan for AQL " + shortest(request.aql) + " (producer's risk at most " +
                        shortest(request.alpha) + ") and LTPD " + shortest(request.ltpd) +
                        " (consumer's risk at most " + shortest(request.beta) + "), " + model_text(model);
-    if (model.lot) head += " (D = " + shortest(request.aql_x()) + " and " + shortest(request.ltpd_x()) + ")";
+    if (model.lot_size_model()) head += " (D = " + shortest(request.aql_x()) + " and " + shortest(request.ltpd_x()) + ")";
     head += "\nSearched: " + searched + "\n";
 
     if (!found->complete) {

@@ -4,11 +4,17 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/evaluation.h"
-#include "cli/format.h"
+#include "cli/module_session.h"
 #include "cli/output.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/read_number.h"
+#include "text/table.h"
 
 namespace cli {
+
+using namespace plans;
+using namespace text;
 
 int usage_error(std::string const& message, std::string const& command) {
     std::fprintf(stderr, "probacc2: %s\n", message.c_str());
@@ -50,12 +56,12 @@ int run_evaluate(std::vector<std::string> const& words, Globals const& globals) 
     std::string error;
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+        return EXIT_SYSTEM;
     }
     const Outcome outcome = session.evaluate(args);
     if (!outcome.ok()) {
         std::fprintf(stderr, "probacc2: %s\n", describe(outcome).c_str());
-        return outcome.exit_code;
+        return exit_code_of(outcome);
     }
     standard_output().write(probability_text(outcome.value, digits) + "\n");
     return EXIT_OK;

@@ -5,11 +5,16 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/evaluation.h"
-#include "cli/format.h"
+#include "cli/module_session.h"
 #include "cli/output.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/table.h"
 
 namespace cli {
+
+using namespace plans;
+using namespace text;
 
 int run_info(std::vector<std::string> const& words, Globals const& globals) {
     static constexpr OptionRule options[] = {{"--help", false}};
@@ -25,7 +30,7 @@ int run_info(std::vector<std::string> const& words, Globals const& globals) {
     std::string error;
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+        return EXIT_SYSTEM;
     }
     const refhost::Identification id = session.host().identification();
     const std::vector<refhost::Function> functions = session.host().functions();
@@ -71,7 +76,7 @@ int run_version(Globals const& globals) {
     if (!session.open(globals.module_path, &error)) {
         out.flush();
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+        return EXIT_SYSTEM;
     }
     // From the image information block (release, build date) and the
     // version record (platform tag, word 15).

@@ -7,15 +7,24 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/evaluation.h"
-#include "cli/format.h"
-#include "cli/measures.h"
-#include "cli/oc_curve.h"
+#include "cli/module_session.h"
 #include "cli/output.h"
-#include "cli/plan_output.h"
-#include "cli/plan_curves.h"
+#include "cli/plan_options.h"
+#include "plans/measures.h"
+#include "plans/oc_curve.h"
+#include "render/curve_pictures.h"
+#include "render/plan_json.h"
+#include "render/plan_words.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/read_number.h"
+#include "text/table.h"
 
 namespace cli {
+
+using namespace plans;
+using namespace render;
+using namespace text;
 
 namespace {
 
@@ -29,15 +38,17 @@ struct OcRows {
     std::optional<Aoql> aoql;  // with a lot size
 };
 
-void print_table(OcPlan const& plan, OcCurve const& curve, OcRows const& m, int digits) {
-    std::string s = "OC curve of the double-sampling plan " + plan.text() + "\n";
-    s += plan_in_words({plan.c1, plan.r1, plan.c2, plan.n1, plan.n2}, {plan.lot, plan.N, 0});
-    if (!plan.lot && m.model.rectify > 0)
+void print_table(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, int digits) {
+    const bool lot = m.model.lot_size_model();
+    const std::string quality = m.model.quality_name();
+    std::string s = "OC curve of the double-sampling plan " + plan_text(plan, m.model) + "\n";
+    s += plan_in_words(plan, m.model);
+    if (!lot && m.model.rectify > 0)
         s += "  Rectifying inspection of lots of " + shortest(m.model.rectify) + " items.\n";
     s += "\n";
-    const bool rectified = m.model.has_lot_size();
+    const bool rectified = m.model.rectifying();
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({plan.quality(), "P(accept)", "Pa1", "Pa2", "P2", "ASN"});
+    rows.push_back({quality, "P(accept)", "Pa1", "Pa2", "P2", "ASN"});
     if (rectified) rows.back().insert(rows.back().end(), {"AOQ", "ATI"});
     for (Measures const& r : m.rows) {
         rows.push_back({shortest(r.x), probability_text(r.pa, digits), probability_text(r.pa1, digits),
@@ -47,7 +58,7 @@ void print_table(OcPlan const& plan, OcCurve const& curve, OcRows const& m, int 
             rows.back().insert(rows.back().end(), {probability_text(r.aoq, digits), probability_text(r.ati, digits)});
     }
     s += aligned_table(rows) + "\n";
-    if (plan.lot) {
+    if (lot) {
         s += "Producer's risk point: P(accept) >= 0.95 up to D = " + shortest(curve.producer.x) +
              " (P(accept) = " + probability_text(curve.producer.pa, digits) + " there)\n";
         s += "Consumer's risk point: P(accept) <= 0.10 from D = " + shortest(curve.consumer.x) +
@@ -62,15 +73,15 @@ void print_table(OcPlan const& plan, OcCurve const& curve, OcRows const& m, int 
         line("Consumer's", curve.consumer, "0.10");
     }
     if (m.aoql)
-        s += "AOQL: " + probability_text(m.aoql->aoql, digits) + " at " + plan.quality() + " = " +
-             (plan.lot ? shortest(m.aoql->x) : probability_text(m.aoql->x, digits)) + "\n";
+        s += "AOQL: " + probability_text(m.aoql->aoql, digits) + " at " + quality + " = " +
+             (lot ? shortest(m.aoql->x) : probability_text(m.aoql->x, digits)) + "\n";
     standard_output().write(s);
 }
 
-void print_csv(OcPlan const& plan, OcRows const& m, int digits) {
+void print_csv(OcRows const& m, int digits) {
     Output& out = standard_output();
-    const bool rectified = m.model.has_lot_size();
-    out.write(std::string(plan.quality()) + ",pa,pa1,pa2,p2,asn,asn_curtailed" + (rectified ? ",aoq,ati" : "") + "\n");
+    const bool rectified = m.model.rectifying();
+    out.write(std::string(m.model.quality_name()) + ",pa,pa1,pa2,p2,asn,asn_curtailed" + (rectified ? ",aoq,ati" : "") + "\n");
     for (Measures const& r : m.rows) {
         std::string line = shortest(r.x);
         for (double v : {r.pa, r.pa1, r.pa2, r.p2, r.asn, r.asn_curtailed}) line += "," + probability_text(v, digits);
@@ -79,14 +90,15 @@ void print_csv(OcPlan const& plan, OcRows const& m, int digits) {
     }
 }
 
-void print_json(OcPlan const& plan, OcCurve const& curve, OcRows const& m, std::string const& svg, int digits) {
-    const std::string q = json_string(plan.quality());
+void print_json(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, std::string const& svg, int digits) {
+    const bool lot = m.model.lot_size_model();
+    const std::string q = json_string(m.model.quality_name());
     std::string s = "{\n  \"plan\": {\"c1\": " + json_number(plan.c1) + ", \"r1\": " + json_number(plan.r1) +
                     ", \"c2\": " + json_number(plan.c2) + ", \"n1\": " + json_number(plan.n1) +
                     ", \"n2\": " + json_number(plan.n2);
-    if (plan.lot) s += ", \"N\": " + json_number(plan.N);
-    s += "},\n  \"model\": " + json_string(plan.model()) + ",\n  \"quality\": " + q;
-    if (!plan.lot) s += ",\n  \"rectify\": " + (m.model.rectify > 0 ? json_number(m.model.rectify) : "null");
+    if (lot) s += ", \"N\": " + json_number(m.model.N);
+    s += "},\n  \"model\": " + json_string(m.model.name()) + ",\n  \"quality\": " + q;
+    if (!lot) s += ",\n  \"rectify\": " + (m.model.rectify > 0 ? json_number(m.model.rectify) : "null");
     s += ",\n  \"curve\": [\n";
     for (std::size_t i = 0; i < m.rows.size(); ++i) {
         s += "    {" + json_measures(m.rows[i], m.model, digits) + "}";
@@ -101,7 +113,7 @@ void print_json(OcPlan const& plan, OcCurve const& curve, OcRows const& m, std::
             s += "    {\"target\": " + json_number(r.target) + ", " + q + ": null, \"pa\": null, \"note\": " +
                  json_string(r.absent) + "}";
         } else {
-            const std::string x = plan.lot ? json_number(r.x) : json_measure(r.x, digits);
+            const std::string x = lot ? json_number(r.x) : json_measure(r.x, digits);
             s += "    {\"target\": " + json_number(r.target) + ", " + q + ": " + x +
                  ", \"pa\": " + json_measure(r.pa, digits) + "}";
         }
@@ -110,7 +122,7 @@ void print_json(OcPlan const& plan, OcCurve const& curve, OcRows const& m, std::
     s += "  ],\n  \"aoql\": ";
     if (m.aoql)
         s += "{\"aoql\": " + json_measure(m.aoql->aoql, digits) + ", " + q + ": " +
-             (plan.lot ? json_number(m.aoql->x) : json_measure(m.aoql->x, digits)) + "}";
+             (lot ? json_number(m.aoql->x) : json_measure(m.aoql->x, digits)) + "}";
     else
         s += "null";
     s += ",\n  \"svg\": " + (svg.empty() ? std::string("null") : json_string(svg)) + "\n}\n";
@@ -119,7 +131,9 @@ void print_json(OcPlan const& plan, OcCurve const& curve, OcRows const& m, std::
 
 // What the command line asks for.
 struct OcRequest {
-    OcPlan plan;  // the example plan when none is given
+    DoublePlan plan{1, 4, 4, 50, 100};  // the example plan when none is given
+    bool lot = false;                   // --lot N: the lot-size model
+    double N = 0;                       // N as given (PROBACC2 takes its whole part)
     double rectify = 0;
     int points = DEFAULT_POINTS;
     double x_max = 0;
@@ -127,13 +141,15 @@ struct OcRequest {
     bool csv = false, json = false;
     std::string svg_path;
     CurveKind curve = CurveKind::Oc;  // the curve the plot draws
-    // The model of the measures: the plan's, with the lot size of
-    // rectifying inspection.
-    Model model() const { return {plan.lot, std::floor(plan.N), plan.lot ? 0.0 : rectify}; }
+    // The model as given, for the curve's PROBACC2 calls.
+    Model given_model() const { return lot ? Model::lot_of(N) : Model::binomial(); }
+    // The model of the measures: whole N, with the lot size of rectifying
+    // inspection.
+    Model model() const { return lot ? Model::lot_of(std::floor(N)) : Model::binomial(rectify); }
 };
 
 // The five plan numbers, as typed (the module judges them).
-int read_plan(std::vector<std::string> const& positional, OcPlan* plan) {
+int read_plan(std::vector<std::string> const& positional, DoublePlan* plan) {
     if (positional.empty()) return EXIT_OK;
     if (positional.size() != 5)
         return usage_error("a plan is 5 numbers (c1 r1 c2 n1 n2), got " + std::to_string(positional.size()), "oc");
@@ -157,15 +173,14 @@ int read_options(ScannedWords const& scanned, OcRequest* r) {
     r->json = scanned.has("--json");
     if (r->csv && r->json) return usage_error("--csv and --json exclude each other", "oc");
     if (scanned.has("--svg") && scanned.has("--no-svg")) return usage_error("--svg and --no-svg exclude each other", "oc");
-    OcPlan& plan = r->plan;
     if (scanned.has("--lot")) {
         const NumberText n = parse_number(scanned.options.at("--lot"));
         if (!n.ok) return usage_error("--lot: " + n.error, "oc");
-        plan.lot = true;
-        plan.N = n.value;
+        r->lot = true;
+        r->N = n.value;
     }
     if (scanned.has("--rectify")) {
-        if (plan.lot) return usage_error("--rectify is for the binomial model; with --lot the lot is N", "oc");
+        if (r->lot) return usage_error("--rectify is for the binomial model; with --lot the lot is N", "oc");
         const auto n = parse_whole(scanned.options.at("--rectify"), 2, 2147483647);
         if (!n) return usage_error("--rectify takes a whole lot size from 2 to 2147483647", "oc");
         r->rectify = static_cast<double>(*n);
@@ -179,16 +194,16 @@ int read_options(ScannedWords const& scanned, OcRequest* r) {
         const NumberText n = parse_number(scanned.options.at("--max"));
         if (!n.ok || !std::isfinite(n.value) || n.value <= 0)
             return usage_error("--max takes a positive number", "oc");
-        if (!plan.lot && n.value > 1) return usage_error("--max: p runs up to 1 at most", "oc");
+        if (!r->lot && n.value > 1) return usage_error("--max: p runs up to 1 at most", "oc");
         r->x_max = n.value;
     }
-    if (plan.lot && r->x_max > 0 && r->x_max < 1)
+    if (r->lot && r->x_max > 0 && r->x_max < 1)
         return usage_error("--max: D counts whole defectives, so the grid needs --max 1 at least", "oc");
-    if (plan.lot && r->x_max > 0 && std::isfinite(plan.N) && r->x_max > std::floor(plan.N))
+    if (r->lot && r->x_max > 0 && std::isfinite(r->N) && r->x_max > std::floor(r->N))
         return usage_error("--max: D runs up to the lot size at most", "oc");
     if (scanned.has("--curve") && !curve_kind(scanned.options.at("--curve"), &r->curve))
         return usage_error("--curve takes oc, asn, aoq or ati", "oc");
-    if ((r->curve == CurveKind::Aoq || r->curve == CurveKind::Ati) && !r->model().has_lot_size())
+    if ((r->curve == CurveKind::Aoq || r->curve == CurveKind::Ati) && !r->model().rectifying())
         return usage_error(std::string("--curve ") + curve_name(r->curve) +
                                " needs a lot size for rectifying inspection: --lot N, or --rectify N",
                            "oc");
@@ -205,14 +220,14 @@ int read_options(ScannedWords const& scanned, OcRequest* r) {
 // A refused or failed call, in the words of the oc command line: the plan
 // values are arguments 1 to 5 and the lot size argument 7, as in the
 // seven-argument call; the quality is the tool's own.
-std::string failure_message(Outcome failure, OcPlan const& plan) {
+std::string failure_message(Outcome failure, DoublePlan const& plan, double N) {
     if (failure.position == 6) failure.position = 0;
     std::string message = describe(failure);
-    if (failure.position == 7 && failure.exit_code == EXIT_INVALID && !(plan.N < 0)) {
+    if (failure.position == 7 && failure.kind == OutcomeKind::Invalid && !(N < 0)) {
         // The grid keeps D within the lot, so only n1 + n2 can exceed it.
         const double n = std::floor(plan.n1) + std::floor(plan.n2);
         return "--lot N refused: the lot size must be at least n1 + n2 (here n1 + n2 = " + shortest(n) +
-               ", N = " + shortest(std::floor(plan.N)) + "); status " + std::to_string(failure.status) + " (" +
+               ", N = " + shortest(std::floor(N)) + "); status " + std::to_string(failure.status) + " (" +
                status_name(failure.status) + ")";
     }
     if (failure.position == 7) return "--lot N " + message.substr(message.find("refused"));
@@ -220,18 +235,17 @@ std::string failure_message(Outcome failure, OcPlan const& plan) {
 }
 
 // Every measure at the table's qualities, and the AOQL with a lot size.
-std::optional<OcRows> measure_rows(ModuleSession& session, OcPlan const& shown, Model const& model,
+std::optional<OcRows> measure_rows(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                    OcCurve const& curve, Outcome* failure) {
     OcRows m;
     m.model = model;
-    const DoublePlan plan{shown.c1, shown.r1, shown.c2, shown.n1, shown.n2};
     for (OcPoint const& p : curve.table) {
-        const auto r = double_plan_measures(session, plan, m.model, p.x, failure);
+        const auto r = double_plan_measures(source, plan, m.model, p.x, failure);
         if (!r) return std::nullopt;
         m.rows.push_back(*r);
     }
-    if (m.model.has_lot_size()) {
-        m.aoql = double_plan_aoql(session, plan, m.model, failure);
+    if (m.model.rectifying()) {
+        m.aoql = double_plan_aoql(source, plan, m.model, failure);
         if (!m.aoql) return std::nullopt;
     }
     return m;
@@ -253,49 +267,48 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     OcRequest request;
     if (const int code = read_plan(scanned.positional, &request.plan); code != EXIT_OK) return code;
     if (const int code = read_options(scanned, &request); code != EXIT_OK) return code;
-    OcPlan const& plan = request.plan;
+    DoublePlan const& plan = request.plan;
 
     ModuleSession session;
     std::string error;
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+        return EXIT_SYSTEM;
     }
     Outcome failure;
-    const auto curve = compute_oc(session, plan, request.points, request.x_max, &failure);
+    const auto curve = compute_oc(session, plan, request.given_model(), request.points, request.x_max, &failure);
     if (!curve) {
-        std::fprintf(stderr, "probacc2: %s\n", failure_message(failure, plan).c_str());
-        return failure.exit_code;
+        std::fprintf(stderr, "probacc2: %s\n", failure_message(failure, plan, request.N).c_str());
+        return exit_code_of(failure);
     }
 
     // The plan as evaluated: whole numbers.
-    OcPlan shown = plan;
-    for (double* v : {&shown.c1, &shown.r1, &shown.c2, &shown.n1, &shown.n2, &shown.N}) *v = std::floor(*v);
+    DoublePlan shown = plan;
+    for (double* v : {&shown.c1, &shown.r1, &shown.c2, &shown.n1, &shown.n2}) *v = std::floor(*v);
     if (request.rectify > 0 && request.rectify < shown.n1 + shown.n2)
         return usage_error("--rectify " + shortest(request.rectify) + ": the lot must hold both samples (n1 + n2 = " +
                                shortest(shown.n1 + shown.n2) + ")",
                            "oc");
     const auto rows = measure_rows(session, shown, request.model(), *curve, &failure);
     if (!rows) {
-        std::fprintf(stderr, "probacc2: %s\n", failure_message(failure, plan).c_str());
-        return failure.exit_code;
+        std::fprintf(stderr, "probacc2: %s\n", failure_message(failure, plan, request.N).c_str());
+        return exit_code_of(failure);
     }
 
     std::string const& svg_path = request.svg_path;
     if (!svg_path.empty()) {
-        const DoublePlan evaluated{shown.c1, shown.r1, shown.c2, shown.n1, shown.n2};
-        const auto svg = render_curve_svg(session, evaluated, rows->model, *curve, request.curve, &failure);
+        const auto svg = render_curve_svg(session, shown, rows->model, *curve, request.curve, &failure);
         if (!svg) {
             std::fprintf(stderr, "probacc2: %s\n", describe(failure).c_str());
-            return failure.exit_code;
+            return exit_code_of(failure);
         }
         if (!write_output_file(svg_path, *svg, &error)) {
             std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-            return EXIT_MODULE;
+            return EXIT_SYSTEM;
         }
     }
     if (request.csv) {
-        print_csv(shown, *rows, request.digits);
+        print_csv(*rows, request.digits);
     } else if (request.json) {
         print_json(shown, *curve, *rows, svg_path, request.digits);
     } else {

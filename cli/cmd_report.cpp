@@ -6,14 +6,23 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/design.h"
-#include "cli/format.h"
-#include "cli/html_report.h"
 #include "cli/output.h"
-#include "cli/plan_curves.h"
-#include "cli/plan_output.h"
+#include "cli/plan_options.h"
+#include "plans/design.h"
+#include "render/curve_pictures.h"
+#include "render/html_report.h"
+#include "render/plan_json.h"
+#include "render/plan_words.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/read_number.h"
+#include "text/table.h"
 
 namespace cli {
+
+using namespace plans;
+using namespace render;
+using namespace text;
 
 namespace {
 
@@ -49,11 +58,11 @@ int read_request(ScannedWords const& scanned, Request* r) {
     } else {
         return usage_error("a plan is C1 R1 C2 N1 N2 or c1,r1,c2,n1,n2", "report");
     }
-    AnyPlan plan;
+    Plan plan;
     std::string error;
     if (!parse_plan(plan_word, &plan, &error)) return usage_error(error, "report");
-    if (plan.single) return usage_error("report takes a double plan c1,r1,c2,n1,n2", "report");
-    r->plan = plan.d;
+    if (!std::holds_alternative<DoublePlan>(plan)) return usage_error("report takes a double plan c1,r1,c2,n1,n2", "report");
+    r->plan = std::get<DoublePlan>(plan);
     if (!scanned.has("--html")) return usage_error("--html FILE is required: the page to write", "report");
     r->html_path = scanned.options.at("--html");
     if (const std::string problem = file_name_problem("--html", r->html_path); !problem.empty())
@@ -82,8 +91,7 @@ int read_request(ScannedWords const& scanned, Request* r) {
 
 // The measures at one x, or nullopt (and *failure) when the call fails.
 std::optional<Measures> at(ModuleSession& session, Request const& r, double x, Outcome* failure) {
-    const AnyPlan plan{false, r.plan, {}};
-    const auto m = measures_over(session, plan, r.model, {x}, failure);
+    const auto m = measures_over(session, r.plan, r.model, {x}, failure);
     if (!m) return std::nullopt;
     return m->front();
 }
@@ -91,8 +99,7 @@ std::optional<Measures> at(ModuleSession& session, Request const& r, double x, O
 // The marks on every curve: the AQL and LTPD when given, else the curve's
 // own risk points.
 std::vector<CurveMark> marks_of(ReportData const& d) {
-    const OcPlan shown = oc_plan(d.plan, d.model);
-    if (!d.assessment) return risk_marks(shown, d.curve, d.curve.producer.pa, d.curve.consumer.pa, "");
+    if (!d.assessment) return risk_marks(d.model, d.curve, d.curve.producer.pa, d.curve.consumer.pa, "");
     auto mark = [&](double x, Measures const& at, double risk, double allowed, bool met, char const* id,
                     char const* name, char const* risk_name, char const* colour) {
         const std::string where = std::string(d.model.quality_name()) + " = " + short_value(x);
@@ -123,14 +130,14 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
     Outcome failure;
     auto fail = [&]() {
         std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure).c_str());
-        return failure.exit_code;
+        return exit_code_of(failure);
     };
-    const auto curve = compute_oc(session, oc_plan(r.plan, r.model), r.rows, r.x_max, &failure);
+    const auto curve = compute_oc(session, r.plan, r.model, r.rows, r.x_max, &failure);
     if (!curve) return fail();
     d->curve = *curve;
     std::vector<double> xs;
     for (OcPoint const& p : curve->table) xs.push_back(p.x);
-    const auto table = measures_over(session, AnyPlan{false, r.plan, {}}, r.model, xs, &failure);
+    const auto table = measures_over(session, r.plan, r.model, xs, &failure);
     if (!table) return fail();
     d->table = *table;
     for (auto [point, out] : {std::pair{&curve->producer, &d->at_producer}, std::pair{&curve->consumer, &d->at_consumer}}) {
@@ -139,7 +146,7 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
         if (!m) return fail();
         *out = *m;
     }
-    if (r.model.has_lot_size()) {
+    if (r.model.rectifying()) {
         d->aoql = double_plan_aoql(session, r.plan, r.model, &failure);
         if (!d->aoql) return fail();
     }
@@ -151,7 +158,7 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
     }
     const std::vector<CurveMark> marks = marks_of(*d);
     std::vector<CurveKind> kinds = {CurveKind::Oc, CurveKind::Asn};
-    if (r.model.has_lot_size()) kinds.insert(kinds.end(), {CurveKind::Aoq, CurveKind::Ati});
+    if (r.model.rectifying()) kinds.insert(kinds.end(), {CurveKind::Aoq, CurveKind::Ati});
     for (CurveKind kind : kinds) {
         const auto picture = curve_picture(session, r.plan, r.model, *curve, kind, marks, d->aoql, &failure);
         if (!picture) return fail();
@@ -214,7 +221,7 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
     if (const int code = compute(session, request, &data); code != EXIT_OK) return code;
     if (!write_output_file(request.html_path, render_report_html(data), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+        return EXIT_SYSTEM;
     }
     standard_output().write(scanned.has("--json") ? json_summary(data, request.html_path) : text_summary(data, request.html_path));
     return EXIT_OK;

@@ -15,12 +15,16 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/csv.h"
-#include "cli/format.h"
 #include "cli/output.h"
 #include "cli/standard_plans.h"
 #include "plans/switching_scheme.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/read_number.h"
 
 namespace cli {
+
+using namespace text;
 
 namespace {
 
@@ -201,23 +205,23 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
         error = read_rows(std::cin, &rows);
         if (std::cin.bad()) {
             std::fprintf(stderr, "probacc2: cannot read standard input\n");
-            return EXIT_MODULE;
+            return EXIT_SYSTEM;
         }
     } else {
         std::error_code ec;
         if (std::filesystem::is_directory(path, ec)) {
             std::fprintf(stderr, "probacc2: cannot read %s: Is a directory\n", path.c_str());
-            return EXIT_MODULE;
+            return EXIT_SYSTEM;
         }
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "probacc2: cannot read %s\n", path.c_str());
-            return EXIT_MODULE;
+            return EXIT_SYSTEM;
         }
         error = read_rows(in, &rows);
         if (in.bad()) {
             std::fprintf(stderr, "probacc2: cannot read %s\n", path.c_str());
-            return EXIT_MODULE;
+            return EXIT_SYSTEM;
         }
     }
     if (!error.empty()) return usage_error(error, "switch");

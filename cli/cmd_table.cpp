@@ -11,14 +11,20 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/format.h"
 #include "cli/output.h"
 #include "cli/standard_plans.h"
-#include "cli/svg_plot.h"
 #include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
+#include "render/svg_plot.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/read_number.h"
+#include "text/table.h"
 
 namespace cli {
+
+using namespace render;
+using namespace text;
 
 namespace {
 
@@ -327,7 +333,7 @@ int run_scheme(std::vector<std::string> const& words, Globals const&) {
     }
     if (!svg_path.empty() && !write_output_file(svg_path, scheme_svg(curve, x_max), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_MODULE;
+        return EXIT_SYSTEM;
     }
     if (scanned.has("--json"))
         standard_output().write(scheme_json(curve, digits));

@@ -1,12 +1,17 @@
+#include "cli/arguments.h"
 #include "cli/csv.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/read_number.h"
+#include "text/table.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cli/arguments.h"
-#include "cli/format.h"
 
 namespace cli {
+
+using namespace text;
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 namespace cli {
 
+
 namespace {
 
 constexpr char const EXIT_CODES[] =

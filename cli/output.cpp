@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/arguments.h"
+#include "cli/exit_codes.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -53,7 +51,7 @@ void Output::fail(int error) {
         // ends here instead of computing output nobody reads.
         std::fprintf(stderr, "probacc2: cannot write to standard output: %s\n", reason().c_str());
         std::fflush(stderr);
-        std::_Exit(EXIT_MODULE);
+        std::_Exit(EXIT_SYSTEM);
     }
 #endif
 }
@@ -95,7 +93,7 @@ int Output::finish(int exit_code) {
     flush();
     if (error_ == 0) return exit_code;
     std::fprintf(stderr, "probacc2: cannot write to standard output: %s\n", reason().c_str());
-    return EXIT_MODULE;
+    return EXIT_SYSTEM;
 }
 
 void prepare_standard_streams() {
@@ -427,38 +425,6 @@ bool write_output_file(std::string const& path, std::string_view text, std::stri
     }
 #endif
     if (why != 0) return failed(system_reason(why));
-    return true;
-}
-
-void append_probability(std::string& out, double value, int digits) {
-    if (std::isnan(value)) {
-        out += "nan";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value > 0 ? "inf" : "-inf";
-        return;
-    }
-    char buffer[40];
-    // Without a precision, to_chars writes the shortest text from which
-    // from_chars recovers exactly this double; with one, the general form
-    // rounded to that many significant digits.
-    const auto result = digits == DIGITS_SHORTEST
-                            ? std::to_chars(buffer, buffer + sizeof buffer, value)
-                            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-}
-
-std::string probability_text(double value, int digits) {
-    std::string out;
-    append_probability(out, value, digits);
-    return out;
-}
-
-bool parse_digits(std::string_view text, int* digits) {
-    const auto n = parse_whole(text, 1, DIGITS_MAX);
-    if (!n) return false;
-    *digits = static_cast<int>(*n);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Everything the tool writes goes through here, so that no write can fail
 // unnoticed: standard output through one checked writer, files through one
-// writer that replaces a regular file atomically, probabilities through one formatter.
+// writer that replaces a regular file atomically (numbers through
+// text/numbers.h).
 //
 //   Output& out = standard_output();
 //   out.write("p,pa\n");                     // buffered; false once any write failed
@@ -32,7 +33,7 @@ public:
     bool failed() const { return error_ != 0; }
     std::string reason() const;
     // Flushes, then: when anything failed, prints "probacc2: cannot write to
-    // standard output: <reason>" on standard error and returns EXIT_MODULE;
+    // standard output: <reason>" on standard error and returns EXIT_SYSTEM;
     // otherwise returns exit_code. Every command ends with this.
     int finish(int exit_code);
 
@@ -79,7 +80,7 @@ void prepare_standard_streams();
 // process during the write (which then still dies of that signal). On
 // failure the target is left as it was (unless it was being written
 // directly), and *error says what failed and why: "cannot write PATH: No
-// space left on device"; the command then ends with EXIT_MODULE. The file
+// space left on device"; the command then ends with EXIT_SYSTEM. The file
 // name is in UTF-8 on every platform.
 bool write_output_file(std::string const& path, std::string_view text, std::string* error);
 
@@ -90,19 +91,5 @@ std::string shown_file_name(std::string const& path);
 // The usage message for a file option given an empty file name ("--svg
 // needs a file name, or - for standard output"), or "" for a name.
 std::string file_name_problem(std::string_view option, std::string_view path);
-
-// A probability as printed: digits == 0 gives the shortest decimal that reads
-// back as the same double ("0.1", "1e-05"); 1 to 17 that many significant
-// digits ("%.*g" style, no trailing zeros). "nan", "inf", "-inf" for the
-// non-finite values.
-inline constexpr int DIGITS_SHORTEST = 0;
-inline constexpr int DIGITS_MAX = 17;
-std::string probability_text(double value, int digits);
-// The same, appended to out without a temporary (the batch's hot path).
-void append_probability(std::string& out, double value, int digits);
-
-// Reads the value of --digits: a whole number from 1 to 17. Returns false
-// (and leaves *digits) when the text is not one.
-bool parse_digits(std::string_view text, int* digits);
 
 }  // namespace cli

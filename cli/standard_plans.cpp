@@ -1,8 +1,10 @@
 #include "cli/standard_plans.h"
 
-#include "cli/format.h"
+#include "text/numbers.h"
 
 namespace cli {
+
+using namespace text;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The plan search of the probacc2 tool (cli/design.h): on a small space it
+// The plan search of the probacc2 tool (plans/design.h): on a small space it
 // finds the optimum of a brute-force search over every plan
 // (tests/data/design_reference.txt, written by tools/make_design_reference.py),
 // the risks it reports hold when rechecked through PROBACC2, and it does at
@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "cli/design.h"
+#include "plans/design.h"
 #include "reference_data.h"
-#include "tool_session.h"
+#include "plan_source.h"
 
 namespace {
 
-using namespace cli;
+using namespace plans;
 
-class Design : public ToolSession {
+class Design : public PlanSource {
 protected:
 
     // The risks rechecked through PROBACC2 itself, not through the search.
     static void expect_meets(DoublePlan const& plan, DesignRequest const& r, std::string const& where) {
-        const double pa_aql = session_->evaluate(probacc2_arguments(plan, r.model, r.aql_x())).value;
-        const double pa_ltpd = session_->evaluate(probacc2_arguments(plan, r.model, r.ltpd_x())).value;
+        const double pa_aql = source_.evaluate(probacc2_arguments(plan, r.model, r.aql_x())).value;
+        const double pa_ltpd = source_.evaluate(probacc2_arguments(plan, r.model, r.ltpd_x())).value;
         EXPECT_LE(1.0 - pa_aql, r.alpha) << where;
         EXPECT_LE(pa_ltpd, r.beta) << where;
     }
@@ -61,11 +61,11 @@ TEST_F(Design, FindsTheBruteForceOptimumOfASmallSpace) {
         r.n2 = second_sample(family);
         r.r1_free = r1_rule == "free";
         r.minimise = objective(minimise);
-        r.model.lot = model == "lot";
+        if (model == "lot") r.model.kind = ModelKind::LotSize;
         r.model.N = N;
         r.max_c = max_c;
         Outcome failure;
-        const auto got = design_double(*session_, r, &failure);
+        const auto got = design_double(source_, r, &failure);
         ASSERT_TRUE(got.has_value()) << describe(failure);
         if (rest == " none") {
             EXPECT_FALSE(got->found) << line << ": " << plan_text(got->plan);
@@ -104,11 +104,11 @@ TEST_F(Design, MeetsThePublishedRequestsWithNoLargerAsn) {
         r.ltpd = 0.05;
         r.n2 = c.n2;
         Outcome failure;
-        const auto got = design_double(*session_, r, &failure);
+        const auto got = design_double(source_, r, &failure);
         ASSERT_TRUE(got.has_value() && got->found);
         const std::string where = plan_text(got->plan) + " against " + plan_text(c.published);
         expect_meets(got->plan, r, where);
-        const auto published = assess_plan(*session_, c.published, r, &failure);
+        const auto published = assess_plan(source_, c.published, r, &failure);
         ASSERT_TRUE(published.has_value());
         EXPECT_EQ(published->met(), c.published_meets) << where;
         if (published->met()) {
@@ -130,7 +130,7 @@ TEST_F(Design, LargePlansAndTheSinglePlanMeetBothPoints) {
     const Case cases[] = {
         {SecondSample::Equal, false, DesignObjective::AsnAql, {}},
         {SecondSample::Free, true, DesignObjective::AsnMax, {}},
-        {SecondSample::Double, false, DesignObjective::AsnLtpd, {true, 5000, 0}},
+        {SecondSample::Double, false, DesignObjective::AsnLtpd, Model::lot_of(5000)},
     };
     for (Case const& c : cases) {
         DesignRequest r;
@@ -141,7 +141,7 @@ TEST_F(Design, LargePlansAndTheSinglePlanMeetBothPoints) {
         r.minimise = c.minimise;
         r.model = c.model;
         Outcome failure;
-        const auto got = design_double(*session_, r, &failure);
+        const auto got = design_double(source_, r, &failure);
         ASSERT_TRUE(got.has_value() && got->found);
         expect_meets(got->plan, r, plan_text(got->plan));
         EXPECT_GE(got->plan.n1, 100);

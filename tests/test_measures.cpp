@@ -1,4 +1,4 @@
-// The plan measures of the probacc2 tool (cli/measures.h) against exact
+// The plan measures of the probacc2 tool (plans/measures.h) against exact
 // references: tests/data/measures_reference.txt, written by
 // tools/make_measures_reference.py (exact fractions; the curtailed ASN from
 // an item-by-item enumeration; AOQL from mpmath or every whole D).
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/measures.h"
+#include "plans/measures.h"
 #include "reference_data.h"
-#include "tool_session.h"
+#include "plan_source.h"
 
 namespace {
 
-using namespace cli;
+using namespace plans;
 
 struct Row {
     std::vector<std::string> words;
@@ -43,15 +43,15 @@ std::vector<Row> rows_of(std::string const& kind) {
 
 Model model_of(std::string const& name, double L) {
     Model m;
-    m.lot = name == "lot";
-    if (m.lot)
+    if (name == "lot") m.kind = ModelKind::LotSize;
+    if (m.lot_size_model())
         m.N = L;
     else
         m.rectify = L;
     return m;
 }
 
-class Measured : public ToolSession {};
+class Measured : public PlanSource {};
 
 // Probabilities to the module's accuracy at these sizes: 1e-13 binomial,
 // 2e-12 for lots up to 1000. Sample numbers and the ATI carry them times the
@@ -71,12 +71,12 @@ TEST_F(Measured, DoublePlanMeasuresMatchExactFractions) {
         const DoublePlan plan{v[0], v[1], v[2], v[3], v[4]};
         const Model model = model_of(r.words[1], v[6]);
         Outcome failure;
-        const auto m = double_plan_measures(*session_, plan, model, v[5], &failure);
+        const auto m = double_plan_measures(source_, plan, model, v[5], &failure);
         const std::string where = r.words[1] + " " + plan_text(plan) + " at " + r.words[7];
         ASSERT_TRUE(m.has_value()) << where << ": " << describe(failure);
         const double got[] = {m->pa, m->pa1, m->pa2, m->p2, m->pr1, m->asn, m->asn_curtailed, m->aoq, m->ati};
         static char const* const names[] = {"pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "ati"};
-        const double tolerance = model.lot ? LOT_TOLERANCE : BINOMIAL_TOLERANCE;
+        const double tolerance = model.lot_size_model() ? LOT_TOLERANCE : BINOMIAL_TOLERANCE;
         const double sizes = plan.n1 + plan.n2 + v[6];
         for (int i = 0; i < 9; ++i)
             expect_near(got[i], v[7 + i], i < 5 || i == 7 ? tolerance : tolerance * sizes, where + " " + names[i]);
@@ -93,7 +93,7 @@ TEST_F(Measured, SinglePlanMeasuresMatchExactFractions) {
         const Model model = model_of(r.words[1], v[3]);
         const Measures m = single_plan_measures(plan, model, v[2]);
         const std::string where = r.words[1] + " " + plan_text(plan);
-        const double tolerance = model.lot ? LOT_TOLERANCE : BINOMIAL_TOLERANCE;
+        const double tolerance = model.lot_size_model() ? LOT_TOLERANCE : BINOMIAL_TOLERANCE;
         expect_near(m.pa, v[4], tolerance, where + " pa");
         expect_near(m.aoq, v[5], tolerance, where + " aoq");
         expect_near(m.ati, v[6], tolerance * (plan.n + v[3]), where + " ati");
@@ -118,13 +118,13 @@ TEST_F(Measured, AoqlMatchesTheExactMaximum) {
         } else {
             const DoublePlan plan{v[0], v[1], v[2], v[3], v[4]};
             Outcome failure;
-            const auto a = double_plan_aoql(*session_, plan, model, &failure);
+            const auto a = double_plan_aoql(source_, plan, model, &failure);
             ASSERT_TRUE(a.has_value()) << describe(failure);
             got = *a;
             where += " " + plan_text(plan);
         }
         EXPECT_LE(reference::relative_error(got.aoql, want), 1e-12) << where << ": " << got.aoql << " vs " << want;
-        if (model.lot)
+        if (model.lot_size_model())
             EXPECT_EQ(got.x, want_x) << where;
         else
             EXPECT_LE(reference::relative_error(got.x, want_x), 1e-5) << where << ": p " << got.x << " vs " << want_x;
@@ -141,17 +141,17 @@ TEST_F(Measured, FirstAndSecondSampleAcceptanceAddUpExactly) {
     };
     const Case cases[] = {
         {{1, 4, 4, 50, 100}, {}},
-        {{2, 5, 4, 108, 108}, {false, 0, 5000}},
+        {{2, 5, 4, 108, 108}, Model::binomial(5000)},
         {{7, 19, 18, 2500, 2500}, {}},
-        {{1, 4, 4, 50, 100}, {true, 1000, 0}},
-        {{3, 9, 12, 400, 800}, {true, 100000, 0}},
+        {{1, 4, 4, 50, 100}, Model::lot_of(1000)},
+        {{3, 9, 12, 400, 800}, Model::lot_of(100000)},
     };
     for (Case const& c : cases) {
         const double top = c.model.quality_max();
         for (int i = 0; i <= 400; ++i) {
-            const double x = c.model.lot ? std::floor(top * i / 400) : std::pow(i / 400.0, 3);
+            const double x = c.model.lot_size_model() ? std::floor(top * i / 400) : std::pow(i / 400.0, 3);
             Outcome failure;
-            const auto m = double_plan_measures(*session_, c.plan, c.model, x, &failure);
+            const auto m = double_plan_measures(source_, c.plan, c.model, x, &failure);
             ASSERT_TRUE(m.has_value()) << describe(failure);
             EXPECT_EQ(m->pa1 + m->pa2, m->pa) << plan_text(c.plan) << " at " << x;
             EXPECT_GE(m->pa2, 0.0);

@@ -1,21 +1,44 @@
-# Fails when a source of the module includes a layer above its own.
+# Fails when a source includes a layer it may not see.
 #
 #   cmake -DSOURCE_DIR=<tree> -P tools/check_layers.cmake
 #
-# The layers, lowest first: platform/, numeric/, probacc2/, module/. A file
-# in a layer may include files of its own layer and of the layers below it,
-# by their path from the top of the tree ("numeric/kernels.h"); module/ may
-# also include the generated "build_stamp.h". System headers (<...>) are not
-# examined.
+# The module's layers, lowest first: platform/, numeric/, probacc2/,
+# module/; each may include its own layer and those below it, and module/
+# also the generated "build_stamp.h".
+# The tool's layers, lowest first (platform/ beneath them all): text/ (numbers and text; of the module's
+# files only numeric/host_values.h, the host's missing value and status
+# codes, constants alone), plans/ (the plan analysis; also numeric/ and
+# probacc2/), render/ (SVG, HTML, JSON), cli/ (the commands; also
+# numeric/host_values.h). Of the tool only cli/module_session.{h,cpp}
+# includes host/, the reference host that loads the module; the front ends
+# (python/, web/), tests/, bench/ and tools/ are not examined.
+# Includes are read by their path from the top of the tree
+# ("numeric/kernels.h"); system headers (<...>) are not examined.
+cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<tree> -P check_layers.cmake")
 endif()
 
-set(LAYERS platform numeric probacc2 module)
+set(LAYERS platform numeric probacc2 module text plans render cli)
+# The folders each layer may include.
+set(SEES_platform platform)
+set(SEES_numeric platform numeric)
+set(SEES_probacc2 platform numeric probacc2)
+set(SEES_module platform numeric probacc2 module)
+set(SEES_text platform text)
+set(SEES_plans platform text plans numeric probacc2)
+set(SEES_render platform text plans render)
+set(SEES_cli platform text plans render cli)
+# Single files a layer may include beyond its folders.
+set(FILES_module build_stamp.h)
+set(FILES_text numeric/host_values.h)
+set(FILES_cli numeric/host_values.h)
+# The files that may include host/.
+set(HOST_USERS cli/module_session.h cli/module_session.cpp)
+
 set(violations "")
 set(examined 0)
 foreach(layer IN LISTS LAYERS)
-  list(FIND LAYERS ${layer} own_rank)
   file(GLOB_RECURSE sources LIST_DIRECTORIES false
        "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source IN LISTS sources)
@@ -24,13 +47,13 @@ foreach(layer IN LISTS LAYERS)
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" path "${line}")
-      if(layer STREQUAL "module" AND path STREQUAL "build_stamp.h")
-        continue()
-      endif()
       set(allowed FALSE)
-      if(path MATCHES "^([a-z0-9_]+)/")
-        list(FIND LAYERS ${CMAKE_MATCH_1} rank)
-        if(rank GREATER_EQUAL 0 AND rank LESS_EQUAL own_rank)
+      if(path IN_LIST FILES_${layer})
+        set(allowed TRUE)
+      elseif(path MATCHES "^host/" AND shown IN_LIST HOST_USERS)
+        set(allowed TRUE)
+      elseif(path MATCHES "^([a-z0-9_]+)/")
+        if(CMAKE_MATCH_1 IN_LIST SEES_${layer})
           set(allowed TRUE)
         endif()
       endif()
@@ -42,9 +65,11 @@ foreach(layer IN LISTS LAYERS)
 endforeach()
 
 if(examined EQUAL 0)
-  message(FATAL_ERROR "no sources under ${SOURCE_DIR}/{platform,numeric,probacc2,module}")
+  message(FATAL_ERROR "no sources under ${SOURCE_DIR}/{${LAYERS}}")
 endif()
 if(violations)
-  message(FATAL_ERROR "includes against the layer order module -> probacc2 -> numeric -> platform:\n${violations}")
+  message(FATAL_ERROR "includes against the layer order (module -> probacc2 -> numeric -> platform; "
+                      "cli -> render -> plans -> text, plans also on probacc2 and numeric, "
+                      "only cli/module_session on host):\n${violations}")
 endif()
 message(STATUS "${examined} files, every include follows the layer order")

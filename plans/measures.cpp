@@ -1,16 +1,13 @@
-#include "cli/measures.h"
+#include "plans/measures.h"
 
 #include <cmath>
 
-#include "cli/format.h"
 #include "numeric/kernels.h"
+#include "numeric/limits.h"
 
-namespace cli {
+namespace plans {
 
 namespace {
-
-// The largest population hyper_cdf accepts.
-constexpr double LARGEST_LOT = 2147483647.0;
 
 // P(X <= c) and P(X > c) for X binomial with n trials: 1 - I_p(c + 1, n - c)
 // and I_p(c + 1, n - c), the form PROBACC2's first stage uses. NaN when
@@ -47,7 +44,7 @@ double hyper_lower(double c, double n, double D, double N) {
 }
 
 double cdf(Model const& model, double c, double n, double x) {
-    return model.lot ? hyper_lower(c, n, x, model.N) : binomial_cdf(c, n, x);
+    return model.lot_size_model() ? hyper_lower(c, n, x, model.N) : binomial_cdf(c, n, x);
 }
 
 // E[min(n2, T_m)], the items of the second sample inspected when inspection
@@ -67,8 +64,8 @@ double cdf(Model const& model, double c, double n, double x) {
 // of T_{m+1} in a lot of N + 1 holding D + 1, so
 //   E[min(n, T_m)] = n P(H(N, D, n) <= m - 1) + m (N + 1) / (D + 1) P(H(N + 1, D + 1, n + 1) >= m + 1).
 double curtailed_items(Model const& model, double m, double n, double x) {
-    if (model.lot) {
-        if (model.N + 1.0 > LARGEST_LOT) return NAN;
+    if (model.lot_size_model()) {
+        if (model.N + 1.0 > LARGEST_PARAMETER) return NAN;
         const double tail = 1.0 - hyper_lower(m, n + 1.0, x + 1.0, model.N + 1.0);
         return n * hyper_lower(m - 1.0, n, x, model.N) + (m * (model.N + 1.0) / (x + 1.0)) * tail;
     }
@@ -114,7 +111,7 @@ void split_pa(double pa, double* pa1, double* pa2) {
 }
 
 void rectify(Model const& model, double n1, double n2, double x, Measures* m) {
-    const double L = model.lot_size();
+    const double L = model.rectifying_lot();
     if (!(L > 0)) {
         m->aoq = m->ati = NAN;
         return;
@@ -139,7 +136,7 @@ Aoql maximise(F&& f, Model const& model) {
         if (v > best.aoql) best = {v, x};
         return v;
     };
-    if (model.lot) {
+    if (model.lot_size_model()) {
         double lo = 0, hi = model.N;
         while (hi - lo > 3 && !std::isnan(best.aoql)) {
             const double m1 = lo + std::floor((hi - lo) / 3), m2 = hi - std::floor((hi - lo) / 3);
@@ -184,19 +181,6 @@ Aoql maximise(F&& f, Model const& model) {
 
 }  // namespace
 
-std::string plan_text(DoublePlan const& p) {
-    return "c1 = " + shortest(p.c1) + ", r1 = " + shortest(p.r1) + ", c2 = " + shortest(p.c2) +
-           ", n1 = " + shortest(p.n1) + ", n2 = " + shortest(p.n2);
-}
-
-std::string plan_text(SinglePlan const& p) { return "n = " + shortest(p.n) + ", c = " + shortest(p.c); }
-
-std::vector<double> probacc2_arguments(DoublePlan const& plan, Model const& model, double x) {
-    std::vector<double> args = {plan.c1, plan.r1, plan.c2, plan.n1, plan.n2, x};
-    if (model.lot) args.push_back(model.N);
-    return args;
-}
-
 double single_plan_pa(SinglePlan const& plan, Model const& model, double x) {
     return cdf(model, plan.c, plan.n, x);
 }
@@ -208,7 +192,7 @@ Measures single_plan_measures(SinglePlan const& plan, Model const& model, double
     m.pa2 = m.p2 = 0.0;
     m.pr1 = 1.0 - m.pa;
     m.asn = m.asn_curtailed = plan.n;
-    const double L = model.lot_size();
+    const double L = model.rectifying_lot();
     if (L > 0) {
         m.aoq = model.fraction(x) * m.pa * (L - plan.n) / L;
         m.ati = plan.n * m.pa + L * (1.0 - m.pa);
@@ -224,7 +208,7 @@ FirstSample first_sample(DoublePlan const& plan, Model const& model, double x) {
     if (x == 0.0) return {1.0, 0.0, 0.0};
     if (x == model.quality_max()) return {0.0, 0.0, 1.0};
     FirstSample s;
-    if (model.lot) {
+    if (model.lot_size_model()) {
         s.pa1 = hyper_lower(plan.c1, plan.n1, x, model.N);
         const double below_r1 = hyper_lower(plan.r1 - 1.0, plan.n1, x, model.N);
         s.p2 = below_r1 - s.pa1;
@@ -242,9 +226,9 @@ FirstSample first_sample(DoublePlan const& plan, Model const& model, double x) {
 namespace {
 
 // Every measure but the curtailed ASN (NaN here).
-std::optional<Measures> acceptance_measures(ModuleSession& session, DoublePlan const& plan, Model const& model,
+std::optional<Measures> acceptance_measures(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                             double x, Outcome* failure) {
-    const Outcome o = session.evaluate(probacc2_arguments(plan, model, x));
+    const Outcome o = source.evaluate(probacc2_arguments(plan, model, x));
     if (!o.ok()) {
         *failure = o;
         return std::nullopt;
@@ -265,26 +249,26 @@ std::optional<Measures> acceptance_measures(ModuleSession& session, DoublePlan c
 
 }  // namespace
 
-std::optional<Measures> double_plan_measures(ModuleSession& session, DoublePlan const& plan, Model const& model,
+std::optional<Measures> double_plan_measures(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                              double x, Outcome* failure) {
-    auto m = acceptance_measures(session, plan, model, x, failure);
+    auto m = acceptance_measures(source, plan, model, x, failure);
     if (m) m->asn_curtailed = (x == 0.0 || x == model.quality_max()) ? plan.n1 : curtailed_asn(plan, model, x);
     return m;
 }
 
-std::optional<Aoql> double_plan_aoql(ModuleSession& session, DoublePlan const& plan, Model const& model,
+std::optional<Aoql> double_plan_aoql(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                      Outcome* failure) {
     bool failed = false;
     auto aoq = [&](double x) -> double {
         if (failed) return NAN;
-        const auto m = acceptance_measures(session, plan, model, x, failure);
+        const auto m = acceptance_measures(source, plan, model, x, failure);
         if (!m) {
             failed = true;
             return NAN;
         }
         return m->aoq;
     };
-    if (!model.has_lot_size()) return std::nullopt;
+    if (!model.rectifying()) return std::nullopt;
     const Aoql best = maximise(aoq, model);
     if (failed) return std::nullopt;
     return best;
@@ -294,4 +278,20 @@ Aoql single_plan_aoql(SinglePlan const& plan, Model const& model) {
     return maximise([&](double x) { return single_plan_measures(plan, model, x).aoq; }, model);
 }
 
-}  // namespace cli
+std::optional<std::vector<Measures>> measures_over(AcceptanceSource& source, Plan const& plan, Model const& model,
+                                                   std::vector<double> const& xs, Outcome* failure) {
+    std::vector<Measures> out;
+    out.reserve(xs.size());
+    for (double x : xs) {
+        if (auto const* single = std::get_if<SinglePlan>(&plan)) {
+            out.push_back(single_plan_measures(*single, model, x));
+            continue;
+        }
+        const auto m = double_plan_measures(source, std::get<DoublePlan>(plan), model, x, failure);
+        if (!m) return std::nullopt;
+        out.push_back(*m);
+    }
+    return out;
+}
+
+}  // namespace plans

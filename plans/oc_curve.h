@@ -8,20 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/evaluation.h"
+#include "plans/acceptance_source.h"
+#include "plans/plan.h"
 
-namespace cli {
-
-struct OcPlan {
-    double c1 = 1, r1 = 4, c2 = 4, n1 = 50, n2 = 100;
-    bool lot = false;  // hypergeometric for a lot of N items; binomial otherwise
-    double N = 0;
-    // "c1 = 1, r1 = 4, c2 = 4, n1 = 50, n2 = 100" (and ", lot N = 1000").
-    std::string text() const;
-    std::string model() const { return lot ? "lot-size" : "binomial"; }
-    // The quality the curve runs over: p (binomial) or D (lot-size).
-    char const* quality() const { return lot ? "D" : "p"; }
-};
+namespace plans {
 
 struct OcPoint {
     double x;   // p, or D
@@ -71,12 +61,14 @@ Nice nice_ceiling(double x);
 
 // The curve of any falling acceptance function on the quality axis of the
 // model: p in [0, 1], or whole D in [0, N] (lot). x_max as for compute_oc.
-OcCurve acceptance_curve(PaFunction const& pa, bool lot, double N, int table_points, double x_max);
+OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_points, double x_max);
 
 // Computes the curve; x_max <= 0 picks the range automatically (up to where
 // P(accept) falls to 0.05, rounded up to 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8
 // times a power of ten). On a refused or failed call returns nullopt and sets *failure.
-std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, int table_points, double x_max,
-                                  Outcome* failure);
+// The plan's values and the model's N are passed to PROBACC2 as given (the
+// module takes their whole parts).
+std::optional<OcCurve> compute_oc(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
+                                  int table_points, double x_max, Outcome* failure);
 
-}  // namespace cli
+}  // namespace plans

@@ -22,17 +22,19 @@
 //     from the previous n1's (it does not grow with n1); the ASN grows with
 //     n2, so that n2 is the best for the n1, and it is kept when it meets the
 //     producer's point too.
-// Every P(accept) the search judges comes from PROBACC2 through the module;
-// the ASN from the first-sample kernels (cli/measures.h).
+// Every P(accept) the search judges comes from PROBACC2 through the
+// acceptance source; the ASN from the first-sample kernels (plans/measures.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "cli/measures.h"
+#include "plans/acceptance_source.h"
+#include "plans/measures.h"
+#include "plans/plan.h"
 
-namespace cli {
+namespace plans {
 
 enum class SecondSample { Equal, Double, Free };  // n2 = n1, n2 = 2 n1, any n2
 enum class DesignObjective { AsnAql, AsnLtpd, AsnMax };
@@ -62,7 +64,7 @@ struct Assessment {
     bool producer_met = false, consumer_met = false;
     bool met() const { return producer_met && consumer_met; }
 };
-std::optional<Assessment> assess_plan(ModuleSession& session, DoublePlan const& plan, DesignRequest const& request,
+std::optional<Assessment> assess_plan(AcceptanceSource& source, DoublePlan const& plan, DesignRequest const& request,
                                       Outcome* failure);
 
 // The largest ASN over the quality axis (n1 + n2 max P2).
@@ -85,9 +87,8 @@ struct DesignResult {
     std::int64_t evaluations = 0;  // PROBACC2 calls the search made
 };
 // The search; nullopt (with *failure) when a PROBACC2 call fails.
-std::optional<DesignResult> design_double(ModuleSession& session, DesignRequest const& request, Outcome* failure);
+std::optional<DesignResult> design_double(AcceptanceSource& source, DesignRequest const& request, Outcome* failure);
 
-char const* second_sample_name(SecondSample s);  // "equal", "double", "free"
 char const* objective_name(DesignObjective o);    // "asn-aql", "asn-ltpd", "asn-max"
 
-}  // namespace cli
+}  // namespace plans

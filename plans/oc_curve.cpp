@@ -1,35 +1,29 @@
-#include "cli/oc_curve.h"
+#include "plans/oc_curve.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/format.h"
+#include "text/numbers.h"
 
-namespace cli {
+namespace plans {
 
-std::string OcPlan::text() const {
-    std::string t = "c1 = " + shortest(c1) + ", r1 = " + shortest(r1) + ", c2 = " + shortest(c2) +
-                    ", n1 = " + shortest(n1) + ", n2 = " + shortest(n2);
-    if (lot) t += ", lot N = " + shortest(N);
-    return t;
-}
+using text::shortest;
 
 namespace {
 
 struct Evaluator {
-    ModuleSession& session;
-    OcPlan const& plan;
+    AcceptanceSource& source;
+    DoublePlan const& plan;
+    Model const& model;
     Outcome failure;
     bool failed = false;
 
     // P(accept) at quality x; NaN after a failure (recorded once).
     double operator()(double x) {
         if (failed) return NAN;
-        std::vector<double> args = {plan.c1, plan.r1, plan.c2, plan.n1, plan.n2, x};
-        if (plan.lot) args.push_back(plan.N);
-        Outcome o = session.evaluate(args);
+        Outcome o = source.evaluate(probacc2_arguments(plan, model, x));
         if (!o.ok()) {
             failure = o;
             failed = true;
@@ -135,7 +129,9 @@ Nice decimal_ratio(double x) {
 
 }  // namespace
 
-OcCurve acceptance_curve(PaFunction const& pa, bool lot, double N, int table_points, double x_max) {
+OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_points, double x_max) {
+    const bool lot = model.lot_size_model();
+    const double N = model.N;
     OcCurve curve;
     curve.producer = lot ? lot_risk_point(pa, 0.95, true, N) : binomial_risk_point(pa, 0.95);
     curve.consumer = lot ? lot_risk_point(pa, 0.10, false, N) : binomial_risk_point(pa, 0.10);
@@ -196,18 +192,18 @@ OcCurve acceptance_curve(PaFunction const& pa, bool lot, double N, int table_poi
     return curve;
 }
 
-std::optional<OcCurve> compute_oc(ModuleSession& session, OcPlan const& plan, int table_points, double x_max,
-                                  Outcome* failure) {
-    Evaluator f{session, plan, {}, false};
+std::optional<OcCurve> compute_oc(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
+                                  int table_points, double x_max, Outcome* failure) {
+    Evaluator f{source, plan, model, {}, false};
     // One call first, so that a refused plan is reported before any work;
     // after a failure every value is NaN at once and the result is dropped.
-    f(plan.lot ? 0.0 : 0.5);
+    f(model.lot_size_model() ? 0.0 : 0.5);
     if (!f.failed) {
-        OcCurve curve = acceptance_curve([&f](double x) { return f(x); }, plan.lot, plan.N, table_points, x_max);
+        OcCurve curve = acceptance_curve([&f](double x) { return f(x); }, model, table_points, x_max);
         if (!f.failed) return curve;
     }
     *failure = f.failure;
     return std::nullopt;
 }
 
-}  // namespace cli
+}  // namespace plans

@@ -1,13 +1,13 @@
-#include "cli/svg_plot.h"
+#include "render/svg_plot.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "cli/format.h"
+#include "text/numbers.h"
 
-namespace cli {
+namespace render {
 
 std::string xml_escape(std::string const& text) {
     std::string out;
@@ -337,4 +337,4 @@ std::string render_stacked_svg(std::vector<Plot> const& plots, std::string const
     return s;
 }
 
-}  // namespace cli
+}  // namespace render

@@ -1,15 +1,20 @@
 // The pictures of a plan: its OC, ASN, AOQ and ATI curves, and several plans'
-// curves overlaid, as records for the plot renderer (cli/svg_plot.h). Titles,
-// axis names, colours and the wording of marks and legends live here.
+// curves overlaid, as records for the plot renderer (render/svg_plot.h).
+// Titles, axis names, colours and the wording of marks and legends live
+// here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/oc_curve.h"
-#include "cli/svg_plot.h"
+#include "plans/acceptance_source.h"
+#include "plans/measures.h"
+#include "plans/oc_curve.h"
+#include "plans/plan.h"
+#include "render/svg_plot.h"
 
-namespace cli {
+namespace render {
 
 enum class CurveKind { Oc, Asn, Aoq, Ati };
 
@@ -47,16 +52,16 @@ struct CurvePicture {
     std::vector<PlotPoint> curtailed;
 };
 
-Plot curve_plot(OcPlan const& plan, CurvePicture const& picture);
+Plot curve_plot(plans::DoublePlan const& plan, plans::Model const& model, CurvePicture const& picture);
 
 // The marks of the two risk points on a curve: the dot at (risk point, y),
 // with the risk point's p (or D) in the label. y_producer and y_consumer are
 // the curve's values there (P(accept) itself on the OC curve).
-std::vector<CurveMark> risk_marks(OcPlan const& plan, OcCurve const& curve, double y_producer, double y_consumer,
+std::vector<CurveMark> risk_marks(plans::Model const& model, plans::OcCurve const& curve, double y_producer, double y_consumer,
                                   std::string const& id_prefix);
 
 // The OC plot of the oc command: the curve and its two risk points.
-std::string render_oc_svg(OcPlan const& plan, OcCurve const& curve);
+std::string render_oc_svg(plans::DoublePlan const& plan, plans::Model const& model, plans::OcCurve const& curve);
 
 // Several plans' curves of one kind overlaid, each labelled.
 struct LabelledCurve {
@@ -75,4 +80,27 @@ std::string y_title(CurveKind kind);
 // The x-axis title for the model.
 std::string x_title(bool lot);
 
-}  // namespace cli
+// The measure a curve draws: pa, asn, aoq or ati.
+double measure_of(plans::Measures const& m, CurveKind kind);
+
+// One curve of a double plan over the OC curve's fine grid, with marks at
+// the quality points of `marks` (their y taken from this curve, their legend
+// lines extended with the curve's value there) and, on the AOQ curve, the
+// AOQL when aoql is given. nullopt and *failure set on a refused or failed
+// call.
+std::optional<CurvePicture> curve_picture(plans::AcceptanceSource& source, plans::DoublePlan const& plan,
+                                          plans::Model const& model, plans::OcCurve const& curve, CurveKind kind,
+                                          std::vector<CurveMark> const& marks, std::optional<plans::Aoql> const& aoql,
+                                          plans::Outcome* failure);
+
+// The AOQL as a mark on the AOQ curve.
+CurveMark aoql_mark(plans::Model const& model, plans::Aoql const& aoql);
+
+// The picture of one curve as the oc command draws it: the two risk points
+// marked, and the AOQL on the AOQ curve (which, like the ATI curve, needs a
+// lot size). nullopt and *failure set on a refused or failed call.
+std::optional<std::string> render_curve_svg(plans::AcceptanceSource& source, plans::DoublePlan const& plan,
+                                            plans::Model const& model, plans::OcCurve const& curve, CurveKind kind,
+                                            plans::Outcome* failure);
+
+}  // namespace render

@@ -1,36 +1,11 @@
-#include "cli/format.h"
+#include "text/quote.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace cli {
+#include "text/numbers.h"
 
-std::string shortest(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char buffer[32];
-    // Without a format or precision, to_chars writes the shortest text from
-    // which from_chars recovers exactly this double. A whole number (a count,
-    // a lot size) below 2^53 is written out in full: 100000, not 1e+05.
-    const bool whole = std::fabs(value) < 9007199254740992.0 && value == std::floor(value);
-    const auto result = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-                              : std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-std::string csv_field(std::string_view text) {
-    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                       (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-    if (!quote) return std::string(text);
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
+namespace text {
 
 namespace {
 
@@ -122,23 +97,4 @@ std::string json_string(std::string_view text) {
 
 std::string json_number(double value) { return std::isfinite(value) ? shortest(value) : "null"; }
 
-std::string aligned_table(std::vector<std::vector<std::string>> const& rows) {
-    std::vector<std::size_t> width;
-    for (auto const& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (width.size() <= c) width.push_back(0);
-            if (row[c].size() > width[c]) width[c] = row[c].size();
-        }
-    std::string out;
-    for (auto const& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c > 0) out += "  ";
-            out.append(width[c] - row[c].size(), ' ');
-            out += row[c];
-        }
-        out += '\n';
-    }
-    return out;
-}
-
-}  // namespace cli
+}  // namespace text

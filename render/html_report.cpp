@@ -1,13 +1,16 @@
-#include "cli/html_report.h"
+#include "render/html_report.h"
 
 #include <cmath>
 
-#include "cli/format.h"
-#include "cli/output.h"
-#include "cli/plan_curves.h"
-#include "cli/svg_plot.h"
+#include "render/curve_pictures.h"
+#include "render/svg_plot.h"
+#include "text/numbers.h"
 
-namespace cli {
+namespace render {
+
+using namespace plans;
+using text::probability_text;
+using text::shortest;
 
 namespace {
 
@@ -57,13 +60,13 @@ std::string h(std::string const& text) { return xml_escape(text); }
 std::string defectives(double n) { return shortest(n) + (n == 1 ? " defective" : " defectives"); }
 
 std::string quality(Model const& model, double x, int digits) {
-    return std::string(model.quality_name()) + " = " + (model.lot ? shortest(x) : probability_text(x, digits));
+    return std::string(model.quality_name()) + " = " + (model.lot_size_model() ? shortest(x) : probability_text(x, digits));
 }
 
 std::string plan_title(DoublePlan const& p) { return "Double-sampling plan " + plan_text(p); }
 
 std::string model_sentence(Model const& m) {
-    if (m.lot)
+    if (m.lot_size_model())
         return "Lot-size model: a lot of N = " + shortest(m.N) +
                " items of which D are defective; both samples are drawn from it without replacement. "
                "The proportion defective is p = D / N.";
@@ -90,8 +93,8 @@ std::string plan_steps(DoublePlan const& p, Model const& m) {
         s += " (With more than " + defectives(p.c2) +
              " in the first sample the lot can no longer be accepted; the plan still draws the second sample.)";
     s += "</li>\n";
-    if (m.has_lot_size())
-        s += "<li>Rectifying inspection: a rejected lot is inspected completely (all N = " + shortest(m.lot_size()) +
+    if (m.rectifying())
+        s += "<li>Rectifying inspection: a rejected lot is inspected completely (all N = " + shortest(m.rectifying_lot()) +
              " items); every defective found, in the samples or in the rest of a rejected lot, is replaced by a good "
              "item.</li>\n";
     s += "</ol>\n";
@@ -123,7 +126,7 @@ std::string assessment(ReportData const& r) {
     };
     auto where = [&](double proportion, double x) {
         std::string t = h(quality(r.model, x, d));
-        if (r.model.lot) t += " (P = " + probability_text(proportion, d) + ")";
+        if (r.model.lot_size_model()) t += " (P = " + probability_text(proportion, d) + ")";
         return t;
     };
     std::string s = "<section class=\"assessment\" id=\"assessment\">\n<h2>Assessment against the risk points</h2>\n";
@@ -159,10 +162,10 @@ std::string key_figures(ReportData const& r) {
     auto point = [&](RiskPoint const& p, Measures const& m, std::string const& name) {
         if (!p.exists()) return fact(name, h(p.absent));
         std::string t = h(quality(r.model, p.x, d));
-        if (r.model.lot) t += " (p = " + probability_text(p.x / r.model.N, d) + ")";
+        if (r.model.lot_size_model()) t += " (p = " + probability_text(p.x / r.model.N, d) + ")";
         t += ", P(accept) = " + probability_text(p.pa, d) +
                         ", ASN = " + probability_text(m.asn, d);
-        if (r.model.has_lot_size()) t += ", ATI = " + probability_text(m.ati, d);
+        if (r.model.rectifying()) t += ", ATI = " + probability_text(m.ati, d);
         return fact(name, t);
     };
     s += point(c.producer, r.at_producer, "Producer's risk point (P(accept) = 0.95)");
@@ -192,9 +195,8 @@ char const* caption(CurveKind kind) {
 
 std::string figures(ReportData const& r) {
     std::string s = "<section class=\"curves\" id=\"curves\">\n<h2>Curves</h2>\n";
-    const OcPlan shown = oc_plan(r.plan, r.model);
     for (CurvePicture const& picture : r.pictures) {
-        Plot plot = curve_plot(shown, picture);
+        Plot plot = curve_plot(r.plan, r.model, picture);
         plot.standalone = false;
         s += "<figure id=\"figure-" + std::string(curve_name(picture.kind)) + "\">\n" + render_plot_svg(plot) +
              "<figcaption>" + h(caption(picture.kind)) + "</figcaption>\n</figure>\n";
@@ -205,13 +207,13 @@ std::string figures(ReportData const& r) {
 
 std::string values_table(ReportData const& r) {
     const int d = r.digits;
-    const bool lot_size = r.model.has_lot_size();
+    const bool lot_size = r.model.rectifying();
     std::string s = "<section class=\"values\">\n<h2>Table of values</h2>\n<table class=\"values\" id=\"values\">\n<thead>";
     std::vector<std::string> head = {r.model.quality_name(), "P(accept)", "Pa1", "Pa2", "P2", "ASN"};
     if (lot_size) head.insert(head.end(), {"AOQ", "ATI"});
     s += row(head, true, 0) + "</thead>\n<tbody>\n";
     for (Measures const& m : r.table) {
-        std::vector<std::string> cells = {r.model.lot ? shortest(m.x) : probability_text(m.x, d),
+        std::vector<std::string> cells = {r.model.lot_size_model() ? shortest(m.x) : probability_text(m.x, d),
                                           probability_text(m.pa, d),
                                           probability_text(m.pa1, d),
                                           probability_text(m.pa2, d),
@@ -226,7 +228,7 @@ std::string values_table(ReportData const& r) {
     if (lot_size)
         s += " AOQ = p (Pa1 (N \u2212 n1) + Pa2 (N \u2212 n1 \u2212 n2)) / N; ATI = n1 Pa1 + (n1 + n2) Pa2 + "
              "N (1 \u2212 P(accept)), with N = " +
-             shortest(r.model.lot_size()) + ".";
+             shortest(r.model.rectifying_lot()) + ".";
     s += " Values are shown with " + std::to_string(d) + " significant digits.</p>\n</section>\n";
     return s;
 }
@@ -250,4 +252,4 @@ std::string render_report_html(ReportData const& r) {
     return s;
 }
 
-}  // namespace cli
+}  // namespace render

@@ -1,13 +1,15 @@
-#include "cli/plots.h"
+#include "render/curve_pictures.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cmath>
 #include <cstdio>
 
-#include "cli/format.h"
+#include "text/numbers.h"
 
-namespace cli {
+namespace render {
+
+using namespace plans;
+using text::shortest;
 
 namespace {
 
@@ -36,14 +38,9 @@ CurveText const& text_of(CurveKind kind) {
 constexpr char const* PALETTE[] = {"#1f5fbf", "#c0392b", "#1e8449", "#8e44ad",
                                    "#d68910", "#148f9f", "#5d6d7e", "#c2185b"};
 
-std::string plan_words(OcPlan const& plan) {
-    return "c1 = " + shortest(plan.c1) + ", r1 = " + shortest(plan.r1) + ", c2 = " + shortest(plan.c2) +
-           ", n1 = " + shortest(plan.n1) + ", n2 = " + shortest(plan.n2);
-}
-
-std::string model_words(OcPlan const& plan) {
-    return plan.lot ? "lot-size model: a lot of N = " + shortest(plan.N) + " items holding D defectives"
-                    : "binomial model: every item defective with probability p";
+std::string model_words(Model const& model) {
+    return model.lot_size_model() ? "lot-size model: a lot of N = " + shortest(model.N) + " items holding D defectives"
+                                  : "binomial model: every item defective with probability p";
 }
 
 double largest_y(std::vector<PlotPoint> const& points) {
@@ -76,16 +73,17 @@ bool curve_kind(std::string const& name, CurveKind* kind) {
 std::string y_title(CurveKind kind) { return text_of(kind).y_title; }
 std::string x_title(bool lot) { return lot ? "number of defectives in the lot, D" : "proportion defective, p"; }
 
-Plot curve_plot(OcPlan const& plan, CurvePicture const& picture) {
+Plot curve_plot(DoublePlan const& plan, Model const& model, CurvePicture const& picture) {
+    const bool lot = model.lot_size_model();
     CurveText const& t = text_of(picture.kind);
     Plot plot;
     plot.id = std::string(t.name) + "-plot";
-    plot.description = std::string(t.heading) + " of the double-sampling plan " + plan.text();
-    plot.title = std::string(t.heading) + " of the plan " + plan_words(plan);
-    plot.subtitle = model_words(plan);
-    if (picture.lot_size > 0 && !plan.lot)
+    plot.description = std::string(t.heading) + " of the double-sampling plan " + plan_text(plan, model);
+    plot.title = std::string(t.heading) + " of the plan " + plan_text(plan);
+    plot.subtitle = model_words(model);
+    if (picture.lot_size > 0 && !lot)
         plot.subtitle += "; rectifying inspection of lots of N = " + shortest(picture.lot_size);
-    plot.x = {x_title(plan.lot), picture.x_max, plan.lot, false};
+    plot.x = {x_title(lot), picture.x_max, lot, false};
     switch (picture.kind) {
         case CurveKind::Oc: plot.y = {t.y_title, 1, false, false}; break;
         case CurveKind::Aoq:
@@ -112,12 +110,13 @@ Plot curve_plot(OcPlan const& plan, CurvePicture const& picture) {
     return plot;
 }
 
-std::vector<CurveMark> risk_marks(OcPlan const& plan, OcCurve const& curve, double y_producer, double y_consumer,
+std::vector<CurveMark> risk_marks(Model const& model, OcCurve const& curve, double y_producer, double y_consumer,
                                   std::string const& id_prefix) {
-    const std::string q = plan.quality();
-    auto where = [&](double x) { return q + " = " + (plan.lot ? shortest(x) : short_value(x)); };
+    const bool lot = model.lot_size_model();
+    const std::string q = model.quality_name();
+    auto where = [&](double x) { return q + " = " + (lot ? shortest(x) : short_value(x)); };
     std::string producer, consumer;
-    if (plan.lot) {
+    if (lot) {
         producer = "producer's risk point: P(accept) \u2265 0.95 up to D = " + shortest(curve.producer.x);
         consumer = "consumer's risk point: P(accept) \u2264 0.10 from D = " + shortest(curve.consumer.x);
     } else {
@@ -138,13 +137,13 @@ std::vector<CurveMark> risk_marks(OcPlan const& plan, OcCurve const& curve, doub
     };
 }
 
-std::string render_oc_svg(OcPlan const& plan, OcCurve const& curve) {
+std::string render_oc_svg(DoublePlan const& plan, Model const& model, OcCurve const& curve) {
     CurvePicture picture;
     picture.x_max = curve.x_max > 0 ? curve.x_max : 1;
     for (OcPoint const& p : curve.fine)
         if (p.x <= picture.x_max) picture.points.push_back({p.x, p.pa});
-    picture.marks = risk_marks(plan, curve, curve.producer.pa, curve.consumer.pa, "");
-    return render_plot_svg(curve_plot(plan, picture));
+    picture.marks = risk_marks(model, curve, curve.producer.pa, curve.consumer.pa, "");
+    return render_plot_svg(curve_plot(plan, model, picture));
 }
 
 Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double x_max,
@@ -170,4 +169,67 @@ Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double 
     return plot;
 }
 
-}  // namespace cli
+double measure_of(Measures const& m, CurveKind kind) {
+    switch (kind) {
+        case CurveKind::Oc: return m.pa;
+        case CurveKind::Asn: return m.asn;
+        case CurveKind::Aoq: return m.aoq;
+        case CurveKind::Ati: return m.ati;
+    }
+    return m.pa;
+}
+
+CurveMark aoql_mark(Model const& model, Aoql const& aoql) {
+    const std::string where = std::string(model.quality_name()) + " = " + short_value(aoql.x);
+    return {"aoql", aoql.x, aoql.aoql, "AOQL = " + short_value(aoql.aoql),
+            "AOQL, the largest AOQ: " + short_value(aoql.aoql) + " at " + where, AOQL_COLOUR, LabelPlace::Above};
+}
+
+std::optional<CurvePicture> curve_picture(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
+                                          OcCurve const& curve, CurveKind kind, std::vector<CurveMark> const& marks,
+                                          std::optional<Aoql> const& aoql, Outcome* failure) {
+    CurvePicture picture;
+    picture.kind = kind;
+    picture.x_max = curve.x_max > 0 ? curve.x_max : 1;
+    picture.lot_size = model.rectifying_lot();
+
+    std::vector<double> xs;
+    for (OcPoint const& p : curve.fine)
+        if (p.x <= picture.x_max) xs.push_back(p.x);
+    const auto values = measures_over(source, plan, model, xs, failure);
+    if (!values) return std::nullopt;
+    for (Measures const& m : *values) {
+        picture.points.push_back({m.x, measure_of(m, kind)});
+        if (kind == CurveKind::Asn) picture.curtailed.push_back({m.x, m.asn_curtailed});
+    }
+
+    const char* name = kind == CurveKind::Asn ? "ASN" : kind == CurveKind::Aoq ? "AOQ" : "ATI";
+    for (CurveMark m : marks) {
+        if (kind != CurveKind::Oc && std::isfinite(m.x)) {
+            const auto at = measures_over(source, plan, model, {m.x}, failure);
+            if (!at) return std::nullopt;
+            m.y = measure_of(at->front(), kind);
+            m.id = std::string(curve_name(kind)) + "-" + m.id;
+            m.legend += "; " + std::string(name) + " = " + short_value(m.y);
+        }
+        picture.marks.push_back(m);
+    }
+    if (kind == CurveKind::Aoq && aoql) picture.marks.push_back(aoql_mark(model, *aoql));
+    return picture;
+}
+
+std::optional<std::string> render_curve_svg(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
+                                            OcCurve const& curve, CurveKind kind, Outcome* failure) {
+    if (kind == CurveKind::Oc) return render_oc_svg(plan, model, curve);
+    std::optional<Aoql> aoql;
+    if (kind == CurveKind::Aoq) {
+        aoql = double_plan_aoql(source, plan, model, failure);
+        if (!aoql) return std::nullopt;
+    }
+    const auto picture = curve_picture(source, plan, model, curve, kind,
+                                       risk_marks(model, curve, curve.producer.pa, curve.consumer.pa, ""), aoql, failure);
+    if (!picture) return std::nullopt;
+    return render_plot_svg(curve_plot(plan, model, *picture));
+}
+
+}  // namespace render

@@ -1,16 +1,14 @@
-#include "cli/design.h"
+#include "plans/design.h"
 
 #include <cmath>
 #include <tuple>
 
 #include "numeric/kernels.h"
+#include "numeric/limits.h"
 
-namespace cli {
+namespace plans {
 
 namespace {
-
-// The largest sample size or count PROBACC2 accepts.
-constexpr double LARGEST_SIZE = 2147483647.0;
 
 double second_sample_size(SecondSample s, double n1) { return s == SecondSample::Double ? 2.0 * n1 : n1; }
 
@@ -18,11 +16,11 @@ double second_sample_size(SecondSample s, double n1) { return s == SecondSample:
 // within the lot.
 double largest_n1(DesignRequest const& r) {
     const double k = r.n2 == SecondSample::Double ? 3.0 : r.n2 == SecondSample::Equal ? 2.0 : 1.0;
-    if (r.model.lot) return std::floor((r.model.N - (r.n2 == SecondSample::Free ? 1.0 : 0.0)) / k);
-    return r.n2 == SecondSample::Double ? std::floor(LARGEST_SIZE / 2.0) : LARGEST_SIZE;
+    if (r.model.lot_size_model()) return std::floor((r.model.N - (r.n2 == SecondSample::Free ? 1.0 : 0.0)) / k);
+    return r.n2 == SecondSample::Double ? std::floor(LARGEST_PARAMETER / 2.0) : LARGEST_PARAMETER;
 }
 
-double largest_n2(DesignRequest const& r, double n1) { return r.model.lot ? r.model.N - n1 : LARGEST_SIZE; }
+double largest_n2(DesignRequest const& r, double n1) { return r.model.lot_size_model() ? r.model.N - n1 : LARGEST_PARAMETER; }
 
 // ln C(n, k) from the log-gamma kernel.
 double log_choose(double n, double k) { return (log_gamma(n + 1.0) - log_gamma(k + 1.0)) - log_gamma((n - k) + 1.0); }
@@ -35,7 +33,7 @@ double log_choose(double n, double k) { return (log_gamma(n + 1.0) - log_gamma(k
 // the D where P2 > 0 (c1 < D <= N - n1 + r1 - 1), on which it is unimodal.
 double max_p2(DoublePlan const& plan, Model const& model) {
     if (plan.c1 >= plan.n1) return 0.0;
-    if (!model.lot) {
+    if (!model.lot_size_model()) {
         if (plan.r1 > plan.n1) return 1.0;
         const double b = plan.r1 - 1.0;
         const double t =
@@ -60,8 +58,8 @@ double max_p2(DoublePlan const& plan, Model const& model) {
 // The search over one request: the best plan so far and the PROBACC2 calls.
 class Search {
 public:
-    Search(ModuleSession& session, DesignRequest const& request, Outcome* failure)
-        : session_(session), r_(request), failure_(failure), x_aql_(request.aql_x()), x_ltpd_(request.ltpd_x()) {}
+    Search(AcceptanceSource& source, DesignRequest const& request, Outcome* failure)
+        : source_(source), r_(request), failure_(failure), x_aql_(request.aql_x()), x_ltpd_(request.ltpd_x()) {}
 
     bool failed() const { return failed_; }
     // A failed call, or the budget of calls spent: the search ends.
@@ -90,7 +88,7 @@ private:
             return NAN;
         }
         ++calls_;
-        const Outcome o = session_.evaluate(probacc2_arguments(plan, r_.model, x));
+        const Outcome o = source_.evaluate(probacc2_arguments(plan, r_.model, x));
         if (!o.ok()) {
             *failure_ = o;
             failed_ = true;
@@ -203,7 +201,7 @@ private:
         }
     }
 
-    ModuleSession& session_;
+    AcceptanceSource& source_;
     DesignRequest const& r_;
     Outcome* failure_;
     double x_aql_, x_ltpd_;
@@ -214,14 +212,14 @@ private:
 
 }  // namespace
 
-double DesignRequest::aql_x() const { return model.lot ? std::round(aql * model.N) : aql; }
-double DesignRequest::ltpd_x() const { return model.lot ? std::round(ltpd * model.N) : ltpd; }
+double DesignRequest::aql_x() const { return model.lot_size_model() ? std::round(aql * model.N) : aql; }
+double DesignRequest::ltpd_x() const { return model.lot_size_model() ? std::round(ltpd * model.N) : ltpd; }
 
-std::optional<Assessment> assess_plan(ModuleSession& session, DoublePlan const& plan, DesignRequest const& request,
+std::optional<Assessment> assess_plan(AcceptanceSource& source, DoublePlan const& plan, DesignRequest const& request,
                                       Outcome* failure) {
-    const auto aql = double_plan_measures(session, plan, request.model, request.aql_x(), failure);
+    const auto aql = double_plan_measures(source, plan, request.model, request.aql_x(), failure);
     if (!aql) return std::nullopt;
-    const auto ltpd = double_plan_measures(session, plan, request.model, request.ltpd_x(), failure);
+    const auto ltpd = double_plan_measures(source, plan, request.model, request.ltpd_x(), failure);
     if (!ltpd) return std::nullopt;
     Assessment a;
     a.at_aql = *aql;
@@ -238,7 +236,7 @@ double max_asn(DoublePlan const& plan, Model const& model) { return plan.n1 + pl
 SingleDesign design_single(DesignRequest const& request, double max_c_single) {
     Model const& m = request.model;
     const double x_aql = request.aql_x(), x_ltpd = request.ltpd_x();
-    const double n_max = m.lot ? m.N : LARGEST_SIZE;
+    const double n_max = m.lot_size_model() ? m.N : LARGEST_PARAMETER;
     SingleDesign out;
     double known_bad = 0;  // every n up to it fails the consumer's point for the c before, so for this c too
     for (double c = 0; c <= max_c_single; c += 1) {
@@ -268,20 +266,11 @@ SingleDesign design_single(DesignRequest const& request, double max_c_single) {
     return out;
 }
 
-std::optional<DesignResult> design_double(ModuleSession& session, DesignRequest const& request, Outcome* failure) {
-    Search search(session, request, failure);
+std::optional<DesignResult> design_double(AcceptanceSource& source, DesignRequest const& request, Outcome* failure) {
+    Search search(source, request, failure);
     search.run();
     if (search.failed()) return std::nullopt;
     return search.result();
-}
-
-char const* second_sample_name(SecondSample s) {
-    switch (s) {
-        case SecondSample::Equal: return "equal";
-        case SecondSample::Double: return "double";
-        case SecondSample::Free: return "free";
-    }
-    return "?";
 }
 
 char const* objective_name(DesignObjective o) {
@@ -293,4 +282,4 @@ char const* objective_name(DesignObjective o) {
     return "?";
 }
 
-}  // namespace cli
+}  // namespace plans

@@ -8,7 +8,7 @@
 //   Pa1 = P(x1 <= c1)         accepted on the first sample
 //   P2  = P(c1 < x1 < r1)     a second sample drawn
 //   Pr1 = P(x1 >= r1)         rejected on the first sample
-//   Pa  = PROBACC2 through the module, exactly the value a host user sees
+//   Pa  = PROBACC2 from the acceptance source, exactly the value a host user sees
 //   Pa2 = Pa - Pa1            accepted after the second sample
 //   ASN = n1 + n2 P2          both samples inspected completely
 // Rectifying inspection of a lot of L items (rejected lots are inspected
@@ -24,38 +24,12 @@
 #pragma once
 
 #include <optional>
-#include <string>
+#include <vector>
 
-#include "cli/evaluation.h"
+#include "plans/acceptance_source.h"
+#include "plans/plan.h"
 
-namespace cli {
-
-// A double-sampling plan, each value a whole number.
-struct DoublePlan {
-    double c1 = 0, r1 = 0, c2 = 0, n1 = 0, n2 = 0;
-};
-
-// A single-sampling plan: a sample of n, accepted with at most c defectives.
-struct SinglePlan {
-    double n = 0, c = 0;
-};
-
-// The model the counts follow, and the lot size for rectifying inspection.
-struct Model {
-    bool lot = false;    // lot-size model (hypergeometric) for a lot of N items; binomial otherwise
-    double N = 0;        // the lot size of the lot-size model
-    double rectify = 0;  // binomial model: the lot size for rectifying inspection; 0 for none
-
-    // The lot size of rectifying inspection: N in the lot-size model, the
-    // --rectify size in the binomial one; 0 when there is none.
-    double lot_size() const { return lot ? N : rectify; }
-    bool has_lot_size() const { return lot_size() > 0; }
-    // The quality axis: p in [0, 1], or D in [0, N].
-    double quality_max() const { return lot ? N : 1.0; }
-    // The fraction defective at quality x: p itself, or D / N.
-    double fraction(double x) const { return lot ? x / N : x; }
-    char const* quality_name() const { return lot ? "D" : "p"; }
-};
+namespace plans {
 
 // Every measure of a double plan at one quality x (p, or D). aoq and ati are
 // NaN without a lot size; asn_curtailed is NaN where it cannot be computed.
@@ -74,9 +48,9 @@ Measures single_plan_measures(SinglePlan const& plan, Model const& model, double
 // P(accept) of a single plan from the kernels; NaN when a kernel refuses.
 double single_plan_pa(SinglePlan const& plan, Model const& model, double x);
 
-// Every measure of a double plan at x; Pa through the module. On a refused
+// Every measure of a double plan at x; Pa from the source. On a refused
 // or failed PROBACC2 call returns nullopt and sets *failure.
-std::optional<Measures> double_plan_measures(ModuleSession& session, DoublePlan const& plan, Model const& model,
+std::optional<Measures> double_plan_measures(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                              double x, Outcome* failure);
 
 // The first-sample probabilities alone, from the kernels (no module call):
@@ -93,16 +67,13 @@ struct Aoql {
     double aoql = 0;
     double x = 0;  // p, or D
 };
-std::optional<Aoql> double_plan_aoql(ModuleSession& session, DoublePlan const& plan, Model const& model,
+std::optional<Aoql> double_plan_aoql(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                      Outcome* failure);
 Aoql single_plan_aoql(SinglePlan const& plan, Model const& model);
 
-// The plan in the words of the command line: "c1 = 1, r1 = 4, c2 = 4, n1 = 50,
-// n2 = 100", and "n = 80, c = 2".
-std::string plan_text(DoublePlan const& plan);
-std::string plan_text(SinglePlan const& plan);
+// The measures of a plan at each x. On a refused or failed call returns
+// nullopt and sets *failure.
+std::optional<std::vector<Measures>> measures_over(AcceptanceSource& source, Plan const& plan, Model const& model,
+                                                   std::vector<double> const& xs, Outcome* failure);
 
-// PROBACC2's arguments for the plan at x: six (binomial) or seven (lot-size).
-std::vector<double> probacc2_arguments(DoublePlan const& plan, Model const& model, double x);
-
-}  // namespace cli
+}  // namespace plans

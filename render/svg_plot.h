@@ -1,13 +1,13 @@
 // A line plot as an SVG picture: a title and a subtitle, axes from zero with
 // ticks, labels and grid lines, one or more labelled series, marked points
 // with dashed guides to the axes, and a legend underneath. Plain records in,
-// one string out; what the curves mean is the caller's affair (cli/plots.h).
+// one string out; what the curves mean is the caller's affair (render/curve_pictures.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace render {
 
 struct PlotPoint {
     double x;
@@ -79,4 +79,4 @@ std::string render_stacked_svg(std::vector<Plot> const& plots, std::string const
 // Text for XML content and attribute values.
 std::string xml_escape(std::string const& text);
 
-}  // namespace cli
+}  // namespace render

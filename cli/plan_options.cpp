@@ -1,0 +1,100 @@
+#include "cli/plan_options.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "cli/commands.h"
+#include "text/read_number.h"
+
+namespace cli {
+
+using namespace plans;
+using text::NumberText;
+using text::parse_number;
+using text::parse_whole;
+
+bool parse_plan(std::string const& word, Plan* plan, std::string* error) {
+    std::vector<double> values;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = word.find(',', from);
+        const std::string field = word.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        const NumberText n = parse_number(field);
+        if (!n.ok || !std::isfinite(n.value)) {
+            *error = "plan '" + word + "': " + (n.ok ? "'" + field + "' is not a finite number" : n.error);
+            return false;
+        }
+        values.push_back(std::floor(n.value));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    if (values.size() == 5) {
+        *plan = DoublePlan{values[0], values[1], values[2], values[3], values[4]};
+        return true;
+    }
+    if (values.size() == 2) {
+        const SinglePlan single{values[0], values[1]};
+        *plan = single;
+        if (single.n < 1 || single.c < 0 || single.c > single.n) {
+            *error = "plan '" + word + "': a single plan n,c needs n >= 1 and 0 <= c <= n";
+            return false;
+        }
+        return true;
+    }
+    *error = "plan '" + word + "': a plan is c1,r1,c2,n1,n2 (double) or n,c (single), got " +
+             std::to_string(values.size()) + (values.size() == 1 ? " number" : " numbers");
+    return false;
+}
+
+int read_lot_options(ScannedWords const& scanned, char const* command, Model* model) {
+    if (scanned.has("--lot") && scanned.has("--rectify"))
+        return usage_error("--lot and --rectify exclude each other", command);
+    for (std::string option : {"--lot", "--rectify"}) {
+        if (!scanned.has(option)) continue;
+        const NumberText n = parse_number(scanned.options.at(option));
+        if (!n.ok || !std::isfinite(n.value) || n.value < 1)
+            return usage_error(option + " takes a lot size of at least 1", command);
+        if (option == "--lot") {
+            model->kind = ModelKind::LotSize;
+            model->N = std::floor(n.value);
+        } else {
+            model->rectify = std::floor(n.value);
+        }
+    }
+    return EXIT_OK;
+}
+
+int read_grid_options(ScannedWords const& scanned, char const* command, Model const& model, int* points,
+                      double* x_max) {
+    if (scanned.has("--points")) {
+        const auto k = parse_whole(scanned.options.at("--points"), 2, 100000);
+        if (!k) return usage_error("--points takes a whole number from 2 to 100000", command);
+        *points = static_cast<int>(*k);
+    }
+    if (scanned.has("--max")) {
+        const NumberText n = parse_number(scanned.options.at("--max"));
+        if (!n.ok || !std::isfinite(n.value) || n.value <= 0 || n.value > model.quality_max() ||
+            (model.lot_size_model() && n.value < 1))
+            return usage_error(model.lot_size_model() ? "--max takes a D from 1 to the lot size" : "--max takes a p above 0 and at most 1",
+                               command);
+        *x_max = model.lot_size_model() ? std::floor(n.value) : n.value;
+    }
+    return EXIT_OK;
+}
+
+int open_module(ModuleSession& session, std::string const& path) {
+    std::string error;
+    if (session.open(path, &error)) return EXIT_OK;
+    std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+    return EXIT_SYSTEM;
+}
+
+std::string refusal_message(Outcome failure) {
+    if (failure.position == 6) failure.position = 0;
+    const std::string message = describe(failure);
+    if (failure.position == 7) return "--lot N " + message.substr(message.find("refused"));
+    return message;
+}
+
+}  // namespace cli

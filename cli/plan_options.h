@@ -1,0 +1,35 @@
+// The plan words and options that compare and report share.
+#pragma once
+
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/module_session.h"
+#include "plans/outcome.h"
+#include "plans/plan.h"
+
+namespace cli {
+
+// Reads a plan word, a double plan "c1,r1,c2,n1,n2" or a single plan "n,c";
+// counts and sizes are taken by their whole parts, as PROBACC2 takes them.
+// A single plan needs n >= 1 and 0 <= c <= n; a double plan's values are
+// checked by the module when it is evaluated.
+bool parse_plan(std::string const& word, plans::Plan* plan, std::string* error);
+
+// Each returns EXIT_OK, or prints the usage error (naming the command) and
+// returns its code.
+// --lot N (lot-size model) or --rectify N (binomial, rectifying lots of N).
+int read_lot_options(ScannedWords const& scanned, char const* command, plans::Model* model);
+// --points K (rows of the table) and --max X (right end of the grid).
+int read_grid_options(ScannedWords const& scanned, char const* command, plans::Model const& model, int* points,
+                      double* x_max);
+
+// Loads the module for a command; EXIT_OK, or the message printed and
+// EXIT_SYSTEM.
+int open_module(ModuleSession& session, std::string const& path);
+
+// A refused or failed call as the user reads it: the quality is the tool's
+// own (no argument named), and the lot size is --lot N.
+std::string refusal_message(plans::Outcome failure);
+
+}  // namespace cli

@@ -1,0 +1,68 @@
+// The plans the tool analyses and the model their defectives follow.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace plans {
+
+// A double-sampling plan, each value a whole number: a first sample of n1,
+// accepted with at most c1 defectives and rejected with r1 or more;
+// otherwise a second sample of n2, accepted with at most c2 defectives in
+// both samples together.
+struct DoublePlan {
+    double c1 = 0, r1 = 0, c2 = 0, n1 = 0, n2 = 0;
+};
+
+// A single-sampling plan: a sample of n, accepted with at most c defectives.
+struct SinglePlan {
+    double n = 0, c = 0;
+};
+
+// A plan of either kind (compare takes both).
+using Plan = std::variant<DoublePlan, SinglePlan>;
+
+// How the defectives in a sample are counted.
+enum class ModelKind {
+    Binomial,  // every item defective with probability p
+    LotSize,   // a lot of N items holding D defectives, sampled without replacement (hypergeometric)
+};
+
+// The model the counts follow, and the lot size for rectifying inspection.
+struct Model {
+    ModelKind kind = ModelKind::Binomial;
+    double N = 0;        // the lot size of the lot-size model
+    double rectify = 0;  // binomial model: the lot size for rectifying inspection; 0 for none
+
+    static Model binomial(double rectify = 0) { return {ModelKind::Binomial, 0, rectify}; }
+    static Model lot_of(double N) { return {ModelKind::LotSize, N, 0}; }
+
+    bool lot_size_model() const { return kind == ModelKind::LotSize; }
+    // The lot size of rectifying inspection: N in the lot-size model, the
+    // --rectify size in the binomial one; 0 when there is none.
+    double rectifying_lot() const { return lot_size_model() ? N : rectify; }
+    bool rectifying() const { return rectifying_lot() > 0; }
+    // The quality axis: p in [0, 1], or D in [0, N].
+    double quality_max() const { return lot_size_model() ? N : 1.0; }
+    // The fraction defective at quality x: p itself, or D / N.
+    double fraction(double x) const { return lot_size_model() ? x / N : x; }
+    char const* quality_name() const { return lot_size_model() ? "D" : "p"; }
+    char const* name() const { return lot_size_model() ? "lot-size" : "binomial"; }
+};
+
+// The plan in the words of the command line: "c1 = 1, r1 = 4, c2 = 4, n1 = 50,
+// n2 = 100", and "n = 80, c = 2".
+std::string plan_text(DoublePlan const& plan);
+std::string plan_text(SinglePlan const& plan);
+std::string plan_text(Plan const& plan);
+// A double plan with its model: the plan's text, and ", lot N = 1000" in
+// the lot-size model.
+std::string plan_text(DoublePlan const& plan, Model const& model);
+// "double 1,4,4,50,100" / "single 80,2": short, for legends and columns.
+std::string plan_label(Plan const& plan);
+
+// PROBACC2's arguments for the plan at x: six (binomial) or seven (lot-size).
+std::vector<double> probacc2_arguments(DoublePlan const& plan, Model const& model, double x);
+
+}  // namespace plans

@@ -1,0 +1,36 @@
+// The report of a double-sampling plan as one self-contained HTML page:
+// inline CSS and SVG, no scripts, nothing loaded from elsewhere, laid out to
+// print on A4. Plain records in, the page out; the numbers are computed by
+// the report command (cli/cmd_report.cpp).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plans/design.h"
+#include "plans/measures.h"
+#include "plans/oc_curve.h"
+#include "plans/plan.h"
+#include "render/curve_pictures.h"
+
+namespace render {
+
+struct ReportData {
+    plans::DoublePlan plan;
+    plans::Model model;
+    plans::OcCurve curve;                  // risk points, and the range of the plots
+    plans::Measures at_producer;           // the measures at the curve's risk points
+    plans::Measures at_consumer;           // (meaningless where the point does not exist)
+    std::vector<plans::Measures> table;    // the table of values
+    std::vector<CurvePicture> pictures;  // OC, ASN, and with a lot size AOQ and ATI
+    std::optional<plans::Aoql> aoql;       // with a lot size
+    // With --aql and --ltpd: the two points and the plan's risks there.
+    plans::DesignRequest points;
+    std::optional<plans::Assessment> assessment;
+    int digits = 6;                 // significant digits of the values shown
+};
+
+std::string render_report_html(ReportData const& report);
+
+}  // namespace render

@@ -1,0 +1,38 @@
+#include "render/plan_words.h"
+
+#include "text/numbers.h"
+
+namespace render {
+
+using namespace plans;
+using text::probability_text;
+using text::shortest;
+
+std::string quality_text(Model const& model, double x, int digits) {
+    return model.lot_size_model() ? shortest(x) : probability_text(x, digits);
+}
+
+namespace {
+std::string defectives(double n) { return shortest(n) + (n == 1 ? " defective" : " defectives"); }
+}  // namespace
+
+std::string plan_in_words(DoublePlan const& p, Model const& model) {
+    std::string t = "  First sample of " + shortest(p.n1) + ": accept with at most " + defectives(p.c1) +
+                    ", reject with " + shortest(p.r1) + " or more;\n";
+    t += "  otherwise a second sample of " + shortest(p.n2) + ": accept with at most " + defectives(p.c2) +
+         " in both samples.\n";
+    if (model.lot_size_model())
+        t += "  Lot-size model: a lot of N = " + shortest(model.N) + " items holding D defectives.\n";
+    else
+        t += "  Binomial model: every item defective with probability p.\n";
+    return t;
+}
+
+std::string model_text(Model const& model) {
+    if (model.lot_size_model()) return "lot-size model, lot of N = " + shortest(model.N);
+    std::string t = "binomial model";
+    if (model.rectify > 0) t += ", rectifying inspection of lots of " + shortest(model.rectify);
+    return t;
+}
+
+}  // namespace render
