@@ -1,13 +1,10 @@
-#include "cli/arguments.h"
 #include "cli/csv.h"
-#include "text/numbers.h"
-#include "text/quote.h"
-#include "text/read_number.h"
-#include "text/table.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "text/quote.h"
+#include "text/read_number.h"
 
 namespace cli {
 

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
 #include "cli/csv.h"
+#include "numeric/host_values.h"
+#include "plans/outcome.h"
 #include "python/src/session.h"
+#include "text/read_number.h"
 
 namespace py = pybind11;
 using tirsolek_python::Session;
@@ -23,7 +25,7 @@ using Column = py::array_t<double, py::array::c_style>;
 
 py::tuple evaluate(Session& session, py::list columns, int threads) {
     const int count = static_cast<int>(columns.size());
-    if (count < session.min_args() || count > session.max_args() || count > cli::MAX_ARGS)
+    if (count < session.min_args() || count > session.max_args() || count > plans::MAX_ARGS)
         throw py::value_error("PROBACC2 takes " + std::to_string(session.min_args()) + " to " +
                               std::to_string(session.max_args()) + " arguments, not " + std::to_string(count));
     if (threads < 1) throw py::value_error("threads must be at least 1");
@@ -86,7 +88,7 @@ py::dict header(std::vector<std::string> const& names) {
 
 // A number as the tool's batch reads a field: (ok, value, error).
 py::tuple parse_number(std::string const& text) {
-    const cli::NumberText n = cli::parse_number(text);
+    const text::NumberText n = text::parse_number(text);
     return py::make_tuple(n.ok, n.value, n.error);
 }
 
@@ -95,10 +97,10 @@ py::tuple parse_number(std::string const& text) {
 PYBIND11_MODULE(_tirsolek, m) {
     m.doc() = "PROBACC2 evaluated through the tirsolek module, loaded as a host loads it";
     m.attr("__version__") = TIRSOLEK_VERSION;
-    m.attr("HOST_MISSING_VALUE_BITS") = py::int_(cli::HOST_MISSING_VALUE_BITS);
-    m.attr("STATUS_OK") = cli::STATUS_OK;
-    m.attr("STATUS_BAD_ARGUMENT") = cli::STATUS_BAD_ARGUMENT;
-    m.attr("STATUS_INVALID_ARGUMENT") = cli::STATUS_INVALID_ARGUMENT;
+    m.attr("HOST_MISSING_VALUE_BITS") = py::int_(MISSING_VALUE_BITS);
+    m.attr("STATUS_OK") = STATUS_OK;
+    m.attr("STATUS_BAD_ARGUMENT") = STATUS_BAD_ARGUMENT;
+    m.attr("STATUS_INVALID_ARGUMENT") = STATUS_INVALID_ARGUMENT;
     m.attr("REFUSED_UNNAMED") = tirsolek_python::REFUSED_UNNAMED;
     m.attr("RAISED") = tirsolek_python::RAISED;
     m.attr("CHUNK_ROWS") = tirsolek_python::CHUNK_ROWS;
@@ -127,7 +129,7 @@ PYBIND11_MODULE(_tirsolek, m) {
 
     m.def("parse_number", &parse_number, py::arg("text"),
           "A number as the tool's batch reads a field: (ok, value, error)");
-    m.def("argument_name", [](int position, int count) { return std::string(cli::argument_name(position, count)); },
+    m.def("argument_name", [](int position, int count) { return std::string(plans::argument_name(position, count)); },
           py::arg("position"), py::arg("count"), "The name of PROBACC2's argument at a position (1-based)");
     m.def("header", &header, py::arg("names"),
           "How the tool's batch reads a header row of these names");

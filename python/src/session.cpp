@@ -6,6 +6,8 @@
 #include <limits>
 #include <thread>
 
+#include "numeric/host_values.h"
+
 namespace tirsolek_python {
 
 bool Session::open(std::string const& path, std::string* error) {
@@ -16,9 +18,9 @@ bool Session::open(std::string const& path, std::string* error) {
 
 void Session::evaluate_rows(Columns const& columns, Outcomes const& out, std::size_t begin, std::size_t end) {
     // The frame on the stack, sixteen-byte aligned as a host's frame is.
-    alignas(16) unsigned char frame[refhost::frame_size(cli::MAX_ARGS)];
-    double values[cli::MAX_ARGS];
-    std::uint8_t flags[cli::MAX_ARGS];
+    alignas(16) unsigned char frame[refhost::frame_size(plans::MAX_ARGS)];
+    double values[plans::MAX_ARGS];
+    std::uint8_t flags[plans::MAX_ARGS];
     const int count = columns.count;
     const double not_a_value = std::numeric_limits<double>::quiet_NaN();
     refhost::take_recorded_exceptions();  // nothing left over from an earlier call on this thread
@@ -30,9 +32,9 @@ void Session::evaluate_rows(Columns const& columns, Outcomes const& out, std::si
         std::int8_t position = 0;
         if (!refhost::take_recorded_exceptions().empty()) {
             position = RAISED;
-        } else if (status != cli::STATUS_OK) {
+        } else if (status != STATUS_OK) {
             position = REFUSED_UNNAMED;
-            if (status == cli::STATUS_INVALID_ARGUMENT)
+            if (status == STATUS_INVALID_ARGUMENT)
                 for (int k = 0; k < count; ++k)
                     if (flags[k] & 1u) {
                         position = static_cast<std::int8_t>(k + 1);
@@ -73,9 +75,9 @@ void Session::evaluate(Columns const& columns, Outcomes const& out, int threads)
 }
 
 std::string Session::refusal(std::vector<double> const& args, bool with_status) {
-    const cli::Outcome o = session_.evaluate(args);
+    const plans::Outcome o = session_.evaluate(args);
     if (o.ok()) return {};
-    return with_status ? cli::describe(o) : cli::refusal_text(o);
+    return with_status ? plans::describe(o) : plans::refusal_text(o);
 }
 
 }  // namespace tirsolek_python

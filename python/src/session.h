@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/evaluation.h"
+#include "cli/module_session.h"
 #include "host/refhost.h"
 
 namespace tirsolek_python {
@@ -25,7 +25,7 @@ inline constexpr std::size_t CHUNK_ROWS = 8192;
 
 // count columns of n values each, column k at columns[k] (stride 1).
 struct Columns {
-    double const* columns[cli::MAX_ARGS] = {};
+    double const* columns[plans::MAX_ARGS] = {};
     int count = 0;
     std::size_t n = 0;
 };
