@@ -14,7 +14,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${err}")
 endif()
-foreach(file bin/probacc2 lib/tirsolek/tirsolek.so share/man/man1/probacc2.1 share/doc/tirsolek/README.md)
+foreach(file bin/probacc2 lib/tirsolek/tirsolek.so share/man/man1/probacc2.1.gz share/doc/tirsolek/README.md
+                     share/doc/tirsolek/copyright share/doc/tirsolek/changelog.gz)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "${file} is not installed")
   endif()

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the two packages and runs each as a user would get it:
 #   tools/check_packages.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default: build build-win)
-# The Debian package (cpack -G DEB in the Linux build) is unpacked into a
-# scratch root with dpkg -x, its files checked and its tool run on the
-# README's example without --module; the Windows zip (cpack -G ZIP in the
-# mingw build) is unpacked and its probacc2.exe run under wine on the same
-# example.
+# The Debian package (cpack -G DEB in the Linux build) must pass lintian
+# with no error and no warning; it is unpacked into a scratch root with
+# dpkg -x, its files checked and its tool run on the README's example
+# without --module. It is made a second time where `file` is missing, as on
+# a minimal Debian with dpkg-dev: CPack then cannot ask dpkg-shlibdeps, and
+# the package names its libraries itself. The Windows zip (cpack -G ZIP in
+# the mingw build) is unpacked and its probacc2.exe run under wine on the
+# same example.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 linux_build="$(cd "${1:-build}" && pwd)"
@@ -21,13 +24,51 @@ echo "-- Debian package"
 (cd "$linux_build" && cpack -G DEB >"$scratch/cpack-deb.log" 2>&1) || { cat "$scratch/cpack-deb.log" >&2; fail "cpack -G DEB failed"; }
 deb=$(ls "$linux_build"/tirsolek_*.deb)
 dpkg-deb --field "$deb" Package Version Architecture Depends
+# lintian's remaining notes (I:, shown, not failing):
+#   binary-has-unneeded-section .comment: CPack strips with plain `strip`,
+#     which keeps the compiler's version note;
+#   hardening-no-bindnow, hardening-no-fortify-functions: the build uses
+#     neither -z now nor _FORTIFY_SOURCE, and making a package does not
+#     change how the module and the tool are compiled and linked;
+#   spelling-error-in-binary standar: a piece of "standard input" that the
+#     linker's merging of strings left in the tool's string table.
+# The one warning CPack's ldconfig call would bring is overridden in the
+# package itself (cmake/debian/lintian-overrides, with its reason).
+command -v lintian >/dev/null || fail "lintian is missing (tools/packages.txt, group ci)"
+lintian_rc=0
+lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian.log" 2>&1 || lintian_rc=$?
+grep -v '^running with root privileges' "$scratch/lintian.log" || true
+[ "$lintian_rc" = 0 ] || fail "lintian: $(basename "$deb") has errors or warnings (exit $lintian_rc)"
 dpkg -x "$deb" "$scratch/root"
-for f in usr/bin/probacc2 usr/lib/tirsolek/tirsolek.so usr/share/man/man1/probacc2.1 usr/share/doc/tirsolek/README.md; do
+for f in usr/bin/probacc2 usr/lib/tirsolek/tirsolek.so usr/share/man/man1/probacc2.1.gz \
+         usr/share/doc/tirsolek/README.md usr/share/doc/tirsolek/copyright usr/share/doc/tirsolek/changelog.gz; do
   [ -f "$scratch/root/$f" ] || fail "$f is not in $(basename "$deb")"
 done
 out=$("$scratch/root/usr/bin/probacc2" 0 2 1 5 5 0.1) || fail "the packaged probacc2 failed"
 [ "$out" = "$expected" ] || fail "the packaged probacc2 printed '$out', not $expected"
 echo "$(basename "$deb"): usr/bin/probacc2 0 2 1 5 5 0.1 -> $out"
+
+echo "-- Debian package where file is missing"
+# CPack looks for programs on PATH and in the system's bin folders: those
+# that hold file are hidden from it, and dpkg and dpkg-shlibdeps, which lie
+# there too, are put on PATH.
+hidden=
+for dir in ${PATH//:/ } /usr/local/bin /usr/local/sbin /usr/bin /usr/sbin /bin /sbin; do
+  [ -x "$dir/file" ] && hidden="$hidden;$dir"
+done
+mkdir "$scratch/bin"
+for program in dpkg dpkg-shlibdeps; do ln -s "$(command -v "$program")" "$scratch/bin/$program"; done
+depends=$(dpkg-deb --field "$deb" Depends)
+mv "$deb" "$scratch/with-shlibdeps.deb"
+(cd "$linux_build" && PATH="$scratch/bin:$PATH" cpack -G DEB -D "CMAKE_IGNORE_PATH=${hidden#;}" >"$scratch/cpack-deb-nofile.log" 2>&1) \
+  || { cat "$scratch/cpack-deb-nofile.log" >&2; fail "cpack -G DEB failed without file"; }
+fallback=$(dpkg-deb --field "$deb" Depends)
+mv "$scratch/with-shlibdeps.deb" "$deb"
+grep -q "no dpkg-shlibdeps or no file" "$scratch/cpack-deb-nofile.log" || fail "cpack found file where it was hidden"
+echo "Depends: $fallback"
+# The same libraries as dpkg-shlibdeps found, whatever their versions.
+names() { tr ',' '\n' | sed 's/(.*//; s/[[:space:]]//g' | sort | tr '\n' ' '; }
+[ "$(names <<<"$fallback")" = "$(names <<<"$depends")" ] || fail "without file the package depends on '$fallback', with it on '$depends'"
 
 echo "-- Windows zip"
 (cd "$windows_build" && cpack -G ZIP >"$scratch/cpack-zip.log" 2>&1) || { cat "$scratch/cpack-zip.log" >&2; fail "cpack -G ZIP failed"; }
