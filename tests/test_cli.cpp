@@ -547,26 +547,62 @@ std::size_t count_of(std::string const& text, std::string const& part) {
     return n;
 }
 
-// A report with a lot size, rendered by a real browser (headless, with a
-// fresh profile and no network of its own): the DOM it builds holds the four
-// plots, each with its curve, the AOQL mark and the table of values.
-TEST_F(Cli, ReportRendersInABrowserWithFourPlotsAndTheTable) {
-    const std::string browser = find_browser();
-    if (browser.empty())
-        GTEST_SKIP() << "no chromium on the PATH (or PROBACC2_BROWSER): the rendered report is not checked; "
-                        "install Debian's chromium package to check it";
-    const std::string page = scratch_dir() + "/report.html";
-    const ToolRun r = run_tool({"report", "1", "4", "4", "50", "100", "--lot", "1000", "--aql", "0.01", "--ltpd",
-                                "0.08", "--points", "11", "--html", page});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-
-    const std::string profile = scratch_dir() + "/browser-profile", dom_path = scratch_dir() + "/report.dom";
+// The shell command that has the browser load `url` headless, with a fresh
+// profile and no network of its own, and dump the DOM it builds to out_path
+// (its messages to err_path).
+std::string browser_command(std::string const& browser, std::string const& profile, std::string const& url,
+                            std::string const& out_path, std::string const& err_path) {
     std::string command = "timeout 30 '" + browser +
                           "' --headless --disable-gpu --no-first-run --disable-background-networking "
                           "--disable-component-update --disable-sync --user-data-dir='" +
                           profile + "'";
     if (geteuid() == 0) command += " --no-sandbox";  // chromium refuses to start as root without it
-    command += " --dump-dom 'file://" + page + "' > '" + dom_path + "' 2> '" + dom_path + ".err'";
+    return command + " --dump-dom '" + url + "' > '" + out_path + "' 2> '" + err_path + "'";
+}
+
+// Why the browser cannot start (tried on an empty page), or "" when it can: an installed chromium may still fail, e.g. without a writable
+// /dev/shm or a usable sandbox. The reason is its first fatal message, else
+// its first error that is not about the D-Bus it does without, else its
+// first line, without chromium's [process:thread:time:LEVEL:file] prefix.
+std::string browser_start_failure(std::string const& browser) {
+    const std::string out = scratch_dir() + "/probe.dom", err = scratch_dir() + "/probe.err";
+    const int status =
+        std::system(browser_command(browser, scratch_dir() + "/probe-profile", "about:blank", out, err).c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && contains(read_file(out), "</html>")) return "";
+    std::istringstream lines(read_file(err));
+    std::string first, error, fatal;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        if (first.empty()) first = line;
+        if (fatal.empty() && contains(line, ":FATAL:")) fatal = line;
+        if (error.empty() && contains(line, ":ERROR:") && !contains(line, ":ERROR:dbus/")) error = line;
+    }
+    std::string reason = !fatal.empty() ? fatal : !error.empty() ? error : first;
+    if (reason.empty())
+        reason = WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) + ", no message"
+                                   : "ended by a signal, no message";
+    if (reason[0] == '[' && reason.find("] ") != std::string::npos) reason.erase(0, reason.find("] ") + 2);
+    return reason;
+}
+
+// A report with a lot size, rendered by a real browser: the DOM it builds
+// holds the four plots, each with its curve, the AOQL mark and the table of
+// values.
+TEST_F(Cli, ReportRendersInABrowserWithFourPlotsAndTheTable) {
+    const std::string browser = find_browser();
+    if (browser.empty())
+        GTEST_SKIP() << "no chromium on the PATH (or PROBACC2_BROWSER): the rendered report is not checked; "
+                        "install Debian's chromium package to check it";
+    if (const std::string failure = browser_start_failure(browser); !failure.empty())
+        GTEST_SKIP() << browser << " cannot start: " << failure << " (the rendered report is not checked)";
+    const std::string page = scratch_dir() + "/report.html";
+    const ToolRun r = run_tool({"report", "1", "4", "4", "50", "100", "--lot", "1000", "--aql", "0.01", "--ltpd",
+                                "0.08", "--points", "11", "--html", page});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    const std::string dom_path = scratch_dir() + "/report.dom";
+    const std::string command =
+        browser_command(browser, scratch_dir() + "/browser-profile", "file://" + page, dom_path, dom_path + ".err");
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << read_file(dom_path + ".err");
     const std::string dom = read_file(dom_path);

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages of the named groups of tools/packages.txt
 # that this machine lacks:  sh tools/install_deps.sh test [ci ...]
-# Run as root where apt-get exists, it installs them; otherwise it names them
-# and exits 1. On a system without dpkg it cannot tell and leaves the
-# decision to CMake's own checks (exit 0).
+# Run as root where apt-get exists, it installs them without the packages
+# apt merely recommends (the list names all that is needed); otherwise it
+# names them and exits 1. On a system without dpkg it cannot tell and leaves
+# the decision to CMake's own checks (exit 0).
 set -eu
 list="$(dirname "$0")/packages.txt"
 [ $# -gt 0 ] || { echo "usage: $0 GROUP..." >&2; exit 1; }
@@ -20,9 +21,10 @@ done
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "installing the missing packages:$missing"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 else
   echo "missing packages:$missing" >&2
-  echo "install them with: sudo apt-get install$missing   (or run this as root)" >&2
+  echo "install them as root:  su -c 'apt-get install --no-install-recommends$missing'" >&2
+  echo "(or run the same command as root)" >&2
   exit 1
 fi
