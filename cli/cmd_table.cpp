@@ -89,6 +89,9 @@ std::string table_text(StandardPlan const& p) {
              "), for comparison: ";
         s += p.comparison ? table_plan_text(*p.comparison) + "\n" : "not in the shipped tables for this cell\n";
     }
+    if (p.request.aql > 10)
+        s += "\nAQL columns above 10 are in nonconformities per hundred units; the other commands\n"
+             "count defective items (binomial or lot-size model).\n";
     if (!p.flag().empty()) s += "\nFlagged cell: " + p.flag() + "\n";
     s += "Source: " + p.source() + "\n";
     return s;
