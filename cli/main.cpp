@@ -9,6 +9,10 @@
 #include "cli/output.h"
 #include "cli/standard_plans.h"
 
+#if defined(_WIN32)
+#include "platform/wide_text.h"
+#endif
+
 namespace {
 
 int dispatch(int argc, char** argv) {
@@ -72,9 +76,25 @@ int dispatch(int argc, char** argv) {
 
 }  // namespace
 
+#if defined(_WIN32)
+// The words as the system has them, in UTF-16, turned into the UTF-8 that
+// the tool keeps every text in: the ANSI argv of main cannot carry a file
+// name outside the ANSI code page ("plänё_日本.csv"). Linked with -municode.
+int wmain(int argc, wchar_t** wide_argv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) words.push_back(utf8_from_wide(wide_argv[i]));
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    cli::prepare_standard_streams();
+    const int exit_code = dispatch(argc, argv.data());
+    return cli::standard_output().finish(exit_code);
+}
+#else
 int main(int argc, char** argv) {
     cli::prepare_standard_streams();
     const int exit_code = dispatch(argc, argv);
     // Every command's output is complete only once it reached the system.
     return cli::standard_output().finish(exit_code);
 }
+#endif

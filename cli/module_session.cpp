@@ -4,6 +4,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/wide_text.h"
 #else
 #include <unistd.h>
 #endif
@@ -12,10 +14,12 @@ namespace cli {
 
 std::string default_module_path() {
 #if defined(_WIN32)
-    char buffer[4096];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer) return {};
-    std::string exe(buffer, n);
+    // In UTF-8, as every path the tool keeps (the ANSI form cannot name
+    // every folder).
+    wchar_t buffer[4096];
+    const DWORD n = GetModuleFileNameW(nullptr, buffer, sizeof buffer / sizeof buffer[0]);
+    if (n == 0 || n >= sizeof buffer / sizeof buffer[0]) return {};
+    const std::string exe = utf8_from_wide(std::wstring_view(buffer, n));
     const auto slash = exe.find_last_of("\\/");
     return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "\\tirsolek.dll";
 #else

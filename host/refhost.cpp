@@ -18,6 +18,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/wide_text.h"
 #else
 #include <dlfcn.h>
 #include <signal.h>
@@ -106,7 +108,9 @@ using AllocateEntry = void* (*)(void* self, std::uint64_t size, std::uint32_t fl
 #if defined(_WIN32)
 using LibraryHandle = HMODULE;
 LibraryHandle open_library(std::string const& path, std::string* error) {
-    HMODULE module = LoadLibraryA(path.c_str());
+    // The path is UTF-8: the wide call loads any name, not only those of the
+    // ANSI code page.
+    HMODULE module = LoadLibraryW(wide_from_utf8(path).c_str());
     if (module == nullptr && error) *error = "LoadLibrary failed, error " + std::to_string(GetLastError());
     return module;
 }

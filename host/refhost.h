@@ -134,7 +134,8 @@ public:
     Host(Host const&) = delete;
     Host& operator=(Host const&) = delete;
 
-    // Loads the module, builds the host context and calls mcn_main.
+    // Loads the module (path in UTF-8, on Windows too), builds the host
+    // context and calls mcn_main.
     bool load(std::string const& path, std::string* error);
     void unload();
 
