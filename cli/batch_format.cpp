@@ -78,9 +78,8 @@ int format_row(ModuleSession& session, Layout const& layout, long long line, std
                TooLong too_long, RowScratch& scratch, std::string& out) {
     const char d = layout.delimiter;
     RowRead row;
-    read_row(layout, text, too_long, scratch, &row);
     append_number(out, line);
-    if (row.plain) {
+    if (too_long.bytes == 0 && read_plain_row(layout, text, &row)) {
         // The common row: numbers as written, echoed in one piece.
         out += d;
         out.append(text);
@@ -88,6 +87,7 @@ int format_row(ModuleSession& session, Layout const& layout, long long line, std
         out += d;
         return append_outcome(session.evaluate(row.args, row.count), layout, out);
     }
+    read_row(layout, text, too_long, scratch, &row);
     append_fields(layout, row, scratch, out);
     if (!scratch.message.empty()) return append_refusal(scratch.message, layout, out);
     out += d;
@@ -107,8 +107,10 @@ void process_block(ModuleSession& session, Layout const& layout, Block& block, R
         row(line, {}, block.leading);
         line += block.leading_lines;
     }
+    // The common block holds no quote: its records are its lines.
+    const bool quotes = block.text.find('"') != std::string::npos;
     for (std::string_view rest = block.text; !rest.empty();) {
-        const Record record = next_record(rest, layout.delimiter);
+        const Record record = quotes ? next_record(rest, layout.delimiter) : next_line(rest);
         const long long number = line;
         line += record.lines;
         if (record.text.size() > MAX_ROW_BYTES) {

@@ -64,14 +64,9 @@ void read_row(Layout const& layout, std::string_view text, TooLong too_long, Row
     std::string& message = scratch.message;
     message.clear();
     scratch.split.fields.clear();
-    row->plain = false;
     row->echo = false;
     if (too_long.bytes != 0) {
         message = too_long_message(too_long);
-        return;
-    }
-    if (!layout.header.by_name && plain_row(text, layout.delimiter, row->args, &row->count)) {
-        row->plain = true;
         return;
     }
     split_fields(text, layout.delimiter, scratch.unquoted, &scratch.split);

@@ -32,17 +32,22 @@ struct RowScratch {
     std::string message;
 };
 
-// A row as read. Either plain (read by plain_row: numbers as written,
-// echoed in one piece), or split into scratch.split; refused when
-// scratch.message is not empty.
+// A row as read, split into scratch.split; refused when scratch.message is
+// not empty.
 struct RowRead {
     double args[plans::MAX_ARGS];
     int count = 0;
-    bool plain = false;
     bool echo = false;  // the split fields fit the columns, and are echoed one by one
 };
 
-// Reads one record (its text), or refuses one that was too long to keep.
+// The common row, read without splitting: by plain_row, when no header
+// names the columns.
+inline bool read_plain_row(Layout const& layout, std::string_view text, RowRead* row) {
+    return !layout.header.by_name && plain_row(text, layout.delimiter, row->args, &row->count);
+}
+
+// Reads one record (its text) field by field, or refuses one that was too
+// long to keep.
 void read_row(Layout const& layout, std::string_view text, TooLong too_long, RowScratch& scratch, RowRead* row);
 
 }  // namespace cli

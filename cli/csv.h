@@ -54,6 +54,16 @@ struct Record {
     bool unclosed_quote = false;  // it ran to the end of text inside a quoted field
 };
 Record next_record(std::string_view& text, char delimiter);
+// The same for text known to hold no quote, where every line is a record.
+inline Record next_line(std::string_view& text) {
+    Record r;
+    const std::size_t newline = text.find('\n');
+    r.lines = newline != std::string_view::npos;
+    r.text = text.substr(0, newline);
+    if (!r.text.empty() && r.text.back() == '\r') r.text.remove_suffix(1);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    return r;
+}
 
 // The fields of one record split at delimiter. A quoted field is the text
 // between its quotes, a doubled quote standing for one, line breaks and all;
