@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "numeric/beta_ratio_constants.h"
-#include "numeric/kernel_lanes.h"
+#include "numeric/lanes/lane_loops.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 

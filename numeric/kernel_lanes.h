@@ -1,32 +1,22 @@
 // Several evaluations of one kernel at a time, with every result bit of the
-// one-at-a-time kernels.
+// one-at-a-time kernels: what the models call (numeric/lanes/ implements it).
 //
 // A call of "PROBACC2" evaluates beta_ratio (binomial model) or hyper_cdf
 // (lot-size model) once for the first stage and once for each count of the
-// walk whose term can change the sum. Those evaluations are independent, so
-// their loops (the continued fraction, the downward tail sum) run side by
-// side in SIMD lanes: 2 lanes with SSE2, which every x86-64 processor has, or
-// 4 with AVX2 when the processor and the operating system support it (read
-// from cpuid and xgetbv on the first call that asks). Each lane does the
-// same IEEE additions, multiplications, divisions and comparisons in the same
-// order as the one-at-a-time loop (no fused multiply-add anywhere, no
-// reassociation), so each lane's values are those of that loop, bit for bit.
-// A lane stops on its own test; a finished lane takes the next evaluation of
-// the batch. The continued fraction's rescaling is carried in the lanes while
-// its power of two is normal. Anything else the lanes do not carry (a
-// denominator that is zero, subnormal, near the top of the range, infinite
-// or NaN; arguments outside the ordinary range) is handed to the
-// one-at-a-time kernel, which computes that evaluation from the start; a
-// fraction not settled after its pass limit goes to the kernel's fallback
-// step.
+// walk whose term can change the sum. Those evaluations are independent:
+// beta_ratio_batch and hyper_cdf_batch take several of them at once and run
+// their loops side by side in SIMD lanes (numeric/lanes/lane_loops.h), 2 with
+// SSE2 or 4 with AVX2 where the processor and the operating system have it.
+// Each result, code and output is the one the kernel gives for the same
+// arguments, bit for bit, on every path.
 //
-// The set-up around the loops is scalar and shares values between the
-// evaluations of one call: ln x and ln(1 - x) of beta_ratio's common x, a
-// memo of log_gamma values keyed by the exact argument, and hyper_cdf's
-// log-gamma values of its lot and sample sizes (HyperLot).
-// Every shared value is the one the kernel would compute itself: the same
-// function of the same argument, evaluated in the same call (so under the
-// same rounding mode). Nothing is kept between calls.
+// The set-up around the loops shares values between the evaluations of one
+// call: ln x and ln(1 - x) of beta_ratio's common x (BetaPoint), a memo of
+// log_gamma values keyed by the exact argument (KernelMemo), and hyper_cdf's
+// log-gamma values of its lot and sample sizes (HyperLot). Every shared value
+// is the one the kernel would compute itself: the same function of the same
+// argument, evaluated in the same call (so under the same rounding mode).
+// Nothing is kept between calls.
 #pragma once
 
 #include <cstdint>
@@ -116,28 +106,3 @@ void hyper_sample_values(HyperLot* lot, double N, double n, double* g_n, double*
 // values of (N, K) shared by the evaluations of the call.
 void hyper_cdf_batch(double N, double K, double const* n, double const* x, int count, KernelPath path,
                      HyperLot* lot, KernelResult* out);
-
-// ---- The lane loops (numeric/lanes_sse2.cpp, numeric/lanes_avx2.cpp) -------
-
-// Starting values of one continued fraction of beta_ratio, as named there.
-struct FractionStart {
-    double h, k, m, d, g, j, two_r, four_r;
-};
-
-// What a lane found for a continued fraction.
-enum : std::int32_t {
-    FRACTION_SETTLED = 0,    // settled; the estimate is the fraction's value
-    FRACTION_UNSETTLED = 1,  // not settled after the pass limit
-    FRACTION_HANDOVER = 2,   // a denominator the lanes do not carry: the kernel redoes the evaluation
-};
-
-// Starting values of one downward tail sum of hyper_cdf: the point
-// probability T, which passed T > tolerance * T, and the running u, v, w, x.
-struct TailStart {
-    double T, u, v, w, x;
-};
-
-void fraction_lanes2(FractionStart const* start, int count, double* estimate, std::int32_t* outcome);
-void fraction_lanes4(FractionStart const* start, int count, double* estimate, std::int32_t* outcome);
-void tail_sum_lanes2(TailStart const* start, int count, double* sum);
-void tail_sum_lanes4(TailStart const* start, int count, double* sum);

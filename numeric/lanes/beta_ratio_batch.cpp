@@ -18,6 +18,7 @@
 
 #include "numeric/beta_ratio_steps.h"
 #include "numeric/kernel_lanes.h"
+#include "numeric/lanes/lane_loops.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 

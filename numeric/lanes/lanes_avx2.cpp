@@ -1,9 +1,9 @@
-// The lane loops of numeric/lanes_core.h on AVX2: 4 lanes of __m256d. This
-// file alone is compiled with -mavx2 (never -mfma); it is called only after
-// kernel_path_available(KernelPath::Lanes4) has said yes.
+// The lane loops of numeric/lanes/lanes_core.h on AVX2: 4 lanes of __m256d.
+// This file alone is compiled with -mavx2 (never -mfma); it is called only
+// after kernel_path_available(KernelPath::Lanes4) has said yes.
 #include <immintrin.h>
 
-#include "numeric/lanes_core.h"
+#include "numeric/lanes/lanes_core.h"
 
 #if defined(__FMA__)
 #error "the lane loops must not be built with fused multiply-add"

@@ -1,7 +1,7 @@
-// The lane loops of numeric/lanes_core.h on SSE2: 2 lanes of __m128d.
+// The lane loops of numeric/lanes/lanes_core.h on SSE2: 2 lanes of __m128d.
 #include <emmintrin.h>
 
-#include "numeric/lanes_core.h"
+#include "numeric/lanes/lanes_core.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// The lane loops of kernel_lanes.h, written once over a vector type V and
-// compiled twice: numeric/lanes_sse2.cpp (2 lanes, the baseline flags) and
-// numeric/lanes_avx2.cpp (4 lanes, -mavx2 and never -mfma). Everything here
-// has internal linkage, so no function compiled for AVX2 can stand in for
-// one of the baseline build at link time.
+// The lane loops of numeric/lanes/lane_loops.h, written once over a vector
+// type V and compiled twice: numeric/lanes/lanes_sse2.cpp (2 lanes, the
+// baseline flags) and numeric/lanes/lanes_avx2.cpp (4 lanes, -mavx2 and
+// never -mfma). Everything here has internal linkage, so no function
+// compiled for AVX2 can stand in for one of the baseline build at link time.
 //
 // V supplies: W (lanes), type v, set1, store, add, sub, mul, div, abs,
 // gt (a > b), gt_not_negative (a > b for a and b of clear sign bit, neither
@@ -27,7 +27,7 @@
 
 #include "numeric/beta_ratio_constants.h"
 #include "numeric/hyper_cdf_constants.h"
-#include "numeric/kernel_lanes.h"
+#include "numeric/lanes/lane_loops.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "numeric/hyper_cdf_steps.h"
 #include "numeric/kernel_lanes.h"
+#include "numeric/lanes/lane_loops.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 #include "numeric/log_gamma_stirling.h"
