@@ -35,28 +35,18 @@
 
 namespace {
 
-// Walks of fewer counts than this have their second stages evaluated with
-// the first stage.
-constexpr double SHORT_WALK = 8.0;
 // Calls with at most this many beta_ratio evaluations evaluate them one at
 // a time with the shared values (the lean path); more go to the lanes.
 constexpr double FEW_KERNELS = 3.0;
 
 // What the evaluations of one call share on the lean and lane paths: the
-// logarithms of p, the memo of log-gamma values and the first stage's
-// kernel result.
+// logarithms of p and the memo of log-gamma values; on the lean path also
+// the first stage's kernel evaluation (the lane path keeps it with its
+// batch).
 struct BinomialShared {
     BetaPoint point;
     KernelMemo memo;
-    double first_a, first_b;  // the first stage's parameters, when it needed the kernel
-    KernelResult first;
-};
-
-// The lane path's batch of second stages.
-struct BinomialLanes {
-    KernelPath path;
-    double last;  // the walk's lowest count
-    count_walk::SecondStageBatch batch;
+    count_walk::FirstStage first;
 };
 
 struct BinomialWalk {
@@ -64,8 +54,8 @@ struct BinomialWalk {
     double ln_p;       // log(p)
     double ln_not_p;   // log(1 - p)
     double g_n;        // log_gamma(1 + n1)
-    BinomialShared* shared;  // null on the reference path
-    BinomialLanes* lanes;    // null on the reference and lean paths
+    BinomialShared* shared;         // null on the reference path
+    count_walk::LaneStages* lanes;  // null on the reference and lean paths
 };
 
 // log_gamma(x), from the call's memo on the lean and lane paths: the first
@@ -98,60 +88,28 @@ count_walk::SecondStage second_stage_range(BinomialWalk const& w, double k) {
     return count_walk::SecondStage::Kernel;
 }
 
-bool needs_kernel(BinomialWalk const& w, double k) {
-    return second_stage_range(w, k) == count_walk::SecondStage::Kernel;
-}
-
 // beta_ratio's parameters at count k.
 count_walk::KernelJob kernel_job(BinomialWalk const& w, double k) { return {(1.0 + w.c2) - k, (w.n2 - w.c2) + k}; }
 
-// beta_ratio for the jobs at p.
-void evaluate_jobs(BinomialWalk const& w, count_walk::KernelJob const* jobs, int n, KernelResult* out) {
-    constexpr int SPAN = count_walk::SecondStageBatch::SPAN + 1;
-    double a[SPAN];
-    double b[SPAN];
-    for (int i = 0; i < n; ++i) a[i] = jobs[i].u, b[i] = jobs[i].v;
-    beta_ratio_batch(w.shared->point, a, b, n, w.lanes->path, &w.shared->memo, out);
-}
-
-// The kernels of the counts the walk is predicted to ask for next.
-void evaluate_second_stages(BinomialWalk const& w, double k, double t, double sum) {
-    BinomialShared const* const shared = w.shared;
-    count_walk::evaluate_predicted(
-        w, k, t, sum, w.lanes->last, {shared->first_a, shared->first_b}, shared->first, &w.lanes->batch,
-        [&w](double count) { return kernel_job(w, count); },
-        [&w](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(w, jobs, n, out); });
-}
-
-// The first stage's kernel; when the walk is short, its second stages are
-// evaluated with it (count_walk::first_stage_with_walk).
-void first_stage_with_short_walk(BinomialWalk const& w, double a, double b, double first, double last) {
-    const bool short_walk = count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
-    w.shared->first = count_walk::first_stage_with_walk(
-        w, {a, b}, short_walk, first, last, &w.lanes->batch, [&w](double count) { return kernel_job(w, count); },
-        [&w](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(w, jobs, n, out); });
-    w.shared->first_a = a;
-    w.shared->first_b = b;
+// beta_ratio at p for the parameters (a[i], b[i]), in lanes.
+void kernel_batch(BinomialWalk const& w, double const* a, double const* b, int count, KernelResult* out) {
+    beta_ratio_batch(w.shared->point, a, b, count, w.lanes->path, &w.shared->memo, out);
 }
 
 bool second_stage_kernel(BinomialWalk const& w, double k, double t, double sum, double* q) {
     double ratio;
     if (w.lanes != nullptr) {
-        KernelResult const* r = w.lanes->batch.find(k);
-        if (r == nullptr) {
-            evaluate_second_stages(w, k, t, sum);
-            r = w.lanes->batch.find(k);
-        }
-        if (r->code != BETA_RATIO_OK) return false;
-        ratio = r->value;
+        KernelResult const& r = count_walk::lane_second_stage(w, k, t, sum, w.lanes);
+        if (r.code != BETA_RATIO_OK) return false;
+        ratio = r.value;
     } else if (w.shared != nullptr) {
         // One at a time; a count asking for the first stage's parameters
         // takes its result.
         BinomialShared* const shared = w.shared;
         const count_walk::KernelJob job = kernel_job(w, k);
         KernelResult r;
-        if (job.u == shared->first_a && job.v == shared->first_b) {
-            r = shared->first;
+        if (job.u == shared->first.job.u && job.v == shared->first.job.v) {
+            r = shared->first.result;
         } else {
             beta_ratio_at(shared->point, job.u, job.v, &shared->memo, &r);
         }
@@ -173,7 +131,7 @@ bool second_stage_refused(BinomialWalk const& w, double k) {
 
 // The evaluation; shared and lanes are null on the reference path, lanes
 // on the lean path.
-std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialShared* shared, BinomialLanes* lanes,
+std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialShared* shared, count_walk::LaneStages* lanes,
                       double* result) {
     if (p == 0.0) {
         *result = 1.0;
@@ -190,11 +148,7 @@ std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialShared* shar
     const double first = r1_below < n1 ? r1_below : n1;
     const double last = plan.c1 + 1.0;
     BinomialWalk w{plan.c2, n1, plan.n2, p, 0.0, 0.0, 0.0, shared, lanes};
-    if (shared != nullptr) {
-        shared->point = beta_point(p);
-        // No kernel result yet: no count's parameters compare equal to NaN.
-        shared->first_a = shared->first_b = NAN;
-    }
+    if (shared != nullptr) shared->point = beta_point(p);
     if (lanes != nullptr) lanes->last = last;
 
     // First stage, Prob(x1 <= c1).
@@ -205,15 +159,15 @@ std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialShared* shar
         const double a = plan.c1 + 1.0;
         const double b = n1 - plan.c1;
         if (lanes != nullptr) {
-            first_stage_with_short_walk(w, a, b, first, last);
-            if (shared->first.code != BETA_RATIO_OK) return STATUS_BAD_ARGUMENT;
-            ratio = shared->first.value;
+            // With the second stages of a short walk.
+            KernelResult const& r = count_walk::lane_first_stage(w, {a, b}, true, first, last, lanes);
+            if (r.code != BETA_RATIO_OK) return STATUS_BAD_ARGUMENT;
+            ratio = r.value;
         } else if (shared != nullptr) {
-            beta_ratio_at(shared->point, a, b, &shared->memo, &shared->first);
-            shared->first_a = a;
-            shared->first_b = b;
-            if (shared->first.code != BETA_RATIO_OK) return STATUS_BAD_ARGUMENT;
-            ratio = shared->first.value;
+            beta_ratio_at(shared->point, a, b, &shared->memo, &shared->first.result);
+            shared->first.job = {a, b};
+            if (shared->first.result.code != BETA_RATIO_OK) return STATUS_BAD_ARGUMENT;
+            ratio = shared->first.result.value;
         } else if (beta_ratio(p, a, b, &ratio, &density) != BETA_RATIO_OK) {
             return STATUS_BAD_ARGUMENT;
         }
@@ -264,7 +218,7 @@ std::int32_t binomial_acceptance_on(AcceptancePlan const& plan, double p, Kernel
     if (path == KernelPath::Reference) return evaluate(plan, p, nullptr, nullptr, result);
     BinomialShared shared;
     if (few_kernels(plan)) return evaluate(plan, p, &shared, nullptr, result);
-    BinomialLanes lanes;
+    count_walk::LaneStages lanes;
     lanes.path = path;
     return evaluate(plan, p, &shared, &lanes, result);
 }

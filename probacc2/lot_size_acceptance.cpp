@@ -38,19 +38,11 @@
 
 namespace {
 
-// Walks of fewer counts than this have their second stages evaluated with
-// the first stage.
-constexpr double SHORT_WALK = 8.0;
-
-// The lane path's state of one call: the log-gamma values of the lot, the
-// first stage's kernel result and the batch of second stages.
+// The lane path's state of one call: the log-gamma values of the lot, and
+// the first stage and the batch of second stages.
 struct LotSizeLanes {
-    KernelPath path;
     HyperLot lot;
-    double first_n, first_x;  // the first stage's sample and point, when it needed the kernel
-    KernelResult first;
-    double last;              // the walk's lowest count
-    count_walk::SecondStageBatch batch;
+    count_walk::LaneStages stages;
 };
 
 struct LotSizeWalk {
@@ -85,53 +77,19 @@ count_walk::SecondStage second_stage_range(LotSizeWalk const& w, double k) {
     return count_walk::SecondStage::Kernel;
 }
 
-bool needs_kernel(LotSizeWalk const& w, double k) {
-    return second_stage_range(w, k) == count_walk::SecondStage::Kernel;
-}
-
 // hyper_cdf's sample and point at count k.
 count_walk::KernelJob kernel_job(LotSizeWalk const& w, double k) { return {w.n2, w.c2 - k}; }
 
-// hyper_cdf for the jobs in the lot.
-void evaluate_jobs(LotSizeWalk const& w, count_walk::KernelJob const* jobs, int n, KernelResult* out) {
-    constexpr int SPAN = count_walk::SecondStageBatch::SPAN + 1;
-    double sample[SPAN];
-    double point[SPAN];
-    for (int i = 0; i < n; ++i) sample[i] = jobs[i].u, point[i] = jobs[i].v;
-    hyper_cdf_batch(w.N, w.D, sample, point, n, w.lanes->path, &w.lanes->lot, out);
-}
-
-// The kernels of the counts the walk is predicted to ask for next.
-void evaluate_second_stages(LotSizeWalk const& w, double k, double t, double sum) {
-    LotSizeLanes* const lanes = w.lanes;
-    count_walk::evaluate_predicted(
-        w, k, t, sum, lanes->last, {lanes->first_n, lanes->first_x}, lanes->first, &lanes->batch,
-        [&w](double count) { return kernel_job(w, count); },
-        [&w](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(w, jobs, n, out); });
-}
-
-// The first stage's kernel, with the second stages of a short walk (whose
-// lot is not too large for a term).
-void first_stage_with_short_walk(LotSizeWalk const& w, double c1, double first, double last) {
-    LotSizeLanes* const lanes = w.lanes;
-    const bool short_walk =
-        w.N <= LARGEST_PARAMETER && count_walk::walk_can_contribute(w, first, last) && first - last < SHORT_WALK;
-    lanes->first = count_walk::first_stage_with_walk(
-        w, {w.n1, c1}, short_walk, first, last, &lanes->batch, [&w](double count) { return kernel_job(w, count); },
-        [&w](count_walk::KernelJob const* jobs, int n, KernelResult* out) { evaluate_jobs(w, jobs, n, out); });
-    lanes->first_n = w.n1;
-    lanes->first_x = c1;
+// hyper_cdf in the lot for the samples and points (n[i], x[i]), in lanes.
+void kernel_batch(LotSizeWalk const& w, double const* n, double const* x, int count, KernelResult* out) {
+    hyper_cdf_batch(w.N, w.D, n, x, count, w.lanes->stages.path, &w.lanes->lot, out);
 }
 
 bool second_stage_kernel(LotSizeWalk const& w, double k, double t, double sum, double* q) {
     if (w.lanes == nullptr) return hyper_cdf(w.N, w.D, w.n2, w.c2 - k, q) == HYPER_CDF_OK;
-    KernelResult const* r = w.lanes->batch.find(k);
-    if (r == nullptr) {
-        evaluate_second_stages(w, k, t, sum);
-        r = w.lanes->batch.find(k);
-    }
-    *q = r->value;
-    return r->code == HYPER_CDF_OK;
+    KernelResult const& r = count_walk::lane_second_stage(w, k, t, sum, &w.lanes->stages);
+    *q = r.value;
+    return r.code == HYPER_CDF_OK;
 }
 
 // The walk is only taken for lots up to 2147483647, and c2 - k then lies in
@@ -164,11 +122,7 @@ std::int32_t evaluate(AcceptancePlan const& plan, double D, double N, LotSizeLan
     const double c1_above = plan.c1 + 1.0;
     const double last = c1_above > lower1 ? c1_above : lower1;
     LotSizeWalk w{plan.c2, n1, n2, D, N, lower2, upper2, 0.0, lanes};
-    if (lanes != nullptr) {
-        lanes->last = last;
-        // No kernel result yet: no count's arguments compare equal to NaN.
-        lanes->first_n = lanes->first_x = NAN;
-    }
+    if (lanes != nullptr) lanes->stages.last = last;
 
     // First stage, Prob(x1 <= c1); a failing hyper_cdf leaves MISSING_VALUE.
     if (plan.c1 < lower1) {
@@ -176,9 +130,12 @@ std::int32_t evaluate(AcceptancePlan const& plan, double D, double N, LotSizeLan
     } else if (plan.c1 > upper1) {
         *result = 1.0;
     } else if (lanes != nullptr) {
-        first_stage_with_short_walk(w, plan.c1, first, last);
-        *result = lanes->first.value;
-        if (lanes->first.code != HYPER_CDF_OK) return STATUS_BAD_ARGUMENT;
+        // With the second stages of a short walk whose lot is not too large
+        // for a term.
+        KernelResult const& r =
+            count_walk::lane_first_stage(w, {n1, plan.c1}, N <= LARGEST_PARAMETER, first, last, &lanes->stages);
+        *result = r.value;
+        if (r.code != HYPER_CDF_OK) return STATUS_BAD_ARGUMENT;
     } else if (hyper_cdf(N, D, n1, plan.c1, result) != HYPER_CDF_OK) {
         return STATUS_BAD_ARGUMENT;
     }
@@ -211,6 +168,6 @@ std::int32_t evaluate(AcceptancePlan const& plan, double D, double N, LotSizeLan
 std::int32_t lot_size_acceptance_on(AcceptancePlan const& plan, double D, double N, KernelPath path, double* result) {
     if (path == KernelPath::Reference) return evaluate(plan, D, N, nullptr, result);
     LotSizeLanes lanes;
-    lanes.path = path;
+    lanes.stages.path = path;
     return evaluate(plan, D, N, &lanes, result);
 }

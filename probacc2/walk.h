@@ -41,7 +41,7 @@
 // not change it.
 //
 // A model supplies, as plain functions on its record found by argument-
-// dependent lookup:
+// dependent lookup (the concept WalkModel below):
 //   double first_term(M const&, double k)    term of the first count taken
 //   double log_term(M const&, double k)      ln Prob(x1 = k), the log-gamma sum
 //   double term_ratio(M const&, double k)    Prob(x1 = k) / Prob(x1 = k + 1)
@@ -57,6 +57,7 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 
 #include "numeric/host_values.h"
@@ -71,10 +72,21 @@ inline constexpr double SUBNORMAL_TAIL = 65536.0;
 // What the range tests say about Prob(x2 <= c2 - k).
 enum class SecondStage { Zero, One, Kernel };
 
+// The six functions a model supplies, as listed above.
+template <typename Model>
+concept WalkModel = requires(Model const& model, double k, double t, double sum, double* q) {
+    { first_term(model, k) } -> std::same_as<double>;
+    { log_term(model, k) } -> std::same_as<double>;
+    { term_ratio(model, k) } -> std::same_as<double>;
+    { second_stage_range(model, k) } -> std::same_as<SecondStage>;
+    { second_stage_kernel(model, k, t, sum, q) } -> std::same_as<bool>;
+    { second_stage_refused(model, k) } -> std::same_as<bool>;
+};
+
 // True when the walk over [last, first] can add anything: it is not empty and
 // its lowest count (the one with the largest c2 - k) is not settled to a zero
 // second stage. Everything this decides comes from range tests alone.
-template <typename Model>
+template <WalkModel Model>
 bool walk_can_contribute(Model const& model, double first, double last) {
     if (first < last) return false;
     return second_stage_range(model, last) != SecondStage::Zero;
@@ -101,7 +113,7 @@ double highest_count_where(double lo, double hi, Condition holds) {
 // parameter the kernel refuses, decided by the range tests alone. The
 // counts that reach the kernel form one run; a parameter that is monotone in
 // k is largest at one end of it, so the two ends of the run decide.
-template <typename Model>
+template <WalkModel Model>
 bool refused_count_within(Model const& model, double lo, double hi) {
     if (hi < lo) return false;
     // The ends of [lo, hi] bound every parameter of the counts inside it.
@@ -120,7 +132,7 @@ bool refused_count_within(Model const& model, double lo, double hi) {
 
 // The status of a walk that leaves the counts lo..hi out: a failure when one
 // of them would have reached a refusing kernel.
-template <typename Model>
+template <WalkModel Model>
 std::int32_t status_leaving_out(Model const& model, bool refusals_possible, double lo, double hi) {
     if (refusals_possible && refused_count_within(model, lo, hi)) return STATUS_BAD_ARGUMENT;
     return STATUS_OK;
@@ -132,7 +144,7 @@ std::int32_t status_leaving_out(Model const& model, bool refusals_possible, doub
 // first < 2^32). Returns STATUS_BAD_ARGUMENT, leaving the partial sum, when a
 // second-stage kernel fails or a count would reach a kernel that refuses a
 // parameter.
-template <typename Model>
+template <WalkModel Model>
 std::int32_t walk_counts(Model const& model, double first, double last, double mode, double* sum) {
     // Whether any count of the walk could meet a refusing kernel; when not,
     // no count needs the range test. The ends of the walk bound every

@@ -26,12 +26,22 @@ The other build is one of:
   builds it) the Linux module runs once more with LIB preloaded, and that run
   must give the wasm core's result bits on every call: what is left of the
   differences then is the C runtimes' and nothing of ours.
+- baseline: the tirsolek.so of another Linux build (--baseline-build DIR, a
+  build of the module from before a change, say), through the same
+  host/refhost_bits. Every status, flag byte and result bit must agree, and
+  the inputs add plans at the edges of the kernels' range (lots and samples
+  near 2147483647, walks whose second stages pass that bound, tiny plans)
+  and the directed sets: every plan of the committed reference table
+  (tests/data/probacc2_reference.txt) and every small plan (n1, n2 <= 5) on a
+  grid of p and of lots.
 
 Usage:
   tools/compare_module_results.py [--linux-build build] [--against windows|wasm]
                                   [--windows-build build-win] [--web-build build-web]
                                   [--emscripten-libm LIB]
                                   [--count 100000] [--seed 1] [--keep DIR]
+  tools/compare_module_results.py --against baseline --baseline-build DIR
+                                  [--linux-build build] [--count 500000] [--seed 1] [--keep DIR]
 
 Exit status 0 when the two agree as above, 1 otherwise, 2 when a build is
 missing or a run fails.
@@ -146,10 +156,101 @@ def refused(rng, args):
     return args
 
 
-def inputs(count, seed):
+# The largest parameter the kernels take, 2^31 - 1.
+LARGEST_PARAMETER = 2**31 - 1
+
+
+def edge_plan(rng):
+    """A plan at the edges of the kernels' range: a lot near 2^31 - 1 (either
+    side), binomial samples whose second-stage parameters pass 2^31 - 1 within
+    the walk, or a tiny plan."""
+    kind = rng.randrange(4)
+    if kind == 0:
+        # lot-size model with N near the largest lot
+        big_n = LARGEST_PARAMETER + rng.choice([0, 0, 1, -1, rng.randint(-5000, 5000)])
+        n1 = int(10 ** rng.uniform(0.0, rng.choice([3.0, 6.0, 9.0])))
+        n2 = max(1, int(n1 * 10 ** rng.uniform(-1.0, 0.5)))
+        n1, n2 = min(n1, big_n // 3), min(n2, big_n // 3)
+        share = rng.choice([0.0, 1e-9, 1e-6, 1e-3, 0.01, 0.1, 0.5, rng.random()])
+        d = min(big_n, int(share * big_n) + rng.choice([0, 0, 1, 2]))
+        if rng.random() < 0.1:
+            d = big_n - rng.randrange(3)
+        mean = n1 * d / big_n
+        c1 = max(0, int(mean * rng.uniform(0.5, 1.5)) + rng.randrange(-2, 3))
+        r1 = c1 + 2 + rng.randrange(6)
+        c2 = c1 + 1 + max(0, int(mean * rng.uniform(0.0, 1.5))) + rng.randrange(4)
+        return [c1, r1, c2, n1, n2, d, big_n]
+    if kind == 1:
+        # binomial samples near and above 2^31 - 1: the kernel's parameters
+        # n2 - c2 + k and n1 - c1 cross the bound at some count
+        n1 = rng.choice([LARGEST_PARAMETER, LARGEST_PARAMETER + 1, 2**32 - 1,
+                         rng.randint(2**30, 2**32), rng.randint(1, 1000)])
+        n2 = rng.choice([LARGEST_PARAMETER, LARGEST_PARAMETER - rng.randint(0, 40),
+                         LARGEST_PARAMETER + rng.randint(1, 40), rng.randint(2**30, 2**32),
+                         rng.randint(1, 1000)])
+        p = rng.choice([1e-12, 1e-10, 1e-9, 2e-9, 1e-8, 1e-6, rng.uniform(0.0, 1e-8),
+                        10.0 ** rng.uniform(-12.0, -2.0)])
+        mean = n1 * p
+        c1 = max(0, int(mean * rng.uniform(0.5, 1.5)) + rng.randrange(-2, 3))
+        r1 = c1 + 2 + rng.randrange(40)
+        c2 = c1 + 1 + int((n1 + n2) * p * rng.uniform(0.0, 1.5)) + rng.randrange(40)
+        return [c1, r1, c2, n1, n2, p]
+    if kind == 2:
+        # a lot-size plan with the whole lot in the samples, or nearly
+        n1 = rng.randint(1, 2000)
+        n2 = rng.randint(1, 2000)
+        big_n = n1 + n2 + rng.choice([0, 0, 1, 2, rng.randint(0, 50)])
+        d = rng.randint(0, big_n)
+        c1 = rng.randint(0, min(n1, d) + 1)
+        return [c1, c1 + 2 + rng.randrange(8), c1 + 1 + rng.randrange(12), n1, n2, d, big_n]
+    # tiny plans, every number near the others
+    n1 = rng.randint(1, 6)
+    n2 = rng.randint(1, 6)
+    c1 = rng.randint(0, 6)
+    r1 = c1 + 2 + rng.randrange(5)
+    c2 = c1 + 1 + rng.randrange(8)
+    if rng.random() < 0.5:
+        return [c1, r1, c2, n1, n2, rng.choice([rng.random(), 0.5, 1e-300, 5e-324, 1.0 - 2.0 ** -53])]
+    big_n = n1 + n2 + rng.randrange(10)
+    return [c1, r1, c2, n1, n2, rng.randint(0, big_n), big_n]
+
+
+def directed_inputs(root):
+    """The committed reference table's plans, and every small plan on a grid
+    of p and of lots."""
+    rows = []
+    with open(os.path.join(root, "tests", "data", "probacc2_reference.txt")) as f:
+        for line in f:
+            fields = line.split()
+            if not fields or fields[0].startswith("#"):
+                continue
+            nargs = int(fields[1])
+            numbers = [float(x) if "x" not in x else float.fromhex(x) for x in fields[2:9]]
+            rows.append(("reference", numbers[:nargs]))
+    ps = [0.0, 1e-300, 1e-9, 0.001, 0.01, 0.05, 0.1, 0.25, 0.5, 0.75, 0.9, 0.999, 1.0 - 2.0 ** -53, 1.0]
+    for n1 in range(1, 6):
+        for n2 in range(1, 6):
+            for c1 in range(0, n1 + 2):
+                for r1 in range(c1 + 2, n1 + 4):
+                    for c2 in range(c1 + 1, n1 + n2 + 2):
+                        for p in ps:
+                            rows.append(("small grid", [c1, r1, c2, n1, n2, p]))
+                        for big_n in (n1 + n2, n1 + n2 + 1, 2 * (n1 + n2) + 3):
+                            for d in range(0, big_n + 1):
+                                rows.append(("small grid", [c1, r1, c2, n1, n2, d, big_n]))
+    return [(c, [float(a) for a in r]) for c, r in rows]
+
+
+def inputs(count, seed, edges=False):
     rng = random.Random(seed)
     rows = []
     for _ in range(count):
+        if edges and rng.random() < 0.1:
+            args = edge_plan(rng)
+            if rng.random() < 0.03:
+                args = refused(rng, args)
+            rows.append(("edge", [float(a) for a in args]))
+            continue
         kind = rng.random()
         if kind < 0.03:
             category = "huge"
@@ -212,10 +313,11 @@ def main():
     root = os.path.dirname(here)
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--linux-build", default=os.path.join(root, "build"))
-    ap.add_argument("--against", choices=("windows", "wasm"), default="windows")
+    ap.add_argument("--against", choices=("windows", "wasm", "baseline"), default="windows")
     ap.add_argument("--windows-build", default=os.path.join(root, "build-win"))
     ap.add_argument("--web-build", default=os.path.join(root, "build-web"))
     ap.add_argument("--emscripten-libm", help="with --against wasm: emscripten's log and cbrt as a shared library")
+    ap.add_argument("--baseline-build", help="with --against baseline: the other Linux build")
     ap.add_argument("--count", type=int, default=100000)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--keep", help="directory for the input and the two outputs")
@@ -231,6 +333,13 @@ def main():
         prefix = cache_value(windows_build, "TIRSOLEK_WINEPREFIX") or os.path.join(windows_build, "wineprefix")
         other = ["/bin/sh", os.path.join(root, "cmake", "wine-run.sh"), prefix, windows_host,
                  os.path.join(windows_build, "tirsolek.dll")]
+    elif a.against == "baseline":
+        if not a.baseline_build:
+            sys.stderr.write("--against baseline needs --baseline-build DIR\n")
+            return 2
+        baseline_module = os.path.join(os.path.abspath(a.baseline_build), "tirsolek.so")
+        needed.append(baseline_module)
+        other = [linux_host, baseline_module]
     else:
         core = os.path.join(os.path.abspath(a.web_build), "tirsolek_core.js")
         needed.append(core)
@@ -240,7 +349,9 @@ def main():
             sys.stderr.write("missing: %s (build refhost_bits and tirsolek, and the other build)\n" % path)
             return 2
 
-    rows = inputs(a.count, a.seed)
+    rows = inputs(a.count, a.seed, edges=a.against == "baseline")
+    if a.against == "baseline":
+        rows += directed_inputs(root)
     work = a.keep or tempfile.mkdtemp(prefix="tirsolek-compare-")
     os.makedirs(work, exist_ok=True)
     input_path = os.path.join(work, "inputs.txt")
@@ -305,6 +416,10 @@ def main():
         print("largest difference at %s: linux %r, %s %r" % (r, x, a.against, y))
     if a.keep:
         print("inputs and outputs in %s" % work)
+    if a.against == "baseline":
+        differing = len(mismatched) + sum(g[0] - g[1] for g in groups.values())
+        print("against the baseline: %d of %d calls differ in status, flags or result bits" % (differing, n))
+        return 1 if differing else 0
     if mismatched:
         return 1
     if a.against == "wasm" and a.emscripten_libm:
