@@ -169,6 +169,116 @@ void fill_record(HyperLot* lot, double const* value) {
     lot->pending_from = lot->samples;
 }
 
+// One chunk of evaluations on its way through the steps below.
+struct Chunk {
+    int begin, end;  // the evaluations begin..end-1 of the batch
+    // Per evaluation i, at [i - begin]:
+    Point pts[CHUNK];                       // the point after the floors and the moves
+    double K_of[CHUNK], sample_of[CHUNK];  // the floored K and n before the moves
+    bool live[CHUNK];                       // set up here (not settled or left to hyper_cdf)
+    double L_of[CHUNK];                     // the log point probability
+    // The long sums, in lanes order: their starts, evaluations and points.
+    int lanes;
+    TailStart start[CHUNK];
+    int job[CHUNK];
+    Point point[CHUNK];
+};
+
+// The range tests and the moves below the mode, for each evaluation of the
+// chunk; one the range settles gets its result here.
+void set_up_points(double N, double K, double const* n_of, double const* x_of, Chunk* c, KernelResult* out) {
+    for (int i = c->begin; i < c->end; ++i) {
+        KernelResult* const r = &out[i];
+        const int at = i - c->begin;
+        r->density = 0.0;
+        c->live[at] = false;
+        Point* const pt = &c->pts[at];
+        if (settled_by_range(N, K, n_of[i], x_of[i], pt, &r->value, &r->code)) continue;
+        c->K_of[at] = pt->K;
+        c->sample_of[at] = pt->n;
+        move_below_mode(pt);
+        r->code = HYPER_CDF_OK;
+        c->live[at] = true;
+    }
+}
+
+// The log point probabilities of the chunk's points: their log-gamma values
+// and those the record still lacks, evaluated together, then each point's
+// sum.
+void log_point_probabilities(HyperLot* lot, Chunk* c) {
+    const int size = c->end - c->begin;
+    double arg[CHUNK_VALUES], value[CHUNK_VALUES];
+    const int record_values = record_arguments(lot, c->pts, c->K_of, c->sample_of, c->live, size, arg);
+    int count = record_values;
+    for (int at = 0; at < size; ++at) {
+        if (!c->live[at]) continue;
+        point_arguments(c->pts[at], &arg[count]);
+        count += 4;
+    }
+    log_gamma_values(arg, count, value);
+    fill_record(lot, value);
+    count = record_values;
+    for (int at = 0; at < size; ++at) {
+        if (!c->live[at]) continue;
+        c->L_of[at] = point_sum(shared_values(lot, c->pts[at], c->K_of[at], c->sample_of[at]), &value[count]);
+        count += 4;
+    }
+}
+
+// From the log point probability on: an underflowed one settles the result,
+// a point probability too small for the sum to grow and a short sum are
+// finished at once, and a long sum joins the chunk's lanes.
+void start_sums(double N, double K, double const* n_of, double const* x_of, Chunk* c, KernelResult* out) {
+    c->lanes = 0;
+    for (int i = c->begin; i < c->end; ++i) {
+        const int at = i - c->begin;
+        if (!c->live[at]) continue;
+        KernelResult* const r = &out[i];
+        Point const& pt = c->pts[at];
+        const double L = c->L_of[at];
+        if (L < EXP_UNDERFLOW_THRESHOLD) {
+            r->value = static_cast<double>(pt.flag);
+            continue;
+        }
+        const double T = exp_guarded(L);
+        const SumStart s = sum_start(pt);
+        // The lanes compare the terms and sums as bit patterns, which
+        // needs them not negative: T >= 0, and x and u = x + (N - n - K)
+        // both at least 0 (x lies in the support, whose bottom is
+        // n + K - N), so every ratio u x / (v w) is at least 0 until x
+        // reaches 0 and ends the sum. Anything else goes to the kernel.
+        if (!(s.u >= 0.0 && pt.x >= 0.0 && T >= 0.0)) {
+            r->code = hyper_cdf(N, K, n_of[i], x_of[i], &r->value);
+            continue;
+        }
+        if (!(T > SUM_TOLERANCE * T)) {
+            r->value = complemented(pt, T);
+        } else if (s.u < SHORT_SUM_POINT || pt.x < SHORT_SUM_POINT) {
+            r->value = complemented(pt, tail_sum(T, s, pt.x));
+        } else {
+            c->start[c->lanes] = {T, s.u, s.v, s.w, pt.x};
+            c->job[c->lanes] = i;
+            c->point[c->lanes] = pt;
+            ++c->lanes;
+        }
+    }
+}
+
+// The chunk's long sums, in lanes when there are enough of them, and their
+// complemented results.
+void finish_sums(KernelPath path, Chunk const& c, KernelResult* out) {
+    if (c.lanes == 0) return;
+    double sum[CHUNK];
+    if (c.lanes >= FEWEST_LANE_SUMS) {
+        run_tails(path, c.start, c.lanes, sum);
+    } else {
+        for (int l = 0; l < c.lanes; ++l) {
+            sum[l] = tail_sum(c.start[l].T, {c.start[l].u, c.start[l].v, c.start[l].w}, c.start[l].x);
+        }
+    }
+    for (int l = 0; l < c.lanes; ++l) out[c.job[l]].value = complemented(c.point[l], sum[l]);
+}
+
 }  // namespace
 
 void hyper_lot_values(HyperLot* lot, double N, double K, double* g_N, double* g_K, double* g_NK) {
@@ -181,93 +291,23 @@ void hyper_sample_values(HyperLot* lot, double N, double n, double* g_n, double*
 
 void hyper_cdf_batch(double N, double K, double const* n_of, double const* x_of, int count, KernelPath path,
                      HyperLot* lot, KernelResult* out) {
+    if (path == KernelPath::Reference) {
+        for (int i = 0; i < count; ++i) {
+            out[i].density = 0.0;
+            out[i].code = hyper_cdf(N, K, n_of[i], x_of[i], &out[i].value);
+        }
+        return;
+    }
     if (path == KernelPath::Lanes4 && !kernel_path_available(path)) path = KernelPath::Lanes2;
+    // The set-up runs in stages over a chunk, so that the evaluations'
+    // independent log-gamma values and exponentials overlap.
+    Chunk chunk;
     for (int begin = 0; begin < count; begin += CHUNK) {
-        const int end = begin + CHUNK < count ? begin + CHUNK : count;
-        TailStart start[CHUNK];
-        int job[CHUNK];
-        Point point[CHUNK];
-        // The set-up in stages over the chunk, so that the evaluations'
-        // independent log-gamma values and exponentials overlap.
-        Point pts[CHUNK];
-        double K_of[CHUNK], sample_of[CHUNK];  // the floored K and n before the moves
-        bool live[CHUNK];
-        for (int i = begin; i < end; ++i) {
-            KernelResult* const r = &out[i];
-            r->density = 0.0;
-            live[i - begin] = false;
-            if (path == KernelPath::Reference) {
-                r->code = hyper_cdf(N, K, n_of[i], x_of[i], &r->value);
-                continue;
-            }
-            Point* const pt = &pts[i - begin];
-            if (settled_by_range(N, K, n_of[i], x_of[i], pt, &r->value, &r->code)) continue;
-            K_of[i - begin] = pt->K;
-            sample_of[i - begin] = pt->n;
-            move_below_mode(pt);
-            r->code = HYPER_CDF_OK;
-            live[i - begin] = true;
-        }
-        // The log-gamma values of the chunk's points and those the record
-        // still lacks, evaluated together.
-        double arg[CHUNK_VALUES], value[CHUNK_VALUES];
-        const int record_values = record_arguments(lot, pts, K_of, sample_of, live, end - begin, arg);
-        int count = record_values;
-        for (int i = begin; i < end; ++i) {
-            if (!live[i - begin]) continue;
-            point_arguments(pts[i - begin], &arg[count]);
-            count += 4;
-        }
-        log_gamma_values(arg, count, value);
-        fill_record(lot, value);
-        double L_of[CHUNK];
-        count = record_values;
-        for (int i = begin; i < end; ++i) {
-            if (!live[i - begin]) continue;
-            Point const& pt = pts[i - begin];
-            L_of[i - begin] = point_sum(shared_values(lot, pt, K_of[i - begin], sample_of[i - begin]), &value[count]);
-            count += 4;
-        }
-        int lanes = 0;
-        for (int i = begin; i < end; ++i) {
-            if (!live[i - begin]) continue;
-            KernelResult* const r = &out[i];
-            Point const& pt = pts[i - begin];
-            const double L = L_of[i - begin];
-            if (L < EXP_UNDERFLOW_THRESHOLD) {
-                r->value = static_cast<double>(pt.flag);
-                continue;
-            }
-            const double T = exp_guarded(L);
-            const SumStart s = sum_start(pt);
-            // The lanes compare the terms and sums as bit patterns, which
-            // needs them not negative: T >= 0, and x and u = x + (N - n - K)
-            // both at least 0 (x lies in the support, whose bottom is
-            // n + K - N), so every ratio u x / (v w) is at least 0 until x
-            // reaches 0 and ends the sum. Anything else goes to the kernel.
-            if (!(s.u >= 0.0 && pt.x >= 0.0 && T >= 0.0)) {
-                r->code = hyper_cdf(N, K, n_of[i], x_of[i], &r->value);
-                continue;
-            }
-            if (!(T > SUM_TOLERANCE * T)) {
-                r->value = complemented(pt, T);
-            } else if (s.u < SHORT_SUM_POINT || pt.x < SHORT_SUM_POINT) {
-                r->value = complemented(pt, tail_sum(T, s, pt.x));
-            } else {
-                start[lanes] = {T, s.u, s.v, s.w, pt.x};
-                job[lanes] = i;
-                point[lanes] = pt;
-                ++lanes;
-            }
-        }
-        if (lanes == 0) continue;
-
-        double sum[CHUNK];
-        if (lanes >= FEWEST_LANE_SUMS) {
-            run_tails(path, start, lanes, sum);
-        } else {
-            for (int l = 0; l < lanes; ++l) sum[l] = tail_sum(start[l].T, {start[l].u, start[l].v, start[l].w}, start[l].x);
-        }
-        for (int l = 0; l < lanes; ++l) out[job[l]].value = complemented(point[l], sum[l]);
+        chunk.begin = begin;
+        chunk.end = begin + CHUNK < count ? begin + CHUNK : count;
+        set_up_points(N, K, n_of, x_of, &chunk, out);
+        log_point_probabilities(lot, &chunk);
+        start_sums(N, K, n_of, x_of, &chunk, out);
+        finish_sums(path, chunk, out);
     }
 }
