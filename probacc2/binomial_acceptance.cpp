@@ -129,6 +129,8 @@ bool second_stage_refused(BinomialWalk const& w, double k) {
     return (1.0 + w.c2) - k > LARGEST_PARAMETER || (w.n2 - w.c2) + k > LARGEST_PARAMETER;
 }
 
+static_assert(count_walk::WalkModel<BinomialWalk> && count_walk::BatchedModel<BinomialWalk>);
+
 // The evaluation; shared and lanes are null on the reference path, lanes
 // on the lean path.
 std::int32_t evaluate(AcceptancePlan const& plan, double p, BinomialShared* shared, count_walk::LaneStages* lanes,

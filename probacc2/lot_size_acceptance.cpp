@@ -96,6 +96,8 @@ bool second_stage_kernel(LotSizeWalk const& w, double k, double t, double sum, d
 // the support: hyper_cdf refuses no count.
 bool second_stage_refused(LotSizeWalk const&, double) { return false; }
 
+static_assert(count_walk::WalkModel<LotSizeWalk> && count_walk::BatchedModel<LotSizeWalk>);
+
 // The evaluation; lanes is null on the reference path.
 std::int32_t evaluate(AcceptancePlan const& plan, double D, double N, LotSizeLanes* lanes, double* result) {
     if (D == 0.0) {
