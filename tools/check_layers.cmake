@@ -4,7 +4,8 @@
 #
 # The module's layers, lowest first: platform/, numeric/, probacc2/,
 # module/; each may include its own layer and those below it, and module/
-# also the generated "build_stamp.h".
+# also the generated "build_stamp.h". A layer's subfolders belong to it
+# (numeric/lanes/ is the numeric layer).
 # The tool's layers, lowest first (platform/ beneath them all): text/ (numbers and text; of the module's
 # files only numeric/host_values.h, the host's missing value and status
 # codes, constants alone), plans/ (the plan analysis; also numeric/ and
