@@ -2,16 +2,16 @@
 //
 // Written once for both models, which supply the kernel (BatchedModel
 // below). When the walk asks for the second stage of count k, the batch
-// predicts which of the next counts k, k - 1, ... (at most SPAN of them) the walk will
-// also ask for: those inside the walk's range whose second stage needs a
-// kernel and whose term, carried from the walk's current term by the same
-// ratios the walk uses, passes the same test against the current sum
-// (sum + 2t != sum). Their kernels are evaluated together (in lanes) and
-// kept here; the walk then finds them as it reaches each count. The
-// prediction only decides what is computed early: the walk still decides,
-// count by count, what it adds and in which order, so a wrong guess costs
-// time, never a bit. A count the walk asks for that the batch does not hold
-// starts a new batch.
+// predicts which of the next counts k, k - 1, ... (at most SPAN of them)
+// the walk will also ask for: those inside the walk's range whose second
+// stage needs a kernel and whose term, carried from the walk's current term
+// by the same ratios the walk uses, passes the same test against the
+// current sum (sum + 2t != sum). Their kernels are evaluated together (in
+// lanes) and kept here; the walk then finds them as it reaches each count.
+// The prediction only decides what is computed early: the walk still
+// decides, count by count, what it adds and in which order, so a wrong guess
+// costs time, never a bit. A count the walk asks for that the batch does not
+// hold starts a new batch.
 #pragma once
 
 #include <cmath>

@@ -173,10 +173,10 @@ void fill_record(HyperLot* lot, double const* value) {
 struct Chunk {
     int begin, end;  // the evaluations begin..end-1 of the batch
     // Per evaluation i, at [i - begin]:
-    Point pts[CHUNK];                       // the point after the floors and the moves
+    Point pts[CHUNK];                      // the point after the floors and the moves
     double K_of[CHUNK], sample_of[CHUNK];  // the floored K and n before the moves
-    bool live[CHUNK];                       // set up here (not settled or left to hyper_cdf)
-    double L_of[CHUNK];                     // the log point probability
+    bool live[CHUNK];                      // set up here (not settled or left to hyper_cdf)
+    double L_of[CHUNK];                    // the log point probability
     // The long sums, in lanes order: their starts, evaluations and points.
     int lanes;
     TailStart start[CHUNK];
