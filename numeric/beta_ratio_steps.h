@@ -1,6 +1,6 @@
 // The steps of beta_ratio (numeric/beta_ratio.cpp, which describes the
-// method), shared with the batch form in numeric/beta_ratio_batch.cpp so that
-// both evaluate every expression once, as written here.
+// method), shared with the batch form in numeric/lanes/beta_ratio_batch.cpp
+// so that both evaluate every expression once, as written here.
 #pragma once
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The steps of hyper_cdf (numeric/hyper_cdf.cpp, which describes the
-// method), shared with the batch form in numeric/hyper_cdf_batch.cpp so that
-// both evaluate every expression once, as written here.
+// method), shared with the batch form in numeric/lanes/hyper_cdf_batch.cpp
+// so that both evaluate every expression once, as written here.
 #pragma once
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // log_beta's expression (numeric/log_beta.cpp describes the method) over the
 // log_gamma and stirling_tail it is given: the functions themselves, or the
-// same values from a call's memo (numeric/kernel_memo.cpp).
+// same values from a call's memo (numeric/lanes/kernel_memo.cpp).
 #pragma once
 
 #include <cmath>
