@@ -129,13 +129,17 @@ namespace {
 
 // The temporary being written, for the signal handler: a fixed buffer, since
 // the handler may only read memory and call async-signal-safe functions.
+#if defined(_WIN32)
+wchar_t temporary_path[8192];  // in UTF-16, for _wunlink
+#else
 char temporary_path[8192];
+#endif
 volatile std::sig_atomic_t temporary_registered = 0;
 
 extern "C" void remove_temporary_and_die(int signal_number) {
     if (temporary_registered != 0) {
 #if defined(_WIN32)
-        _unlink(temporary_path);
+        _wunlink(temporary_path);
 #else
         unlink(temporary_path);
 #endif
@@ -168,10 +172,15 @@ void catch_ending_signals() {
 }
 
 bool register_temporary(std::string const& path) {
-    if (path.size() >= sizeof temporary_path) return false;
+#if defined(_WIN32)
+    const std::wstring name = wide_from_utf8(path);
+#else
+    std::string const& name = path;
+#endif
+    if (name.size() >= sizeof temporary_path / sizeof temporary_path[0]) return false;
     temporary_registered = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(temporary_path, path.c_str(), path.size() + 1);
+    std::memcpy(temporary_path, name.c_str(), (name.size() + 1) * sizeof temporary_path[0]);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     temporary_registered = 1;
     return true;
@@ -181,14 +190,14 @@ void forget_temporary() { temporary_registered = 0; }
 
 // ---- Descriptors ------------------------------------------------------------
 
-#if defined(_WIN32)
 using Descriptor = int;
+
+#if defined(_WIN32)
 int close_descriptor(int fd) { return _close(fd); }
 long long write_some(int fd, char const* data, std::size_t size) {
     return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 20)));
 }
 #else
-using Descriptor = int;
 int close_descriptor(int fd) { return close(fd); }
 long long write_some(int fd, char const* data, std::size_t size) {
     return ::write(fd, data, std::min<std::size_t>(size, 1 << 20));
