@@ -28,6 +28,10 @@
 #include <unistd.h>
 #endif
 
+// Each program uses a part of the harness; the rest is not a fault.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+
 namespace {
 
 // The built tool; empty when this configuration builds none. PROBACC2_TOOL
@@ -682,3 +686,5 @@ void expect_refusals(std::vector<RefusedLine> const& cases) {
 }
 
 }  // namespace
+
+#pragma GCC diagnostic pop
