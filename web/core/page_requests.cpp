@@ -1,0 +1,357 @@
+// The page's requests: one C entry, tk_request, that takes a command and
+// the fields as the user typed them and answers in JSON, with every number
+// already written as the tool writes it (text/, render/), and the pictures
+// as the tool draws them (render/). The acceptance probabilities come from
+// PROBACC2's own models in this process (plans::InProcessSource), the same
+// bits the module gives.
+//
+// Commands:
+//   plan         the plan at a quality and its curves: c1 r1 c2 n1 n2 model
+//                lot rectify quality
+//   assess       the plan against two risk points: the plan's fields and
+//                aql alpha ltpd beta
+//   design-check the design's fields alone, read and judged
+//   design       the least-ASN double plan and the smallest single plan: aql
+//                alpha ltpd beta n2 r1 objective lot
+//   compare      several plans on one OC and ASN plot: plans (c1,r1,c2,n1,n2
+//                or n,c, ';' between them) lot
+//   report       the HTML report of the plan (with aql ... beta when given)
+// Answers: {"ok": true, ...}; {"ok": false, "field": name, "message": why}
+// for a field the tool would refuse or an argument the module refuses;
+// {"ok": false, "message": why} otherwise.
+#include <emscripten.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plans/design.h"
+#include "plans/in_process_source.h"
+#include "plans/measures.h"
+#include "plans/oc_curve.h"
+#include "plans/outcome.h"
+#include "plans/plan.h"
+#include "render/curve_pictures.h"
+#include "render/html_report.h"
+#include "render/plan_words.h"
+#include "render/svg_plot.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "web/core/page_fields.h"
+#include "web/core/page_report.h"
+
+// The search's progress, to the page's worker (Module.onProgress).
+EM_JS(void, page_progress, (double calls, double c1, double r1, double c2), {
+    if (Module["onProgress"]) Module["onProgress"](calls, c1, r1, c2);
+});
+
+namespace page {
+
+namespace {
+
+using namespace plans;
+using render::CurveKind;
+using text::json_number;
+using text::json_string;
+using text::probability_text;
+using text::shortest;
+
+constexpr int DIGITS = 6;  // the values shown, as the report shows them
+constexpr long long PROGRESS_EVERY = 1 << 14;
+
+// PROBACC2 in this process, telling the page how far a search has come.
+class ProgressSource final : public AcceptanceSource {
+public:
+    using AcceptanceSource::evaluate;
+    Outcome evaluate(double const* args, int count) override {
+        if (++calls_ % PROGRESS_EVERY == 0) page_progress(static_cast<double>(calls_), args[0], args[1], args[2]);
+        return inner_.evaluate(args, count);
+    }
+
+private:
+    InProcessSource inner_;
+    long long calls_ = 0;
+};
+
+// ---- JSON ----------------------------------------------------------------
+
+struct Json {
+    std::string s = "{\"ok\": true";
+    Json& raw(char const* key, std::string const& value) {
+        s += ", " + json_string(key) + ": " + value;
+        return *this;
+    }
+    Json& str(char const* key, std::string const& value) { return raw(key, json_string(value)); }
+    Json& num(char const* key, double value) { return raw(key, json_number(value)); }
+    std::string done() { return s + "}"; }
+};
+
+std::string array(std::vector<std::string> const& items) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i];
+    return s + "]";
+}
+
+std::string strings(std::vector<std::string> const& items) {
+    std::vector<std::string> quoted;
+    for (auto const& item : items) quoted.push_back(json_string(item));
+    return array(quoted);
+}
+
+std::string table(std::vector<std::string> const& columns, std::vector<std::vector<std::string>> const& rows) {
+    std::vector<std::string> out;
+    for (auto const& row : rows) out.push_back(strings(row));
+    return "{\"columns\": " + strings(columns) + ", \"rows\": " + array(out) + "}";
+}
+
+std::string refused(FieldError const& e) {
+    return "{\"ok\": false, \"field\": " + json_string(e.field) + ", \"message\": " + json_string(e.message) + "}";
+}
+
+// A refused or failed PROBACC2 call: at the field of the argument the module
+// names, with its reason.
+std::string refused(Outcome const& failure) {
+    return refused(FieldError{argument_field(failure.position), refusal_text(failure)});
+}
+
+std::string failed(std::string const& message) {
+    return "{\"ok\": false, \"message\": " + json_string(message) + "}";
+}
+
+// ---- The plan at a quality -----------------------------------------------
+
+std::string value_text(double v) { return std::isfinite(v) ? probability_text(v, DIGITS) : "—"; }
+
+std::string measure_rows(Measures const& m, Model const& model) {
+    std::vector<std::string> rows;
+    auto row = [&](char const* name, double v, char const* meaning) {
+        rows.push_back(strings({name, value_text(v), meaning}));
+    };
+    row("Pa", m.pa, "P(accept): the lot is accepted");
+    row("Pa1", m.pa1, "accepted on the first sample");
+    row("Pa2", m.pa2, "accepted after the second sample");
+    row("P2", m.p2, "a second sample is drawn");
+    row("ASN", m.asn, "average sample number (items)");
+    if (model.rectifying()) {
+        row("AOQ", m.aoq, "average outgoing quality");
+        row("ATI", m.ati, "average total inspection (items)");
+    }
+    return array(rows);
+}
+
+// The curve's measure as its table heads it.
+char const* measure_heading(CurveKind kind) {
+    switch (kind) {
+    case CurveKind::Oc: return "P(accept)";
+    case CurveKind::Asn: return "ASN";
+    case CurveKind::Aoq: return "AOQ";
+    case CurveKind::Ati: return "ATI";
+    }
+    return "";
+}
+
+std::string curve_json(render::CurvePicture const& picture, ReportData const& d) {
+    Model const& model = d.model;
+    render::Plot plot = render::curve_plot(d.plan, model, picture);
+    plot.standalone = false;
+    const std::string inline_svg = render::render_plot_svg(plot);
+    plot.standalone = true;
+    const std::string file_svg = render::render_plot_svg(plot);
+    std::vector<std::string> points, texts;
+    for (render::PlotPoint const& p : picture.points) {
+        points.push_back("[" + json_number(p.x) + ", " + json_number(p.y) + "]");
+        texts.push_back(strings({render::quality_text(model, p.x, DIGITS), value_text(p.y)}));
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (Measures const& m : d.table)
+        rows.push_back({render::quality_text(model, m.x, DIGITS), value_text(render::measure_of(m, picture.kind))});
+    const std::string name = render::curve_name(picture.kind);
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    return Json()
+        .str("kind", name)
+        .str("short", upper)
+        .str("title", plot.title)
+        .str("caption", plot.subtitle)
+        .str("svg", inline_svg)
+        .str("file_svg", file_svg)
+        .str("curve_id", name + "-curve")
+        .raw("points", array(points))
+        .raw("point_texts", array(texts))
+        .raw("names", strings({model.quality_name(), measure_heading(picture.kind)}))
+        .raw("table", table({model.quality_name(), measure_heading(picture.kind)}, rows))
+        .done();
+}
+
+std::string plan_answer(Request const& r) {
+    DoublePlan plan;
+    Model model;
+    if (auto e = read_plan(r, &plan, &model)) return refused(*e);
+    double x = 0;
+    if (auto e = read_quality(r, model, &x)) return refused(*e);
+    ProgressSource source;
+    Outcome failure;
+    // The quality first: a plan or a quality the module refuses is reported
+    // at its field before any curve is drawn.
+    const auto at = double_plan_measures(source, plan, model, x, &failure);
+    if (!at) return refused(failure);
+    const auto d = report_data(source, plan, model, std::nullopt, DIGITS, &failure);
+    if (!d) return refused(failure);
+    std::vector<std::string> curves;
+    for (render::CurvePicture const& picture : d->pictures) curves.push_back(curve_json(picture, *d));
+    return Json()
+        .str("plan_text", plan_text(plan, model))
+        .str("words", render::plan_in_words(plan, model))
+        .str("quality_name", model.quality_name())
+        .raw("at", "{\"quality\": " + json_string(render::quality_text(model, x, DIGITS)) +
+                       ", \"rows\": " + measure_rows(*at, model) + "}")
+        .raw("curves", array(curves))
+        .str("csv", curve_table_csv(model, d->table))
+        .done();
+}
+
+// ---- Assess -----------------------------------------------------------------
+
+std::string assess_answer(Request const& r) {
+    DoublePlan plan;
+    DesignRequest points;
+    if (auto e = read_plan(r, &plan, &points.model)) return refused(*e);
+    if (auto e = read_points(r, &points)) return refused(*e);
+    ProgressSource source;
+    Outcome failure;
+    const auto a = assess_plan(source, plan, points, &failure);
+    if (!a) return refused(failure);
+    return Json()
+        .raw("met", a->met() ? "true" : "false")
+        .str("verdict", assessment_words(plan, points, *a))
+        .raw("table", assessment_table(points, *a))
+        .done();
+}
+
+// ---- Design -----------------------------------------------------------------
+
+std::string design_check(Request const& r) {
+    DesignRequest request;
+    if (auto e = read_design(r, &request)) return refused(*e);
+    return Json().num("max_c", request.max_c).done();
+}
+
+std::string design_answer(Request const& r) {
+    DesignRequest request;
+    if (auto e = read_design(r, &request)) return refused(*e);
+    ProgressSource source;
+    Outcome failure;
+    const auto found = design_double(source, request, &failure);
+    if (!found) return refused(failure);
+    const SingleDesign single = design_single(request);
+    std::optional<Assessment> a;
+    if (found->found) {
+        a = assess_plan(source, found->plan, request, &failure);
+        if (!a) return refused(failure);
+    }
+    Json out;
+    out.raw("found", found->found ? "true" : "false").num("evaluations", static_cast<double>(found->evaluations));
+    if (found->found) {
+        out.raw("double", "{\"c1\": " + json_number(found->plan.c1) + ", \"r1\": " + json_number(found->plan.r1) +
+                              ", \"c2\": " + json_number(found->plan.c2) + ", \"n1\": " + json_number(found->plan.n1) +
+                              ", \"n2\": " + json_number(found->plan.n2) + "}");
+        out.raw("table", design_table(request, *found, *a, single));
+    }
+    out.raw("lines", strings(design_lines(request, *found, a, single)));
+    return out.done();
+}
+
+// ---- Compare ----------------------------------------------------------------
+
+std::string compare_answer(Request const& r) {
+    Model model = Model::binomial();
+    if (r.has("lot")) {
+        Request lot = r;
+        lot.fields["model"] = "lot";
+        DoublePlan ignored;
+        for (char const* k : {"c1", "r1", "c2", "n1", "n2"}) lot.fields[k] = "0";
+        if (auto e = read_plan(lot, &ignored, &model)) return refused(*e);
+    }
+    std::vector<Plan> plans;
+    const std::string list = r.field("plans");
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        std::size_t end = list.find(';', from);
+        if (end == std::string::npos) end = list.size();
+        const std::string word = list.substr(from, end - from);
+        from = end + 1;
+        if (word.find_first_not_of(" \t") == std::string::npos) continue;
+        Plan plan;
+        std::string error;
+        if (!parse_plan_word(word, &plan, &error)) return refused(FieldError{"plans", error});
+        plans.push_back(plan);
+    }
+    if (plans.empty()) return refused(FieldError{"plans", "give at least one plan: c1,r1,c2,n1,n2 or n,c"});
+    ProgressSource source;
+    Outcome failure;
+    const auto pictures = compare_pictures(source, plans, model, &failure);
+    if (!pictures) return refused(FieldError{"plans", refusal_text(failure)});
+    std::vector<std::string> curves;
+    for (auto const& [kind, plot] : *pictures) {
+        render::Plot inline_plot = plot;
+        inline_plot.standalone = false;
+        render::Plot file_plot = plot;
+        file_plot.standalone = true;
+        std::string upper = render::curve_name(kind);
+        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+        curves.push_back(Json()
+                             .str("kind", render::curve_name(kind))
+                             .str("short", upper)
+                             .str("title", plot.title)
+                             .str("caption", plot.subtitle)
+                             .str("svg", render::render_plot_svg(inline_plot))
+                             .str("file_svg", render::render_plot_svg(file_plot))
+                             .done());
+    }
+    return Json().raw("curves", array(curves)).done();
+}
+
+// ---- Report -----------------------------------------------------------------
+
+std::string report_answer(Request const& r) {
+    DoublePlan plan;
+    Model model;
+    if (auto e = read_plan(r, &plan, &model)) return refused(*e);
+    std::optional<DesignRequest> points;
+    if (r.has("aql") || r.has("ltpd")) {
+        points.emplace();
+        points->model = model;
+        if (auto e = read_points(r, &*points)) return refused(*e);
+    }
+    ProgressSource source;
+    Outcome failure;
+    const auto d = report_data(source, plan, model, points, DIGITS, &failure);
+    if (!d) return refused(failure);
+    return Json().str("html", render::render_report_html(*d)).done();
+}
+
+std::string answer(Request const& r) {
+    if (r.command == "plan") return plan_answer(r);
+    if (r.command == "assess") return assess_answer(r);
+    if (r.command == "design-check") return design_check(r);
+    if (r.command == "design") return design_answer(r);
+    if (r.command == "compare") return compare_answer(r);
+    if (r.command == "report") return report_answer(r);
+    return failed("unknown request " + text::quoted_input(r.command));
+}
+
+}  // namespace
+
+}  // namespace page
+
+extern "C" {
+
+// The answer to a request (see above), valid until the next call.
+__attribute__((used)) char const* tk_request(char const* text) {
+    static std::string last;
+    last = page::answer(page::parse_request(text));
+    return last.c_str();
+}
+
+}  // extern "C"

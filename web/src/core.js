@@ -1,0 +1,42 @@
+// The WebAssembly core: loading it, and its one entry for the page's
+// requests. A request is a command and named fields, each field the text
+// the user typed; the core reads the numbers with the tool's own readers and
+// answers in JSON: {"ok": true, ...} or {"ok": false, "field": name,
+// "message": text} (a field the tool would refuse, in the tool's words) or
+// {"ok": false, "message": text} (a plan the module refuses, with its reason).
+
+// The fields as the core reads them: "command\nname=value\n...". A value
+// cannot hold a line break (the core would read the rest as another field).
+export function requestText(command, fields) {
+  const lines = [command];
+  for (const [name, value] of Object.entries(fields)) {
+    lines.push(`${name}=${String(value).replace(/[\r\n]+/g, " ")}`);
+  }
+  return lines.join("\n");
+}
+
+// Wraps an instantiated core: request(command, fields) returns the parsed
+// answer.
+export function coreRequests(core) {
+  return {
+    request(command, fields) {
+      const text = requestText(command, fields);
+      const size = core.lengthBytesUTF8(text) + 1;
+      const pointer = core._malloc(size);
+      try {
+        core.stringToUTF8(text, pointer, size);
+        const answer = core.UTF8ToString(core._tk_request(pointer));
+        return JSON.parse(answer);
+      } finally {
+        core._free(pointer);
+      }
+    },
+  };
+}
+
+// Instantiates the core from the factory its script defines
+// (createTirsolekCore, a global of the classic script tirsolek_core.js).
+export async function loadCore(factory) {
+  if (typeof factory !== "function") throw new Error("the computing core's script did not load");
+  return coreRequests(await factory());
+}
