@@ -49,18 +49,9 @@ export function showError(forms, summary, answer) {
     control.setAttribute("aria-invalid", "true");
     const message = document.getElementById(control.id + "-error");
     if (message) message.textContent = answer.message;
-    if (summary) summary.textContent = `Not computed: ${fieldLabel(control)}: ${answer.message}`;
+    if (summary) summary.textContent = `Not computed: ${answer.message}`;
     return control;
   }
   if (summary) summary.textContent = answer.message;
   return null;
-}
-
-// The short name of a control: its label's first word ("n1", "AQL").
-export function fieldLabel(control) {
-  const label = control.labels && control.labels[0];
-  if (!label) return control.name;
-  const hint = label.querySelector(".hint");
-  const text = hint ? label.textContent.replace(hint.textContent, "") : label.textContent;
-  return text.trim();
 }

@@ -62,9 +62,9 @@ function planFields() {
   return { c1: f.c1, r1: f.r1, c2: f.c2, n1: f.n1, n2: f.n2, model: f.model || "binomial", lot: f.lot, rectify: f.rectify, quality: f.quality };
 }
 
-function pointFields(form, prefix) {
+function pointFields(form) {
   const f = formValues(form, "");
-  return { aql: f.aql, alpha: f.alpha, ltpd: f.ltpd, beta: f.beta, ...(prefix ? {} : {}) };
+  return { aql: f.aql, alpha: f.alpha, ltpd: f.ltpd, beta: f.beta };
 }
 
 function ask(command, fields, forms, summary) {
@@ -126,18 +126,17 @@ function curveFigure(curve, index, fileStem) {
 function evaluatePlan() {
   const fields = planFields();
   const answer = ask("plan", fields, [planForm()], $("plan-error"));
-  const view = $("view-plan");
   if (!answer.ok) {
     lastPlan = null;
-    view.classList.add("refused");
+    $("plan-results").hidden = true;
     $("curves").replaceChildren();
     $("measures").tBodies[0].replaceChildren();
     $("plan-words").textContent = "";
     return;
   }
-  view.classList.remove("refused");
+  $("plan-results").hidden = false;
   lastPlan = { fields, answer };
-  $("plan-words").textContent = answer.words;
+  $("plan-words").textContent = answer.words.split("\n").map((line) => line.trim()).join("\n");
   measuresTable(answer);
   const stem = planFileName(fields, "");
   $("curves").replaceChildren(...answer.curves.map((curve, i) => curveFigure(curve, i, stem)));
@@ -222,6 +221,7 @@ async function designPlan() {
     return;
   }
   $("design-result").replaceChildren();
+  if (workers) $("design-note").textContent = "";
   const started = performance.now();
   const bar = $("design-bar");
   const text = $("design-progress-text");
@@ -274,9 +274,11 @@ function comparePlans() {
 
 // ---- Downloads -------------------------------------------------------------
 
-function downloadReport() {
-  const fields = { ...planFields(), ...pointFields(assessForm()) };
-  const answer = ask("report", fields, [planForm(), assessForm()], $("plan-error"));
+// The report of the plan; from the assessment, with its two points.
+function downloadReport(withPoints) {
+  const fields = { ...planFields(), ...(withPoints ? pointFields(assessForm()) : {}) };
+  const summary = withPoints ? $("assess-error") : $("plan-error");
+  const answer = ask("report", fields, [planForm(), assessForm()], summary);
   if (answer.ok) saveFile(planFileName(fields, "-report.html"), "text/html", answer.html);
 }
 
@@ -326,7 +328,8 @@ function wire() {
     showModelFields();
   });
   $("design-cancel").addEventListener("click", () => runner && runner.cancel());
-  $("download-report").addEventListener("click", downloadReport);
+  $("download-report").addEventListener("click", () => downloadReport(false));
+  $("download-assess-report").addEventListener("click", () => downloadReport(true));
   $("download-csv").addEventListener("click", downloadCsv);
   window.addEventListener("hashchange", () => {
     restore();
