@@ -30,6 +30,9 @@ dpkg-deb --field "$deb" Package Version Architecture Depends
 #   hardening-no-bindnow, hardening-no-fortify-functions: the build uses
 #     neither -z now nor _FORTIFY_SOURCE, and making a package does not
 #     change how the module and the tool are compiled and linked;
+#   package-contains-documentation-outside-usr-share-doc: the page
+#     (usr/share/tirsolek/web/index.html) is a program the user opens, not
+#     documentation;
 #   spelling-error-in-binary standar: a piece of "standard input" that the
 #     linker's merging of strings left in the tool's string table.
 # The one warning CPack's ldconfig call would bring is overridden in the
@@ -40,8 +43,11 @@ lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian.log" 2>
 grep -v '^running with root privileges' "$scratch/lintian.log" || true
 [ "$lintian_rc" = 0 ] || fail "lintian: $(basename "$deb") has errors or warnings (exit $lintian_rc)"
 dpkg -x "$deb" "$scratch/root"
+# The page, where the build had emscripten (as CI's has).
+page=
+[ -f "$linux_build/web/index.html" ] && page="usr/share/tirsolek/web/index.html usr/share/tirsolek/web/style.css usr/share/tirsolek/web/tirsolek_page.js usr/share/tirsolek/web/tirsolek_core.js"
 for f in usr/bin/probacc2 usr/lib/tirsolek/tirsolek.so usr/share/man/man1/probacc2.1.gz \
-         usr/share/doc/tirsolek/README.md usr/share/doc/tirsolek/copyright usr/share/doc/tirsolek/changelog.gz; do
+         usr/share/doc/tirsolek/README.md usr/share/doc/tirsolek/copyright usr/share/doc/tirsolek/changelog.gz $page; do
   [ -f "$scratch/root/$f" ] || fail "$f is not in $(basename "$deb")"
 done
 out=$("$scratch/root/usr/bin/probacc2" 0 2 1 5 5 0.1) || fail "the packaged probacc2 failed"
@@ -76,7 +82,9 @@ zip=$(ls "$windows_build"/tirsolek-*-win64.zip)
 mkdir "$scratch/zip"
 (cd "$scratch/zip" && cmake -E tar xf "$zip")
 listing=$(cd "$scratch/zip" && find . -type f | sort | tr '\n' ' ')
-[ "$listing" = "./README.md ./probacc2.exe ./tirsolek.dll " ] || fail "$(basename "$zip") holds: $listing"
+wanted="./README.md ./probacc2.exe ./tirsolek.dll "
+[ -f "$windows_build/web/index.html" ] && wanted="$wanted./web/index.html ./web/style.css ./web/tirsolek_core.js ./web/tirsolek_page.js "
+[ "$listing" = "$wanted" ] || fail "$(basename "$zip") holds: $listing"
 out=$(sh "$root/cmake/wine-run.sh" "$windows_build/wineprefix" "$scratch/zip/probacc2.exe" 0 2 1 5 5 0.1 | tr -d '\r') \
   || fail "probacc2.exe failed under wine"
 [ "$out" = "$expected" ] || fail "probacc2.exe printed '$out', not $expected"

@@ -22,7 +22,7 @@ out="$build/coverage"
 
 # Atomic counter updates: the concurrency test runs the module on many
 # threads at once, and plain counters would lose (or wrap) counts.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTIRSOLEK_COVERAGE=ON \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTIRSOLEK_COVERAGE=ON -DTIRSOLEK_WEB=OFF \
   -DCMAKE_C_FLAGS=-fprofile-update=atomic -DCMAKE_CXX_FLAGS=-fprofile-update=atomic \
   -DTIRSOLEK_BENCH=OFF > /dev/null
 cmake --build "$build" -j "$jobs"
