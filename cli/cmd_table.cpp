@@ -11,6 +11,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/module_session.h"
 #include "cli/output.h"
 #include "cli/standard_plans.h"
 #include "plans/switching_scheme.h"
@@ -82,7 +84,7 @@ std::string table_text(StandardPlan const& p) {
         s += "As a plan word for compare: " + number(p.single_plan.n) + "," + number(p.single_plan.re - 1) + "\n";
     } else {
         s += "Double sampling plan:\n" + double_plan_lines(p);
-        const plans::FiveNumbers f = plans::lot_acceptance_plan(p.double_plan);
+        const plans::DoublePlan f = plans::lot_acceptance_plan(p.double_plan);
         s += "As the five numbers of the other commands (" + standard_reference_text(p) + "): " + shortest(f.c1) +
              " " + shortest(f.r1) + " " + shortest(f.c2) + " " + shortest(f.n1) + " " + shortest(f.n2) + "\n";
         s += "\nSingle plan of the same cell (" + std::string(plans::single_table_name(p.request.inspection)) +
@@ -124,7 +126,7 @@ std::string table_json(StandardPlan const& p) {
         s += "  \"plan\": {\"kind\": \"double\", \"n1\": " + number(d.n1) + ", \"n2\": " + number(d.n2) +
              ", \"ac1\": " + number(d.ac1) + ", \"re1\": " + number(d.re1) + ", \"ac2\": " + number(d.ac2) +
              ", \"re2\": " + number(d.re2) + "},\n";
-        const plans::FiveNumbers f = plans::lot_acceptance_plan(d);
+        const plans::DoublePlan f = plans::lot_acceptance_plan(d);
         s += "  \"five_numbers\": {\"c1\": " + json_number(f.c1) + ", \"r1\": " + json_number(f.r1) +
              ", \"c2\": " + json_number(f.c2) + ", \"n1\": " + json_number(f.n1) + ", \"n2\": " + json_number(f.n2) +
              "},\n";
@@ -143,12 +145,8 @@ constexpr int DEFAULT_SCHEME_POINTS = 21;
 
 // The right end of the p grid: where the normal plan's P(accept) falls to
 // 0.05, rounded up to one significant digit (bisection on the OC).
-double default_scheme_max(StandardPlan const& normal) {
-    auto pa = [&](double p) {
-        plans::TableQuality q;
-        q.p = p;
-        return plans::table_plan_acceptance(normal, q).pa;
-    };
+double default_scheme_max(StandardPlan const& normal, plans::AcceptanceSource& source) {
+    auto pa = [&](double p) { return plans::table_plan_acceptance(normal, plans::Model::binomial(), p, source).pa; };
     double low = 0, high = 1;
     for (int i = 0; i < 60; ++i) {
         const double mid = 0.5 * (low + high);
@@ -284,7 +282,7 @@ int run_table(std::vector<std::string> const& words, Globals const&) {
     return EXIT_OK;
 }
 
-int run_scheme(std::vector<std::string> const& words, Globals const&) {
+int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
     static constexpr OptionRule RULES[] = {{"--lot-size", true}, {"--level", true}, {"--aql", true},
                                            {"--inspection", true}, {"--points", true}, {"--max", true},
                                            {"--csv", false}, {"--json", false}, {"--svg", true},
@@ -317,22 +315,27 @@ int run_scheme(std::vector<std::string> const& words, Globals const&) {
             return usage_error(problem, "scheme");
     }
     // The plans first (their lookup refuses a bad cell), then the grid.
-    const plans::SchemeCurve probe = plans::scheme_curve(*request, {});
+    ModuleSession session;
+    const plans::SchemeCurve probe = plans::scheme_curve(*request, {}, session);
     if (!probe.error.empty()) return usage_error(probe.error, "scheme");
+    if (!session.open(globals.module_path, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
+    }
     double x_max = 0;
     if (scanned.has("--max")) {
         const NumberText n = parse_number(scanned.options.at("--max"));
         if (!n.ok || !(n.value > 0 && n.value <= 1)) return usage_error("--max takes a p above 0, at most 1", "scheme");
         x_max = n.value;
     } else {
-        x_max = default_scheme_max(*probe.normal);
+        x_max = default_scheme_max(*probe.normal, session);
     }
     std::vector<double> ps;
     for (int i = 0; i < points; ++i) ps.push_back(i == points - 1 ? x_max : x_max * i / (points - 1));
-    const plans::SchemeCurve curve = plans::scheme_curve(*request, ps);
-    if (!curve.error.empty()) {
-        std::fprintf(stderr, "probacc2: %s\n", curve.error.c_str());
-        return EXIT_BAD;
+    const plans::SchemeCurve curve = plans::scheme_curve(*request, ps, session);
+    if (!curve.failure.ok()) {
+        std::fprintf(stderr, "probacc2: %s\n", plans::describe(curve.failure).c_str());
+        return exit_code_of(curve.failure);
     }
     if (!svg_path.empty() && !write_output_file(svg_path, scheme_svg(curve, x_max), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());

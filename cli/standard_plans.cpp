@@ -72,7 +72,7 @@ bool expand_standard_plans(std::string const& command, std::vector<std::string>*
             }
             out.push_back(whole(plan.single_plan.n) + "," + whole(plan.single_plan.re - 1));
         } else {
-            const plans::FiveNumbers f = plans::lot_acceptance_plan(plan.double_plan);
+            const plans::DoublePlan f = plans::lot_acceptance_plan(plan.double_plan);
             if (command == "compare") {
                 out.push_back(whole(f.c1) + "," + whole(f.r1) + "," + whole(f.c2) + "," + whole(f.n1) + "," +
                               whole(f.n2));

@@ -97,7 +97,7 @@ AqlMatch match_aql(double percent) {
     return m;
 }
 
-FiveNumbers lot_acceptance_plan(TableDoublePlan const& p) {
+DoublePlan lot_acceptance_plan(TableDoublePlan const& p) {
     return {double(p.ac1), double(p.re1), double(p.re2 - 1), double(p.n1), double(p.n2)};
 }
 

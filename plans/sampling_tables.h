@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plans/plan.h"
+
 namespace plans {
 
 enum class Inspection : std::uint8_t { normal, tightened, reduced };
@@ -179,9 +181,6 @@ StandardReference make_standard_request(std::string_view lot_size, std::string_v
 // lot): c1 = ac1, r1 = re1, c2 = re2 - 1, n1, n2. With re2 = ac2 + 1 this is
 // the plan itself; with a reduced plan's gap, a count between ac2 and re2
 // accepts the lot, so the lot's acceptance number is re2 - 1.
-struct FiveNumbers {
-    double c1, r1, c2, n1, n2;
-};
-FiveNumbers lot_acceptance_plan(TableDoublePlan const& plan);
+DoublePlan lot_acceptance_plan(TableDoublePlan const& plan);
 
 }  // namespace plans

@@ -103,7 +103,8 @@ SchemeOc scheme_oc(double pn, double pt) {
     return o;
 }
 
-SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double> const& ps) {
+SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double> const& ps,
+                         AcceptanceSource& source) {
     SchemeCurve c;
     StandardPlanRequest r = request;
     r.inspection = Inspection::normal;
@@ -116,13 +117,12 @@ SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double>
     }
     c.normal = normal.plan;
     c.tightened = tightened.plan;
+    const Model binomial = Model::binomial();
     for (double p : ps) {
-        TableQuality q;
-        q.p = p;
-        const TableAcceptance n = table_plan_acceptance(*c.normal, q);
-        const TableAcceptance t = table_plan_acceptance(*c.tightened, q);
+        const TableAcceptance n = table_plan_acceptance(*c.normal, binomial, p, source);
+        const TableAcceptance t = table_plan_acceptance(*c.tightened, binomial, p, source);
         if (!n.ok || !t.ok) {
-            c.error = n.ok ? t.error : n.error;
+            c.failure = n.ok ? t.failure : n.failure;
             c.points.clear();
             return c;
         }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "plans/acceptance_source.h"
 #include "plans/sampling_tables.h"
 
 namespace plans {
@@ -71,7 +72,7 @@ SchemeOc scheme_oc(double pa_normal, double pa_tightened);
 
 // The scheme's OC for a lot size, level and AQL (the request's inspection is
 // ignored): the normal and tightened plans of the same cell, and the scheme at
-// each fraction defective p (binomial model).
+// each fraction defective p (binomial model), P(accept) from the source.
 struct SchemePoint {
     double p = 0;
     SchemeOc oc;
@@ -79,8 +80,10 @@ struct SchemePoint {
 struct SchemeCurve {
     std::optional<StandardPlan> normal, tightened;
     std::vector<SchemePoint> points;
-    std::string error;  // empty on success
+    std::string error;  // empty on success: a refused cell
+    Outcome failure;    // a refused or failed PROBACC2 call (failure.ok() when none)
 };
-SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double> const& ps);
+SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double> const& ps,
+                         AcceptanceSource& source);
 
 }  // namespace plans

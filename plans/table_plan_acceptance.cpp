@@ -21,83 +21,40 @@
 //   P(accept and reinstate) = P(ac1 < x1 < re1, ac2 < x1 + x2 < re2)
 //                           = P(accept) - P(accept, no reinstatement),
 // the difference of two acceptance probabilities whose acceptance numbers
-// differ only after the second sample. The difference is exact up to the
-// rounding of the two values (an absolute error of a few units of 1e-16).
+// differ only after the second sample. Its absolute error is that of the two
+// values (PROBACC2's accuracy); a tiny reinstatement probability has no
+// relative accuracy of its own.
 // A single plan (n; ac, re) accepts with x <= re - 1 and reinstates with
 // ac < x < re: P(accept) = P(x <= re - 1), P(reinstate) = P(x <= re - 1) -
 // P(x <= ac).
 #include "plans/table_plan_acceptance.h"
 
-#include <cmath>
-#include <string>
-
-#include "numeric/kernels.h"
-#include "probacc2/probacc2.h"
+#include "plans/measures.h"
 
 namespace plans {
 
 namespace {
 
-// The largest lot hyper_cdf accepts.
-constexpr double LARGEST_LOT = 2147483647.0;
-
-struct Value {
-    bool ok;
-    double value;
-    std::string error;
-};
-
-Value probacc2_value(double c1, double r1, double c2, double n1, double n2, TableQuality const& q) {
-    double args[7] = {c1, r1, c2, n1, n2, q.lot ? q.D : q.p, q.N};
-    const Probacc2Outcome o = evaluate_probacc2(args, q.lot ? 7 : 6);
-    if (o.status != 0) {
-        return {false, NAN,
-                "PROBACC2 refused argument " + std::to_string(o.refused_position) + " of the plan (" +
-                    std::to_string(int(c1)) + ", " + std::to_string(int(r1)) + ", " + std::to_string(int(c2)) + ", " +
-                    std::to_string(int(n1)) + ", " + std::to_string(int(n2)) + ") at this quality"};
-    }
-    return {true, o.value, ""};
+Outcome kernel_failure(int count) {
+    Outcome o;
+    o.kind = OutcomeKind::Bad;
+    o.count = count;
+    o.reason = "the count distribution of a sample could not be evaluated at this quality";
+    return o;
 }
 
 }  // namespace
 
-double sample_count_cdf(double c, double n, TableQuality const& q) {
-    if (c < 0) return 0.0;
-    if (q.lot) {
-        double low = (n - q.N) + q.D;
-        if (low < 0.0) low = 0.0;
-        const double high = q.D < n ? q.D : n;
-        if (c < low) return 0.0;
-        if (c >= high) return 1.0;
-        if (q.N > LARGEST_LOT) return NAN;
-        double out;
-        if (hyper_cdf(q.N, q.D, n, c, &out) != HYPER_CDF_OK) return NAN;
-        return out;
-    }
-    if (c >= n || q.p == 0.0) return 1.0;
-    if (q.p == 1.0) return 0.0;
-    double ratio, density;
-    if (beta_ratio(q.p, c + 1.0, n - c, &ratio, &density) != BETA_RATIO_OK) return NAN;
-    return 1.0 - ratio;
-}
-
-TableAcceptance table_plan_acceptance(StandardPlan const& plan, TableQuality const& q) {
+TableAcceptance table_plan_acceptance(StandardPlan const& plan, Model const& model, double x,
+                                      AcceptanceSource& source) {
     TableAcceptance out;
-    const bool bad_quality = q.lot ? !(q.N >= 1 && q.D >= 0 && q.D <= q.N) : !(q.p >= 0 && q.p <= 1);
-    if (bad_quality) {
-        out.error = q.lot ? "the defectives must lie in [0, N]" : "p must lie in [0, 1]";
-        return out;
-    }
+    const int count = model.lot_size_model() ? 7 : 6;
     if (plan.single) {
         TableSinglePlan const& s = plan.single_plan;
-        if (q.lot && q.N < s.n) {
-            out.error = "the lot is smaller than the sample";
-            return out;
-        }
-        const double accept = sample_count_cdf(s.re - 1.0, s.n, q);
-        const double clean = sample_count_cdf(s.ac, s.n, q);
-        if (std::isnan(accept) || std::isnan(clean)) {
-            out.error = "the count distribution could not be evaluated at this quality";
+        const double accept = single_plan_pa({double(s.n), double(s.re - 1)}, model, x);
+        const double clean = single_plan_pa({double(s.n), double(s.ac)}, model, x);
+        if (!(accept >= 0) || !(clean >= 0)) {
+            out.failure = kernel_failure(count);
             return out;
         }
         out.ok = true;
@@ -106,9 +63,9 @@ TableAcceptance table_plan_acceptance(StandardPlan const& plan, TableQuality con
         return out;
     }
     TableDoublePlan const& d = plan.double_plan;
-    const Value accept = probacc2_value(d.ac1, d.re1, d.re2 - 1.0, d.n1, d.n2, q);
-    if (!accept.ok) {
-        out.error = accept.error;
+    const Outcome accept = source.evaluate(probacc2_arguments(lot_acceptance_plan(d), model, x));
+    if (!accept.ok()) {
+        out.failure = accept;
         return out;
     }
     out.ok = true;
@@ -116,15 +73,21 @@ TableAcceptance table_plan_acceptance(StandardPlan const& plan, TableQuality con
     if (d.re2 - 1 == d.ac2) return out;
     double clean;
     if (d.ac2 > d.ac1) {
-        const Value v = probacc2_value(d.ac1, d.re1, d.ac2, d.n1, d.n2, q);
-        if (!v.ok) {
+        const DoublePlan strict{double(d.ac1), double(d.re1), double(d.ac2), double(d.n1), double(d.n2)};
+        const Outcome v = source.evaluate(probacc2_arguments(strict, model, x));
+        if (!v.ok()) {
             out = TableAcceptance{};
-            out.error = v.error;
+            out.failure = v;
             return out;
         }
         clean = v.value;
     } else {
-        clean = sample_count_cdf(d.ac1, d.n1, q);
+        clean = single_plan_pa({double(d.n1), double(d.ac1)}, model, x);
+        if (!(clean >= 0)) {
+            out = TableAcceptance{};
+            out.failure = kernel_failure(count);
+            return out;
+        }
     }
     // Both values come from the same sums; a rounding below zero is no probability.
     out.reinstate = out.pa - clean > 0 ? out.pa - clean : 0.0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plans/sampling_tables.h"
+#include "plans/in_process_source.h"
 #include "plans/table_plan_acceptance.h"
 #include "reference_data.h"
 
@@ -381,14 +382,12 @@ TEST(TablePlanAcceptance, ReducedPlansAgainstExactReferences) {
         plan.single = plan.cell->kind == CellKind::use_single;
         plan.double_plan = {plan.cell->n1, plan.cell->n2, plan.cell->ac1, plan.cell->re1, plan.cell->ac2, plan.cell->re2};
         plan.single_plan = {plan.cell->single_n, plan.cell->single_ac, plan.cell->single_re};
-        TableQuality q;
-        q.lot = model == "lot";
-        (q.lot ? q.D : q.p) = x;
-        q.N = N;
-        const TableAcceptance a = table_plan_acceptance(plan, q);
-        ASSERT_TRUE(a.ok) << line << ": " << a.error;
+        const Model m = model == "lot" ? Model::lot_of(N) : Model::binomial();
+        InProcessSource source;
+        const TableAcceptance a = table_plan_acceptance(plan, m, x, source);
+        ASSERT_TRUE(a.ok) << line << ": " << a.failure.reason;
         // The module's accuracy at these sizes (1e-13 binomial, 2e-12 lot-size).
-        const double tolerance = q.lot ? 2e-12 : 1e-13;
+        const double tolerance = m.lot_size_model() ? 2e-12 : 1e-13;
         EXPECT_NEAR(a.pa, pa, tolerance) << line;
         EXPECT_NEAR(a.reinstate, reinstate, tolerance) << line;
         ++rows;
@@ -400,14 +399,13 @@ TEST(TablePlanAcceptance, NormalPlansReinstateNothing) {
     const StandardLookup l = look_up_standard_plan(*parse_standard_reference("1200:II:1.0").request);
     ASSERT_TRUE(l.plan);
     EXPECT_FALSE(l.plan->has_reinstatement_gap());
-    TableQuality q;
-    q.p = 0.02;
-    const TableAcceptance a = table_plan_acceptance(*l.plan, q);
+    InProcessSource source;
+    const TableAcceptance a = table_plan_acceptance(*l.plan, Model::binomial(), 0.02, source);
     ASSERT_TRUE(a.ok);
     EXPECT_EQ(a.reinstate, 0.0);
-    TableQuality bad;
-    bad.p = 1.5;
-    EXPECT_FALSE(table_plan_acceptance(*l.plan, bad).ok);
+    const TableAcceptance bad = table_plan_acceptance(*l.plan, Model::binomial(), 1.5, source);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.failure.position, 6);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plans/in_process_source.h"
 #include "plans/switching_scheme.h"
 #include "splitmix64.h"
 
@@ -191,7 +192,8 @@ TEST(SchemeOc, CurveOfAStandardCell) {
     r.lot_size = 1200;
     r.level = InspectionLevel::II;
     r.aql = 1.0;
-    const SchemeCurve c = scheme_curve(r, {0.0, 0.01, 0.03, 0.1});
+    InProcessSource source;
+    const SchemeCurve c = scheme_curve(r, {0.0, 0.01, 0.03, 0.1}, source);
     ASSERT_TRUE(c.error.empty()) << c.error;
     ASSERT_EQ(c.points.size(), 4u);
     EXPECT_EQ(c.normal->reference(), "Table III-A, code letter J, AQL 1.0");
@@ -203,7 +205,7 @@ TEST(SchemeOc, CurveOfAStandardCell) {
         EXPECT_GE(p.oc.pa, p.oc.pa_tightened) << p.p;
     }
     r.aql = 1.1;
-    EXPECT_FALSE(scheme_curve(r, {0.01}).error.empty());
+    EXPECT_FALSE(scheme_curve(r, {0.01}, source).error.empty());
 }
 
 }  // namespace
