@@ -10,9 +10,11 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
+#include "cli/standard_plans.h"
 #include "render/curve_pictures.h"
 #include "render/plan_json.h"
 #include "render/plan_words.h"
+#include "render/standard_plan_text.h"
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "text/read_number.h"
@@ -41,6 +43,8 @@ struct Compared {
 
 struct Request {
     std::vector<Plan> plans;
+    // The cell of each plan given as --standard (nullopt for the others).
+    std::vector<std::optional<StandardPlan>> standards;
     Model model;
     int points = DEFAULT_POINTS;
     double x_max = 0;
@@ -166,6 +170,9 @@ void print_table(Request const& request, std::vector<Compared> const& plans, std
     }
     out.write(aligned_table(rows));
     for (std::size_t i = 0; i < plans.size(); ++i)
+        if (request.standards[i])
+            out.write("Plan " + std::to_string(i + 1) + ":" + standard_plan_lines(*request.standards[i]).substr(1));
+    for (std::size_t i = 0; i < plans.size(); ++i)
         for (RiskPoint const* r : {&plans[i].curve.producer, &plans[i].curve.consumer})
             if (!r->exists()) out.write("Plan " + std::to_string(i + 1) + ": " + r->absent + "\n");
 
@@ -199,7 +206,9 @@ void print_json(Request const& request, std::vector<Compared> const& plans, std:
     for (std::size_t i = 0; i < plans.size(); ++i) {
         Compared const& c = plans[i];
         s += "    {\"kind\": " + json_string(is_single(c.plan) ? "single" : "double") +
-             ", \"plan\": " + json_any_plan(c.plan) + ",\n     \"risk_points\": [";
+             ", \"plan\": " + json_any_plan(c.plan) + ",\n     \"standard\": " +
+             (request.standards[i] ? json_standard_plan(*request.standards[i], "     ") : std::string("null")) +
+             ",\n     \"risk_points\": [";
         const std::pair<RiskPoint const*, Measures const*> points[2] = {{&c.curve.producer, &c.producer},
                                                                        {&c.curve.consumer, &c.consumer}};
         for (int k = 0; k < 2; ++k) {
@@ -240,12 +249,18 @@ std::string render(Request const& request, std::vector<Compared> const& plans) {
 }
 
 // Reads the command line into *request; returns EXIT_OK or the usage error's code.
-int read_request(ScannedWords const& scanned, Request* request) {
+int read_request(ScannedWords const& scanned, std::vector<StandardPlan> const& standards, Request* request) {
     if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &request->digits))
         return usage_error("--digits takes a whole number from 1 to 17", "compare");
     if (const int code = read_lot_options(scanned, "compare", &request->model); code != EXIT_OK) return code;
     if (scanned.positional.empty()) return usage_error("give one plan or more: c1,r1,c2,n1,n2 or n,c", "compare");
+    // The --standard plans stand among the words in their order, as their plan words.
+    std::size_t next_standard = 0;
     for (std::string const& word : scanned.positional) {
+        if (next_standard < standards.size() && word == standard_plan_word(standards[next_standard]))
+            request->standards.push_back(standards[next_standard++]);
+        else
+            request->standards.push_back(std::nullopt);
         Plan plan;
         std::string error;
         if (!parse_plan(word, &plan, &error)) return usage_error(error, "compare");
@@ -276,7 +291,7 @@ int run_compare(std::vector<std::string> const& words, Globals const& globals) {
     if (scanned.has("--svg") && scanned.has("--no-svg"))
         return usage_error("--svg and --no-svg exclude each other", "compare");
     Request request;
-    if (const int code = read_request(scanned, &request); code != EXIT_OK) return code;
+    if (const int code = read_request(scanned, globals.standard_plans, &request); code != EXIT_OK) return code;
     std::string svg_path;
     if (scanned.has("--svg")) {
         svg_path = scanned.options.at("--svg");

@@ -11,8 +11,10 @@
 #include "cli/module_session.h"
 #include "cli/output.h"
 #include "plans/design.h"
+#include "plans/table_plan_acceptance.h"
 #include "render/plan_json.h"
 #include "render/plan_words.h"
+#include "render/standard_plan_text.h"
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "text/read_number.h"
@@ -161,15 +163,39 @@ int run_assess(std::vector<std::string> const& words, Globals const& globals) {
     const auto aoql = aoql_of(session, plan, model, &failure, &failed);
     if (failed) return report_failure(failure);
 
+    // A plan given as --standard: its cell, and for a reduced plan with a
+    // gap P(accepted, normal inspection reinstated) at both points.
+    std::optional<StandardPlan> standard;
+    double reinstate[2] = {0, 0};
+    if (!globals.standard_plans.empty()) {
+        standard = globals.standard_plans.front();
+        Measures const* at[2] = {&a->at_aql, &a->at_ltpd};
+        for (int i = 0; i < 2 && standard->has_reinstatement_gap(); ++i) {
+            const TableAcceptance t = table_plan_acceptance(*standard, model, at[i]->x, session);
+            if (!t.ok) return report_failure(t.failure);
+            reinstate[i] = t.reinstate;
+        }
+    }
+    const bool gap = standard && standard->has_reinstatement_gap();
+
     if (scanned.has("--json")) {
-        standard_output().write("{\n  \"plan\": " + json_plan(plan) + ",\n  " + json_model(model) + ",\n  " +
-                                json_request(request) + ",\n" +
-                                json_points(*a, request, digits) + ",\n  \"met\": " + (a->met() ? "true" : "false") +
-                                ",\n  \"aoql\": " + json_aoql(model, aoql, digits) + "\n}\n");
+        std::string s = "{\n  \"plan\": " + json_plan(plan) + ",\n  \"standard\": " +
+                        (standard ? json_standard_plan(*standard, "  ") : std::string("null")) + ",\n  " +
+                        json_model(model) + ",\n  " + json_request(request) + ",\n" + json_points(*a, request, digits) +
+                        ",\n  \"met\": " + (a->met() ? "true" : "false") + ",\n  \"aoql\": " +
+                        json_aoql(model, aoql, digits);
+        if (gap)
+            s += ",\n  \"reinstate\": {\"aql\": " + json_measure(reinstate[0], digits) + ", \"ltpd\": " +
+                 json_measure(reinstate[1], digits) + "}";
+        standard_output().write(s + "\n}\n");
     } else {
         std::string s = "Assessment of the double-sampling plan " + plan_text(plan) + "\n";
-        s += plan_in_words(plan, model) + "\n";
-        s += points_table(request, *a, digits) + "\n";
+        s += plan_in_words(plan, model);
+        if (standard) s += standard_plan_lines(*standard);
+        s += "\n" + points_table(request, *a, digits) + "\n";
+        if (gap)
+            s += "Accepted with normal inspection reinstated: P = " + probability_text(reinstate[0], digits) +
+                 " at the AQL, " + probability_text(reinstate[1], digits) + " at the LTPD (part of P(accept)).\n";
         s += aoql_line(model, aoql, digits);
         if (a->met())
             s += "The plan meets both risk points.\n";

@@ -12,9 +12,11 @@
 #include "cli/plan_options.h"
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
+#include "plans/table_plan_acceptance.h"
 #include "render/curve_pictures.h"
 #include "render/plan_json.h"
 #include "render/plan_words.h"
+#include "render/standard_plan_text.h"
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "text/read_number.h"
@@ -36,6 +38,10 @@ struct OcRows {
     Model model;
     std::vector<Measures> rows;
     std::optional<Aoql> aoql;  // with a lot size
+    // A plan given as --standard: its cell, and for a reduced plan with a
+    // gap P(accepted, normal inspection reinstated) at each row.
+    std::optional<StandardPlan> standard;
+    std::vector<double> reinstate;
 };
 
 void print_table(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, int digits) {
@@ -43,6 +49,7 @@ void print_table(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, 
     const std::string quality = m.model.quality_name();
     std::string s = "OC curve of the double-sampling plan " + plan_text(plan, m.model) + "\n";
     s += plan_in_words(plan, m.model);
+    if (m.standard) s += standard_plan_lines(*m.standard);
     if (!lot && m.model.rectify > 0)
         s += "  Rectifying inspection of lots of " + shortest(m.model.rectify) + " items.\n";
     s += "\n";
@@ -50,14 +57,19 @@ void print_table(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, 
     std::vector<std::vector<std::string>> rows;
     rows.push_back({quality, "P(accept)", "Pa1", "Pa2", "P2", "ASN"});
     if (rectified) rows.back().insert(rows.back().end(), {"AOQ", "ATI"});
-    for (Measures const& r : m.rows) {
+    if (!m.reinstate.empty()) rows.back().push_back("reinstate");
+    for (std::size_t i = 0; i < m.rows.size(); ++i) {
+        Measures const& r = m.rows[i];
         rows.push_back({shortest(r.x), probability_text(r.pa, digits), probability_text(r.pa1, digits),
                         probability_text(r.pa2, digits), probability_text(r.p2, digits),
                         probability_text(r.asn, digits)});
         if (rectified)
             rows.back().insert(rows.back().end(), {probability_text(r.aoq, digits), probability_text(r.ati, digits)});
+        if (!m.reinstate.empty()) rows.back().push_back(probability_text(m.reinstate[i], digits));
     }
     s += aligned_table(rows) + "\n";
+    if (!m.reinstate.empty())
+        s += "reinstate: P(the lot is accepted, but normal inspection is reinstated), part of P(accept).\n";
     if (lot) {
         s += "Producer's risk point: P(accept) >= 0.95 up to D = " + shortest(curve.producer.x) +
              " (P(accept) = " + probability_text(curve.producer.pa, digits) + " there)\n";
@@ -81,11 +93,14 @@ void print_table(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, 
 void print_csv(OcRows const& m, int digits) {
     Output& out = standard_output();
     const bool rectified = m.model.rectifying();
-    out.write(std::string(m.model.quality_name()) + ",pa,pa1,pa2,p2,asn,asn_curtailed" + (rectified ? ",aoq,ati" : "") + "\n");
-    for (Measures const& r : m.rows) {
+    out.write(std::string(m.model.quality_name()) + ",pa,pa1,pa2,p2,asn,asn_curtailed" + (rectified ? ",aoq,ati" : "") +
+              (m.reinstate.empty() ? "" : ",reinstate") + "\n");
+    for (std::size_t i = 0; i < m.rows.size(); ++i) {
+        Measures const& r = m.rows[i];
         std::string line = shortest(r.x);
         for (double v : {r.pa, r.pa1, r.pa2, r.p2, r.asn, r.asn_curtailed}) line += "," + probability_text(v, digits);
         if (rectified) line += "," + probability_text(r.aoq, digits) + "," + probability_text(r.ati, digits);
+        if (!m.reinstate.empty()) line += "," + probability_text(m.reinstate[i], digits);
         out.write(line + "\n");
     }
 }
@@ -97,11 +112,14 @@ void print_json(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, s
                     ", \"c2\": " + json_number(plan.c2) + ", \"n1\": " + json_number(plan.n1) +
                     ", \"n2\": " + json_number(plan.n2);
     if (lot) s += ", \"N\": " + json_number(m.model.N);
-    s += "},\n  \"model\": " + json_string(m.model.name()) + ",\n  \"quality\": " + q;
+    s += "},\n  \"standard\": " + (m.standard ? json_standard_plan(*m.standard, "  ") : std::string("null"));
+    s += ",\n  \"model\": " + json_string(m.model.name()) + ",\n  \"quality\": " + q;
     if (!lot) s += ",\n  \"rectify\": " + (m.model.rectify > 0 ? json_number(m.model.rectify) : "null");
     s += ",\n  \"curve\": [\n";
     for (std::size_t i = 0; i < m.rows.size(); ++i) {
-        s += "    {" + json_measures(m.rows[i], m.model, digits) + "}";
+        s += "    {" + json_measures(m.rows[i], m.model, digits);
+        if (!m.reinstate.empty()) s += ", \"reinstate\": " + json_measure(m.reinstate[i], digits);
+        s += "}";
         s += i + 1 < m.rows.size() ? ",\n" : "\n";
     }
     s += "  ],\n  \"risk_points\": [\n";
@@ -289,10 +307,24 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
         return usage_error("--rectify " + shortest(request.rectify) + ": the lot must hold both samples (n1 + n2 = " +
                                shortest(shown.n1 + shown.n2) + ")",
                            "oc");
-    const auto rows = measure_rows(session, shown, request.model(), *curve, &failure);
+    auto rows = measure_rows(session, shown, request.model(), *curve, &failure);
     if (!rows) {
         std::fprintf(stderr, "probacc2: %s\n", failure_message(failure, plan, request.N).c_str());
         return exit_code_of(failure);
+    }
+
+    if (!globals.standard_plans.empty()) {
+        rows->standard = globals.standard_plans.front();
+        if (rows->standard->has_reinstatement_gap()) {
+            for (Measures const& r : rows->rows) {
+                const TableAcceptance a = table_plan_acceptance(*rows->standard, rows->model, r.x, session);
+                if (!a.ok) {
+                    std::fprintf(stderr, "probacc2: %s\n", describe(a.failure).c_str());
+                    return exit_code_of(a.failure);
+                }
+                rows->reinstate.push_back(a.reinstate);
+            }
+        }
     }
 
     std::string const& svg_path = request.svg_path;

@@ -9,10 +9,12 @@
 #include "cli/output.h"
 #include "cli/plan_options.h"
 #include "plans/design.h"
+#include "plans/table_plan_acceptance.h"
 #include "render/curve_pictures.h"
 #include "render/html_report.h"
 #include "render/plan_json.h"
 #include "render/plan_words.h"
+#include "render/standard_plan_text.h"
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "text/read_number.h"
@@ -168,7 +170,8 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
 }
 
 std::string text_summary(ReportData const& d, std::string const& path) {
-    std::string s = "Report on the plan " + plan_text(d.plan) + " written to " + shown_file_name(path) + "\n";
+    std::string s = "Report on the plan " + plan_text(d.plan) + (d.standard ? " (" + d.standard->reference() + ")" : "") +
+                    " written to " + shown_file_name(path) + "\n";
     if (d.assessment)
         s += std::string("Producer's risk at the AQL ") + (d.assessment->producer_met ? "met" : "not met") +
              ", consumer's risk at the LTPD " + (d.assessment->consumer_met ? "met" : "not met") + "\n";
@@ -179,7 +182,9 @@ std::string text_summary(ReportData const& d, std::string const& path) {
 // AOQL and the assessment, as assess and compare name them.
 std::string json_summary(ReportData const& d, std::string const& path) {
     const std::string q = json_string(d.model.quality_name());
-    std::string s = "{\n  \"plan\": " + json_plan(d.plan) + ",\n  " + json_model(d.model) + ",\n  \"risk_points\": [";
+    std::string s = "{\n  \"plan\": " + json_plan(d.plan) + ",\n  \"standard\": " +
+                    (d.standard ? json_standard_plan(*d.standard, "  ") : std::string("null")) + ",\n  " +
+                    json_model(d.model) + ",\n  \"risk_points\": [";
     const std::pair<RiskPoint const*, Measures const*> points[2] = {{&d.curve.producer, &d.at_producer},
                                                                    {&d.curve.consumer, &d.at_consumer}};
     for (int k = 0; k < 2; ++k) {
@@ -219,6 +224,19 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
     std::string error;
     ReportData data;
     if (const int code = compute(session, request, &data); code != EXIT_OK) return code;
+    if (!globals.standard_plans.empty()) {
+        data.standard = globals.standard_plans.front();
+        if (data.standard->has_reinstatement_gap()) {
+            for (Measures const& m : data.table) {
+                const TableAcceptance a = table_plan_acceptance(*data.standard, data.model, m.x, session);
+                if (!a.ok) {
+                    std::fprintf(stderr, "probacc2: %s\n", describe(a.failure).c_str());
+                    return exit_code_of(a.failure);
+                }
+                data.reinstate.push_back(a.reinstate);
+            }
+        }
+    }
     if (!write_output_file(request.html_path, render_report_html(data), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;

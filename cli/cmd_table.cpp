@@ -17,6 +17,7 @@
 #include "cli/standard_plans.h"
 #include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
+#include "render/standard_plan_text.h"
 #include "render/svg_plot.h"
 #include "text/numbers.h"
 #include "text/quote.h"
@@ -85,7 +86,7 @@ std::string table_text(StandardPlan const& p) {
     } else {
         s += "Double sampling plan:\n" + double_plan_lines(p);
         const plans::DoublePlan f = plans::lot_acceptance_plan(p.double_plan);
-        s += "As the five numbers of the other commands (" + standard_reference_text(p) + "): " + shortest(f.c1) +
+        s += "As the five numbers of the other commands (--standard " + standard_reference(p) + "): " + shortest(f.c1) +
              " " + shortest(f.r1) + " " + shortest(f.c2) + " " + shortest(f.n1) + " " + shortest(f.n2) + "\n";
         s += "\nSingle plan of the same cell (" + std::string(plans::single_table_name(p.request.inspection)) +
              "), for comparison: ";
@@ -96,46 +97,6 @@ std::string table_text(StandardPlan const& p) {
              "count defective items (binomial or lot-size model).\n";
     if (!p.flag().empty()) s += "\nFlagged cell: " + p.flag() + "\n";
     s += "Source: " + p.source() + "\n";
-    return s;
-}
-
-std::string json_single(plans::TableSinglePlan const& s) {
-    return "{\"n\": " + number(s.n) + ", \"ac\": " + number(s.ac) + ", \"re\": " + number(s.re) + "}";
-}
-
-std::string table_json(StandardPlan const& p) {
-    static char const* const KINDS[] = {"plan", "arrow_down", "arrow_up", "use_single"};
-    std::string s = "{\n";
-    s += "  \"lot_size\": " + number(p.request.lot_size) + ",\n";
-    s += "  \"level\": " + json_string(plans::level_name(p.request.level)) + ",\n";
-    s += "  \"inspection\": " + json_string(plans::inspection_name(p.request.inspection)) + ",\n";
-    s += "  \"code_letter\": " + json_string(std::string(1, p.letter)) + ",\n";
-    s += "  \"table\": " + json_string(plans::double_table_name(p.request.inspection)) + ",\n";
-    s += "  \"aql\": " + json_string(p.aql_label()) + ",\n";
-    s += "  \"reference\": " + json_string(p.reference()) + ",\n";
-    s += "  \"cell\": " + json_string(KINDS[static_cast<int>(p.cell->kind)]) + ",\n";
-    s += "  \"points_to\": " +
-         (p.single ? std::string("null") : json_string(std::string(1, p.cell->points_to))) + ",\n";
-    s += "  \"arrow\": " + (p.arrow_text().empty() ? std::string("null") : json_string(p.arrow_text())) + ",\n";
-    if (p.single) {
-        s += "  \"plan\": {\"kind\": \"single\", \"n\": " + number(p.single_plan.n) + ", \"ac\": " +
-             number(p.single_plan.ac) + ", \"re\": " + number(p.single_plan.re) + "},\n";
-        s += "  \"five_numbers\": null,\n";
-    } else {
-        plans::TableDoublePlan const& d = p.double_plan;
-        s += "  \"plan\": {\"kind\": \"double\", \"n1\": " + number(d.n1) + ", \"n2\": " + number(d.n2) +
-             ", \"ac1\": " + number(d.ac1) + ", \"re1\": " + number(d.re1) + ", \"ac2\": " + number(d.ac2) +
-             ", \"re2\": " + number(d.re2) + "},\n";
-        const plans::DoublePlan f = plans::lot_acceptance_plan(d);
-        s += "  \"five_numbers\": {\"c1\": " + json_number(f.c1) + ", \"r1\": " + json_number(f.r1) +
-             ", \"c2\": " + json_number(f.c2) + ", \"n1\": " + json_number(f.n1) + ", \"n2\": " + json_number(f.n2) +
-             "},\n";
-    }
-    s += "  \"reinstatement_gap\": " + std::string(p.has_reinstatement_gap() ? "true" : "false") + ",\n";
-    s += "  \"single_table\": " + json_string(plans::single_table_name(p.request.inspection)) + ",\n";
-    s += "  \"single_of_cell\": " + (p.comparison ? json_single(*p.comparison) : std::string("null")) + ",\n";
-    s += "  \"flag\": " + (p.flag().empty() ? std::string("null") : json_string(p.flag())) + ",\n";
-    s += "  \"source\": " + json_string(p.source()) + "\n}\n";
     return s;
 }
 
@@ -278,7 +239,7 @@ int run_table(std::vector<std::string> const& words, Globals const&) {
     if (!request) return usage_error(error, "table");
     const plans::StandardLookup lookup = plans::look_up_standard_plan(*request);
     if (!lookup.plan) return usage_error(lookup.error, "table");
-    standard_output().write(scanned.has("--json") ? table_json(*lookup.plan) : table_text(*lookup.plan));
+    standard_output().write(scanned.has("--json") ? json_standard_plan(*lookup.plan, "") + "\n" : table_text(*lookup.plan));
     return EXIT_OK;
 }
 

@@ -153,10 +153,7 @@ constexpr char const OC[] =
     "is reached. In the lot-size model L is the lot size N and p = D / N.\n"
     "\n"
     "Options:\n"
-    "  --standard LOT:LEVEL:AQL[:INSPECTION]\n"
-    "              the plan of the standard's tables for a lot of LOT items,\n"
-    "              inspection level LEVEL and AQL column AQL, in place of the\n"
-    "              five numbers (see 'probacc2 help table')\n"
+    STANDARD_OPTION_HELP
     "  --lot N     lot-size model for a lot of N items\n"
     "  --rectify N binomial model: the lot size for rectifying inspection (at\n"
     "              least N1 + N2); adds AOQ, ATI and the AOQL\n"

@@ -3,6 +3,8 @@
 // cli/help.cpp).
 #pragma once
 
+#include "cli/help_tables.h"
+
 namespace cli {
 
 inline constexpr char const ASSESS_HELP[] =
@@ -18,10 +20,7 @@ inline constexpr char const ASSESS_HELP[] =
     "P(accept) is PROBACC2's value, through the module.\n"
     "\n"
     "Options:\n"
-    "  --standard LOT:LEVEL:AQL[:INSPECTION]\n"
-    "              the plan of the standard's tables for a lot of LOT items,\n"
-    "              inspection level LEVEL and AQL column AQL, in place of the\n"
-    "              five numbers (see 'probacc2 help table')\n"
+    STANDARD_OPTION_HELP
     "  --aql P1, --ltpd P2   the two points, fractions defective with P1 < P2\n"
     "  --alpha A, --beta B   the largest risks, between 0 and 1\n"
     "  --lot N      lot-size model for a lot of N items: the points are\n"
@@ -132,10 +131,7 @@ inline constexpr char const COMPARE_HELP[] =
     "inspected completely; that of a single plan is n.\n"
     "\n"
     "Options:\n"
-    "  --standard LOT:LEVEL:AQL[:INSPECTION]\n"
-    "              the plan of the standard's tables for a lot of LOT items,\n"
-    "              inspection level LEVEL and AQL column AQL, in place of the\n"
-    "              five numbers (see 'probacc2 help table')\n"
+    STANDARD_OPTION_HELP
     "  --lot N      lot-size model for a lot of N items (D defectives, p = D / N\n"
     "               in the AOQ), with rectifying inspection of that lot\n"
     "  --rectify N  binomial model, with rectifying inspection of lots of N\n"
@@ -181,10 +177,7 @@ inline constexpr char const REPORT_HELP[] =
     "the largest AOQ over p. In the lot-size model p = D / N.\n"
     "\n"
     "Options:\n"
-    "  --standard LOT:LEVEL:AQL[:INSPECTION]\n"
-    "              the plan of the standard's tables for a lot of LOT items,\n"
-    "              inspection level LEVEL and AQL column AQL, in place of the\n"
-    "              five numbers (see 'probacc2 help table')\n"
+    STANDARD_OPTION_HELP
     "  --html FILE  the page to write (required)\n"
     "  --lot N      lot-size model for a lot of N items, rectifying that lot\n"
     "  --rectify N  binomial model, rectifying inspection of lots of N items\n"

@@ -2,6 +2,17 @@
 // and switch (the exit codes are appended in cli/help.cpp).
 #pragma once
 
+// The --standard option of oc, assess, compare and report, in each one's
+// help (a macro so that it joins the literals around it).
+#define STANDARD_OPTION_HELP                                                     \
+    "  --standard LOT:LEVEL:AQL[:INSPECTION]\n"                                   \
+    "              the plan of the standard's tables for a lot of LOT items,\n"   \
+    "              inspection level LEVEL, AQL column AQL and normal (default),\n" \
+    "              tightened or reduced inspection, in place of the five\n"       \
+    "              numbers (see 'probacc2 help table'); the output names the\n"   \
+    "              cell (JSON: standard), and a reduced plan with Re2 > Ac2 + 1\n" \
+    "              adds reinstate: P(accepted, normal inspection reinstated)\n"
+
 namespace cli {
 
 inline constexpr char const TABLE_HELP[] =

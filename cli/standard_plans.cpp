@@ -1,5 +1,7 @@
 #include "cli/standard_plans.h"
 
+#include "render/standard_plan_text.h"
+
 #include "text/numbers.h"
 
 namespace cli {
@@ -12,21 +14,10 @@ std::string whole(double v) { return shortest(v); }
 
 }  // namespace
 
-std::string table_plan_text(plans::TableDoublePlan const& p) {
-    return "n1 = n2 = " + std::to_string(p.n1) + "; Ac1 = " + std::to_string(p.ac1) + ", Re1 = " +
-           std::to_string(p.re1) + "; Ac2 = " + std::to_string(p.ac2) + ", Re2 = " + std::to_string(p.re2);
-}
-
-std::string table_plan_text(plans::TableSinglePlan const& p) {
-    return "n = " + std::to_string(p.n) + ", Ac = " + std::to_string(p.ac) + ", Re = " + std::to_string(p.re);
-}
-
-std::string standard_reference_text(plans::StandardPlan const& plan) {
-    std::string s = "--standard " + std::to_string(plan.request.lot_size) + ":" + plans::level_name(plan.request.level) +
-                    ":" + plan.aql_label();
-    if (plan.request.inspection != plans::Inspection::normal)
-        s += std::string(":") + plans::inspection_name(plan.request.inspection);
-    return s;
+std::string standard_plan_word(plans::StandardPlan const& plan) {
+    if (plan.single) return whole(plan.single_plan.n) + "," + whole(plan.single_plan.re - 1);
+    const plans::DoublePlan f = plans::lot_acceptance_plan(plan.double_plan);
+    return whole(f.c1) + "," + whole(f.r1) + "," + whole(f.c2) + "," + whole(f.n1) + "," + whole(f.n2);
 }
 
 bool expand_standard_plans(std::string const& command, std::vector<std::string>* words,
@@ -65,20 +56,17 @@ bool expand_standard_plans(std::string const& command, std::vector<std::string>*
         plans::StandardPlan const& plan = *lookup.plan;
         if (plan.single) {
             if (command != "compare") {
-                *error = plan.reference() + " says * (use the single plan " + table_plan_text(plan.single_plan) +
+                *error = plan.reference() + " says * (use the single plan " + render::table_plan_text(plan.single_plan) +
                          "); " + command + " takes a double plan: 'probacc2 compare " + STANDARD_OPTION + " " + text +
                          "' shows the single plan";
                 return false;
             }
-            out.push_back(whole(plan.single_plan.n) + "," + whole(plan.single_plan.re - 1));
+            out.push_back(standard_plan_word(plan));
+        } else if (command == "compare") {
+            out.push_back(standard_plan_word(plan));
         } else {
             const plans::DoublePlan f = plans::lot_acceptance_plan(plan.double_plan);
-            if (command == "compare") {
-                out.push_back(whole(f.c1) + "," + whole(f.r1) + "," + whole(f.c2) + "," + whole(f.n1) + "," +
-                              whole(f.n2));
-            } else {
-                for (double v : {f.c1, f.r1, f.c2, f.n1, f.n2}) out.push_back(whole(v));
-            }
+            for (double v : {f.c1, f.r1, f.c2, f.n1, f.n2}) out.push_back(whole(v));
         }
         found->push_back(plan);
     }

@@ -24,6 +24,10 @@ inline constexpr char const STANDARD_OPTION[] = "--standard";
 bool expand_standard_plans(std::string const& command, std::vector<std::string>* words,
                            std::vector<plans::StandardPlan>* found, std::string* error);
 
+// The plan word of compare for a table plan: "c1,r1,c2,n1,n2" (c2 the lot's
+// acceptance number Re2 - 1), or "n,c" for a `*` cell (c = Re - 1).
+std::string standard_plan_word(plans::StandardPlan const& plan);
+
 // The table and scheme commands' options: --lot-size N, --level L (default
 // II), --aql A and, for table, --inspection I (default normal).
 inline constexpr OptionRule TABLE_OPTIONS[] = {
@@ -32,14 +36,5 @@ inline constexpr OptionRule TABLE_OPTIONS[] = {
 // Reads them; on failure *error holds the usage message.
 std::optional<plans::StandardPlanRequest> read_table_request(ScannedWords const& scanned, bool with_inspection,
                                                              std::string* error);
-
-// "--standard 1200:II:1.0" or "--standard 1200:II:1.0:tightened" for a
-// request, as the output suggests it.
-std::string standard_reference_text(plans::StandardPlan const& plan);
-
-// The plan's numbers in words: "n1 = n2 = 50; Ac1 = 1, Re1 = 4; Ac2 = 4, Re2 = 5",
-// or "n = 80, Ac = 2, Re = 3".
-std::string table_plan_text(plans::TableDoublePlan const& plan);
-std::string table_plan_text(plans::TableSinglePlan const& plan);
 
 }  // namespace cli

@@ -108,7 +108,7 @@ std::string StandardPlan::reference() const {
 }
 
 std::string StandardPlan::arrow_text() const {
-    if (single) return "the table says * (use the single sampling plan)";
+    if (single) return "the single sampling plan is used (the table's *, or an arrow leading to one)";
     if (cell->kind == CellKind::arrow_down)
         return std::string("arrow down: the plan of code letter ") + cell->points_to + " is used";
     if (cell->kind == CellKind::arrow_up)

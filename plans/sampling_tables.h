@@ -148,8 +148,8 @@ struct StandardPlan {
     // "Table III-A, code letter K, AQL 1.0"
     std::string reference() const;
     // "" for the letter's own plan; else "arrow down: the plan of code letter
-    // L is used", "arrow up: ...", or for a `*` cell "`*`: the single plan is
-    // used".
+    // L is used", "arrow up: ...", or for a `*` cell "the single sampling
+    // plan is used (the table's *, or an arrow leading to one)".
     std::string arrow_text() const;
     // The cell's flag, "" when the sources agree.
     std::string flag() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/curve_pictures.h"
+#include "render/standard_plan_text.h"
 #include "render/svg_plot.h"
 #include "text/numbers.h"
 
@@ -99,6 +100,25 @@ std::string plan_steps(DoublePlan const& p, Model const& m) {
              "item.</li>\n";
     s += "</ol>\n";
     return s;
+}
+
+// Where a plan of the standard's tables comes from, for the plan section.
+std::string standard_paragraph(plans::StandardPlan const& p) {
+    std::string s = "<p class=\"standard\" id=\"standard\">From the standard's tables (MIL-STD-105E, the same plans "
+                    "as ANSI/ASQ Z1.4 and ISO 2859-1): <b>" + h(p.reference()) + "</b>, for a lot of " +
+                    std::to_string(p.request.lot_size) + " items at inspection level " + h(plans::level_name(p.request.level)) +
+                    ", " + h(plans::inspection_name(p.request.inspection)) + " inspection";
+    const std::string arrow = p.arrow_text();
+    s += arrow.empty() ? ". " : "; " + h(arrow) + ". ";
+    s += "In the standard's terms: " +
+         h(p.single ? table_plan_text(p.single_plan) : table_plan_text(p.double_plan)) + ".";
+    if (p.has_reinstatement_gap())
+        s += " A count above Ac2 = " + std::to_string(p.double_plan.ac2) + " and below Re2 = " +
+             std::to_string(p.double_plan.re2) +
+             " after the second sample accepts the lot, but normal inspection is reinstated from the next lot on; "
+             "the plan above accepts with at most c2 = Re2 \u2212 1.";
+    if (!p.flag().empty()) s += " Flagged cell: " + h(p.flag()) + ".";
+    return s + "</p>\n";
 }
 
 // A table row; the cells from `first_number` on are numbers, right-aligned.
@@ -211,8 +231,11 @@ std::string values_table(ReportData const& r) {
     std::string s = "<section class=\"values\">\n<h2>Table of values</h2>\n<table class=\"values\" id=\"values\">\n<thead>";
     std::vector<std::string> head = {r.model.quality_name(), "P(accept)", "Pa1", "Pa2", "P2", "ASN"};
     if (lot_size) head.insert(head.end(), {"AOQ", "ATI"});
+    const bool reinstate = !r.reinstate.empty();
+    if (reinstate) head.push_back("reinstate");
     s += row(head, true, 0) + "</thead>\n<tbody>\n";
-    for (Measures const& m : r.table) {
+    for (std::size_t i = 0; i < r.table.size(); ++i) {
+        Measures const& m = r.table[i];
         std::vector<std::string> cells = {r.model.lot_size_model() ? shortest(m.x) : probability_text(m.x, d),
                                           probability_text(m.pa, d),
                                           probability_text(m.pa1, d),
@@ -220,6 +243,7 @@ std::string values_table(ReportData const& r) {
                                           probability_text(m.p2, d),
                                           probability_text(m.asn, d)};
         if (lot_size) cells.insert(cells.end(), {probability_text(m.aoq, d), probability_text(m.ati, d)});
+        if (reinstate) cells.push_back(probability_text(r.reinstate[i], d));
         s += row(cells, false, 0);
     }
     s += "</tbody>\n</table>\n";
@@ -229,6 +253,9 @@ std::string values_table(ReportData const& r) {
         s += " AOQ = p (Pa1 (N \u2212 n1) + Pa2 (N \u2212 n1 \u2212 n2)) / N; ATI = n1 Pa1 + (n1 + n2) Pa2 + "
              "N (1 \u2212 P(accept)), with N = " +
              shortest(r.model.rectifying_lot()) + ".";
+    if (reinstate)
+        s += " reinstate: P(the lot is accepted, but normal inspection is reinstated from the next lot), part of "
+             "P(accept).";
     s += " Values are shown with " + std::to_string(d) + " significant digits.</p>\n</section>\n";
     return s;
 }
@@ -241,7 +268,9 @@ std::string render_report_html(ReportData const& r) {
     s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     s += "<title>" + h(title) + "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n";
     s += "<header>\n<h1>" + h(title) + "</h1>\n<p class=\"model\">" + h(model_sentence(r.model)) + "</p>\n</header>\n";
-    s += "<section class=\"plan\" id=\"plan\">\n<h2>The plan</h2>\n" + plan_steps(r.plan, r.model) + "</section>\n";
+    s += "<section class=\"plan\" id=\"plan\">\n<h2>The plan</h2>\n";
+    if (r.standard) s += standard_paragraph(*r.standard);
+    s += plan_steps(r.plan, r.model) + "</section>\n";
     s += assessment(r);
     s += key_figures(r);
     s += figures(r);

@@ -12,6 +12,7 @@
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
 #include "plans/plan.h"
+#include "plans/sampling_tables.h"
 #include "render/curve_pictures.h"
 
 namespace render {
@@ -29,6 +30,11 @@ struct ReportData {
     plans::DesignRequest points;
     std::optional<plans::Assessment> assessment;
     int digits = 6;                 // significant digits of the values shown
+    // A plan given by its place in the standard's tables: the cell, and for
+    // a reduced plan with a gap P(accepted, normal inspection reinstated)
+    // at each row of the table.
+    std::optional<plans::StandardPlan> standard;
+    std::vector<double> reinstate;
 };
 
 std::string render_report_html(ReportData const& report);

@@ -44,7 +44,7 @@ TEST(TableCommand, PrintsTheCellTheArrowAndBothPlans) {
          {"Table III-A, code letter J, AQL 0.40", "arrow down: the plan of code letter K is used", ": 0 2 1 80 80",
           "n = 125, Ac = 1, Re = 2"}},
         {"table --lot-size 1201 --aql 0.15 --inspection tightened",
-         {"Table III-B, code letter K, AQL 0.15", "the table says * (use the single sampling plan)",
+         {"Table III-B, code letter K, AQL 0.15", "the single sampling plan is used (the table's *, or an arrow leading to one)",
           "Single sampling plan (n = 125, Ac = 0, Re = 1)", "As a plan word for compare: 125,0"}},
         {"table --lot-size 5000 --aql 1.0 --inspection reduced",
          {"Table III-C, code letter L, AQL 1.0", "second    50         100   3   6",
@@ -150,32 +150,104 @@ TEST(TableCommand, Refusals) {
     }
 }
 
+// The output without its "standard" members (an object or null, and the
+// comma and blanks after it).
+std::string without_standard(std::string s) {
+    const std::string key = "\"standard\": ";
+    for (std::size_t at; (at = s.find(key)) != std::string::npos;) {
+        std::size_t end = at + key.size();
+        if (s.compare(end, 4, "null") == 0) {
+            end += 4;
+        } else {
+            int depth = 0;
+            do {
+                depth += s[end] == '{' ? 1 : s[end] == '}' ? -1 : 0;
+                ++end;
+            } while (depth > 0 && end < s.size());
+        }
+        if (end < s.size() && s[end] == ',') ++end;
+        while (end < s.size() && (s[end] == ' ' || s[end] == '\n')) ++end;
+        s.erase(at, end - at);
+    }
+    return s;
+}
+
 // A plan given by its table reference is the plan of its five numbers (a
-// reduced plan with C2 = Re2 - 1).
+// reduced plan with C2 = Re2 - 1); the output adds the cell.
 TEST(StandardOption, SameAsTheFiveNumbers) {
     if (skip_without_tool()) GTEST_SKIP();
     struct Case {
         char const* with_reference;
         char const* with_numbers;
+        char const* reference;  // the cell, as the JSON names it
     };
     const Case cases[] = {
-        {"oc --standard 1200:II:1.0 --csv --points 5", "oc 0 3 3 50 50 --csv --points 5"},
-        {"oc --standard=5000:II:1.0:reduced --csv --points 5", "oc 0 4 5 50 50 --csv --points 5"},
-        {"assess --standard 1200:II:1.0 --aql 0.01 --ltpd 0.08 --json", "assess 0 3 3 50 50 --aql 0.01 --ltpd 0.08 --json"},
-        {"compare --standard 1200:II:1.0 --standard 1201:II:0.15 --no-svg", "compare 0,3,3,50,50 80,0 --no-svg"},
-        {"oc --lot 2000 --standard 1200:II:1.0:tightened --json --points 3", "oc --lot 2000 0 2 1 50 50 --json --points 3"},
+        {"oc --standard 1200:II:1.0 --csv --points 5", "oc 0 3 3 50 50 --csv --points 5", nullptr},
+        {"oc --standard 1200:II:1.0 --json --points 5", "oc 0 3 3 50 50 --json --points 5",
+         "Table III-A, code letter J, AQL 1.0"},
+        {"assess --standard 1200:II:1.0 --aql 0.01 --ltpd 0.08 --json", "assess 0 3 3 50 50 --aql 0.01 --ltpd 0.08 --json",
+         "Table III-A, code letter J, AQL 1.0"},
+        {"compare --standard 1200:II:1.0 --standard 1201:II:0.15 --json", "compare 0,3,3,50,50 80,0 --json",
+         "Table III-A, code letter J, AQL 1.0"},
+        {"oc --lot 2000 --standard=1200:II:1.0:tightened --json --points 3", "oc --lot 2000 0 2 1 50 50 --json --points 3",
+         "Table III-B, code letter J, AQL 1.0"},
     };
     for (Case const& k : cases) {
         const ToolRun a = run_tool(words(k.with_reference));
         const ToolRun b = run_tool(words(k.with_numbers));
-        EXPECT_EQ(a.exit_code, b.exit_code) << k.with_reference << "\n" << a.err;
-        EXPECT_EQ(a.out, b.out) << k.with_reference;
+        ASSERT_EQ(a.exit_code, b.exit_code) << k.with_reference << "\n" << a.err;
         EXPECT_FALSE(a.out.empty()) << k.with_reference;
+        EXPECT_EQ(without_standard(a.out), without_standard(b.out)) << k.with_reference;
+        if (k.reference) {
+            EXPECT_TRUE(contains(a.out, std::string("\"reference\": \"") + k.reference + "\"")) << k.with_reference;
+            EXPECT_FALSE(contains(b.out, "\"reference\": ")) << k.with_numbers;
+        }
     }
+    const ToolRun text = run_tool(words("assess --standard 1200:II:1.0 --aql 0.01 --ltpd 0.08"));
+    EXPECT_TRUE(contains(text.out, "  From the standard's tables: Table III-A, code letter J, AQL 1.0\n"
+                                   "  (lot of 1200 items, inspection level II, normal inspection).\n"
+                                   "  In the standard's terms: n1 = n2 = 50; Ac1 = 0, Re1 = 3; Ac2 = 3, Re2 = 4.\n"))
+        << text.out;
+
     const std::string html = scratch_dir() + "/standard-report.html";
     const ToolRun r = run_tool({"report", "--standard", "1200:II:1.0", "--html", html});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(contains(read_file(html), "n1 = 50"));
+    EXPECT_TRUE(contains(r.out, "(Table III-A, code letter J, AQL 1.0) written to"));
+    EXPECT_TRUE(contains(read_file(html), "<b>Table III-A, code letter J, AQL 1.0</b>, for a lot of 1200 items"));
+}
+
+// A reduced plan with a gap: P(accept) counts the gap as accepted, and the
+// column reinstate gives P(accepted, normal inspection reinstated), both
+// against the exact references of tests/data/table_plan_reference.txt
+// (K/1.0 of Table III-C: 32 + 32, 0 4 / 1 5).
+TEST(StandardOption, ReducedPlanReinstatement) {
+    if (skip_without_tool()) GTEST_SKIP();
+    const ToolRun r = run_tool(words("oc --standard 2000:II:1.0:reduced --csv --max 0.15 --points 4"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto rows = lines_of(r.out);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], "p,pa,pa1,pa2,p2,asn,asn_curtailed,reinstate");
+    struct Expected {
+        int row;
+        double pa, reinstate;
+    };
+    const Expected expected[] = {{2, 0.7779456403115339, 0.52103560560273188}, {4, 0.029864466501643313, 0.024179596745709554}};
+    for (Expected const& e : expected) {
+        const auto f = csv_fields(rows[e.row]);
+        EXPECT_NEAR(to_double(f[1]), e.pa, 1e-13) << rows[e.row];
+        EXPECT_NEAR(to_double(f.back()), e.reinstate, 1e-13) << rows[e.row];
+    }
+    // The same plan by its numbers: the same columns without reinstate.
+    const ToolRun plain = run_tool(words("oc 0 4 4 32 32 --csv --max 0.15 --points 4"));
+    const auto plain_rows = lines_of(plain.out);
+    ASSERT_EQ(plain_rows.size(), 5u);
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].rfind(plain_rows[i] + ",", 0), 0u) << rows[i];
+
+    const ToolRun a = run_tool(words("assess --standard 2000:II:1.0:reduced --aql 0.05 --ltpd 0.15 --json"));
+    const Json j = json_of(a.out);
+    ASSERT_TRUE(j.get("reinstate"));
+    EXPECT_NEAR(number_at(*j.get("reinstate"), "aql"), 0.52103560560273188, 1e-13);
+    EXPECT_NEAR(number_at(*j.get("reinstate"), "ltpd"), 0.024179596745709554, 1e-13);
 }
 
 TEST(SchemeCommand, CurveInEveryForm) {

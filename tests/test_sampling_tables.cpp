@@ -308,7 +308,7 @@ TEST(SamplingTables, LookUpFollowsTableIAndTheCell) {
     ASSERT_TRUE(b.plan);
     EXPECT_EQ(b.plan->reference(), "Table III-B, code letter K, AQL 0.15");
     EXPECT_TRUE(b.plan->single);
-    EXPECT_EQ(b.plan->arrow_text(), "the table says * (use the single sampling plan)");
+    EXPECT_EQ(b.plan->arrow_text(), "the single sampling plan is used (the table's *, or an arrow leading to one)");
 
     const StandardLookup c = look_up_standard_plan(*parse_standard_reference("1000:ii:0.40:Normal").request);
     ASSERT_TRUE(c.plan);
