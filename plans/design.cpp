@@ -5,6 +5,7 @@
 
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
+#include "plans/searches.h"
 
 namespace plans {
 
@@ -40,19 +41,10 @@ double max_p2(DoublePlan const& plan, Model const& model) {
             std::exp((log_choose(plan.n1 - 1.0, plan.c1) - log_choose(plan.n1 - 1.0, b)) / (b - plan.c1));
         return first_sample(plan, model, t / (1.0 + t)).p2;
     }
-    auto p2 = [&](double D) { return first_sample(plan, model, D).p2; };
-    double lo = plan.c1 + 1.0, hi = std::fmin(model.N, (model.N - plan.n1) + plan.r1 - 1.0);
+    // P2 > 0 for c1 < D <= N - n1 + r1 - 1; it is unimodal there.
+    const double lo = plan.c1 + 1.0, hi = std::fmin(model.N, (model.N - plan.n1) + plan.r1 - 1.0);
     if (lo > hi) return 0.0;
-    while (hi - lo > 2) {
-        const double m1 = lo + std::floor((hi - lo) / 3), m2 = hi - std::floor((hi - lo) / 3);
-        if (p2(m1) < p2(m2))
-            lo = m1 + 1;
-        else
-            hi = m2;
-    }
-    double best = 0.0;
-    for (double D = lo; D <= hi; D += 1) best = std::fmax(best, p2(D));
-    return best;
+    return whole_peak(lo, hi, [&](double D) { return first_sample(plan, model, D).p2; }).value;
 }
 
 // The search over one request: the best plan so far and the PROBACC2 calls.
@@ -126,25 +118,13 @@ private:
     double n1_bound() const { return best_.found ? std::floor(best_.objective) : INFINITY; }
 
     // The smallest n in (known_bad, hi] with ok(n), given ok(hi): galloping
-    // from known_bad upwards, then bisection.
+    // from known_bad upwards, then bisection; ends with the search.
     template <class Ok>
     double smallest_ok(double known_bad, double hi, Ok&& ok) {
-        double step = 1;
-        double probe = known_bad + step;
-        while (probe < hi && !stopped()) {
-            if (ok(probe)) {
-                hi = probe;
-                break;
-            }
-            known_bad = probe;
-            step *= 2;
-            probe = known_bad + step;
-        }
-        while (hi - known_bad > 1 && !stopped()) {
-            const double mid = std::floor(known_bad + (hi - known_bad) / 2);
-            (ok(mid) ? hi : known_bad) = mid;
-        }
-        return hi;
+        return gallop_first_pass(known_bad, hi, [&](double n) -> std::optional<bool> {
+            if (stopped()) return std::nullopt;
+            return ok(n);
+        });
     }
 
     // n2 = n1 or 2 n1: the interval of n1 meeting both points, scanned.
@@ -243,19 +223,8 @@ SingleDesign design_single(DesignRequest const& request, double max_c_single) {
         auto consumer = [&](double n) { return single_plan_pa({n, c}, m, x_ltpd) <= request.beta; };
         if (!consumer(n_max)) return out;
         // Galloping from the last failing n, then bisection.
-        double bad = std::fmax(known_bad, c), good = n_max, step = 1;
-        while (bad + step < good) {
-            if (consumer(bad + step)) {
-                good = bad + step;
-                break;
-            }
-            bad += step;
-            step *= 2;
-        }
-        while (good - bad > 1) {
-            const double mid = std::floor(bad + (good - bad) / 2);
-            (consumer(mid) ? good : bad) = mid;
-        }
+        const double good = gallop_first_pass(std::fmax(known_bad, c), n_max,
+                                              [&](double n) -> std::optional<bool> { return consumer(n); });
         known_bad = good - 1;
         const double pa_aql = single_plan_pa({good, c}, m, x_aql);
         if (1.0 - pa_aql <= request.alpha) {

@@ -4,6 +4,7 @@
 
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
+#include "plans/searches.h"
 
 namespace plans {
 
@@ -137,16 +138,8 @@ Aoql maximise(F&& f, Model const& model) {
         return v;
     };
     if (model.lot_size_model()) {
-        double lo = 0, hi = model.N;
-        while (hi - lo > 3 && !std::isnan(best.aoql)) {
-            const double m1 = lo + std::floor((hi - lo) / 3), m2 = hi - std::floor((hi - lo) / 3);
-            if (see(m1) < see(m2))
-                lo = m1;
-            else
-                hi = m2;
-        }
-        for (double d = lo; d <= hi && !std::isnan(best.aoql); d += 1) see(d);
-        return best;
+        const Peak peak = whole_peak(0, model.N, f);
+        return {peak.value, peak.x};
     }
     double b = 0.5, fb = see(b);
     double c = 1.0;

@@ -1,14 +1,17 @@
 #include "plans/oc_curve.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
+#include "plans/searches.h"
+#include "text/decimal_ratio.h"
 #include "text/numbers.h"
 
 namespace plans {
 
+using text::DecimalRatio;
+using text::decimal_ratio;
+using text::nice_ceiling;
 using text::shortest;
 
 namespace {
@@ -74,58 +77,28 @@ RiskPoint binomial_risk_point(PaFunction const& pa_at, double target) {
 RiskPoint lot_risk_point(PaFunction const& pa_at, double target, bool at_least, double N) {
     // Invariant: P(lo) passes the test "pa >= target" (at_least) or fails
     // "pa <= target"; P(hi) the opposite. P(0) = 1 and P(N) = 0.
-    double lo = 0, hi = N;
-    while (hi - lo > 1) {
-        const double mid = std::floor(lo + (hi - lo) / 2);
-        const double pa = pa_at(mid);
-        if (std::isnan(pa)) break;
+    // The smallest D on the high side: P(lo) passes the test "pa >= target"
+    // (at_least) or fails "pa <= target", P(hi) the opposite; P(0) = 1 and
+    // P(N) = 0. A failed call (NaN) ends the search.
+    double lo = 0;
+    const double hi = bisect_first_pass(0, N, [&](double D) -> std::optional<bool> {
+        const double pa = pa_at(D);
+        if (std::isnan(pa)) return std::nullopt;
         const bool low_side = at_least ? pa >= target : !(pa <= target);
-        (low_side ? lo : hi) = mid;
-    }
+        if (low_side) lo = D;
+        return !low_side;
+    });
     const double x = at_least ? lo : hi;
     return {target, x, pa_at(x), {}};
 }
 
-Nice nice_ceiling(double x) {
-    double denominator = 1;
-    double scale = 1;  // 10^e as numerator when e >= 0
-    // Bring x into [1, 10) times 10^e.
-    int e = static_cast<int>(std::floor(std::log10(x)));
-    if (e < 0) {
-        for (int i = 0; i < -e; ++i) denominator *= 10;
-    } else {
-        for (int i = 0; i < e; ++i) scale *= 10;
-    }
-    // Two more decimals in the denominator so 2.5 stays a whole numerator.
-    denominator *= 100;
-    static constexpr double steps[] = {100, 120, 150, 200, 250, 300, 400, 500, 600, 800, 1000};
-    for (double s : steps)
-        if (s * scale / denominator >= x * (1 - 1e-12)) return {s * scale, denominator};
-    return {1000 * scale, denominator};
-}
-
 namespace {
 
-// A user's right end as numerator / denominator with a power-of-ten
-// denominator, read from its shortest decimal (0.05 -> 5 / 100), so that the
-// grid values are the doubles nearest to their decimals as well; the value
-// itself over 1 when it has no such short form.
-Nice decimal_ratio(double x) {
-    char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific).ptr;
-    const std::string text(buffer, end);  // d.ddde[+-]xx
-    const auto e_at = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e_at))
-        if (c != '.') digits += c;
-    const int exponent = std::atoi(text.c_str() + e_at + 1) - static_cast<int>(digits.size() - 1);
-    double numerator = std::atof(digits.c_str());
-    double denominator = 1;
-    for (int i = 0; i < exponent; ++i) numerator *= 10;
-    for (int i = 0; i < -exponent; ++i) denominator *= 10;
-    if (numerator > 9007199254740992.0 || exponent < -22) return {x, 1};
-    return {numerator, denominator};
-}
+// The automatic right end of a curve: 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8
+// times a power of ten.
+constexpr double RANGE_HUNDREDTHS[] = {100, 120, 150, 200, 250, 300, 400, 500, 600, 800};
+// The step of a grid of whole D: 1, 2 or 5 times a power of ten.
+constexpr double WHOLE_STEP_HUNDREDTHS[] = {100, 200, 500};
 
 }  // namespace
 
@@ -136,7 +109,7 @@ OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_poi
     curve.producer = lot ? lot_risk_point(pa, 0.95, true, N) : binomial_risk_point(pa, 0.95);
     curve.consumer = lot ? lot_risk_point(pa, 0.10, false, N) : binomial_risk_point(pa, 0.10);
 
-    Nice range{0, 1};
+    DecimalRatio range{0, 1};
     if (x_max > 0) {
         range = decimal_ratio(x_max);
     } else {
@@ -145,7 +118,7 @@ OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_poi
         const double top = lot ? lot_risk_point(pa, 0.05, false, N).x : binomial_risk_point(pa, 0.05).x;
         // Room to the right of the consumer's risk point for its label.
         const double right = std::max(top, 1.2 * curve.consumer.x);
-        range = nice_ceiling(right > 0 ? right : (lot ? 1.0 : 1e-9));
+        range = nice_ceiling(right > 0 ? right : (lot ? 1.0 : 1e-9), RANGE_HUNDREDTHS);
         const double limit = lot ? N : 1.0;
         if (range.numerator / range.denominator > limit) range = {limit, 1};
     }
@@ -170,14 +143,10 @@ OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_poi
         out.push_back({curve.x_max, pa(curve.x_max)});
         return out;
     };
-    // The smallest step of 1, 2 or 5 times a power of ten that covers the
-    // range in at most `rows` steps.
+    // The smallest step of 1, 2 or 5 times a power of ten, at least 1, that
+    // covers the range in at most `rows` steps.
     auto whole_step = [&](int rows) {
-        double decade = 1;
-        for (; decade < 1e18; decade *= 10)  // bounded, should x_max be NaN
-            for (double m : {1.0, 2.0, 5.0})
-                if (m * decade * rows >= curve.x_max) return m * decade;
-        return decade;
+        return nice_ceiling(std::max(curve.x_max / rows, 1.0), WHOLE_STEP_HUNDREDTHS).value();
     };
 
     if (lot) {

@@ -48,17 +48,6 @@ RiskPoint binomial_risk_point(PaFunction const& pa, double target);
 // the smallest with P(accept) <= target.
 RiskPoint lot_risk_point(PaFunction const& pa, double target, bool at_least, double N);
 
-// The smallest "nice" number (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
-// power of ten) at least x, as numerator / denominator with a power-of-ten
-// denominator, so that grid values i * numerator / (steps * denominator) are
-// the doubles nearest to their decimals.
-struct Nice {
-    double numerator;
-    double denominator;
-    double value() const { return numerator / denominator; }
-};
-Nice nice_ceiling(double x);
-
 // The curve of any falling acceptance function on the quality axis of the
 // model: p in [0, 1], or whole D in [0, N] (lot). x_max as for compute_oc.
 OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_points, double x_max);

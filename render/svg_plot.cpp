@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/decimal_ratio.h"
 #include "text/numbers.h"
 
 namespace render {
@@ -50,27 +51,16 @@ std::string attr(char const* name, std::string const& value) { return std::strin
 std::string attr(char const* name, double value) { return attr(name, num(value)); }
 
 // A tick step of 1, 2, 2.5 or 5 times a power of ten, as a ratio of whole
-// numbers, so that i * step prints as its short decimal.
-struct Step {
-    double numerator;
-    double denominator;
-    double at(int i) const { return (i * numerator) / denominator; }
-    double value() const { return numerator / denominator; }
-};
+// numbers, so that i * step prints as its short decimal; no 2.5 between
+// whole numbers.
+using Step = text::DecimalRatio;
 Step tick_step(double range, int at_most, bool whole) {
     double raw = range / at_most;
     if (whole && raw < 1) raw = 1;
-    const int e = static_cast<int>(std::floor(std::log10(raw)));
-    double power = 1;
-    for (int i = 0; i < std::abs(e); ++i) power *= 10;
-    static constexpr double mantissas[] = {1, 2, 2.5, 5, 10};
-    for (double m : mantissas) {
-        if (whole && m == 2.5 && e == 0) continue;  // no 2.5 between whole numbers
-        // m * 10^e written as (m * 10) * 10^e / 10 keeps 2.5 whole.
-        const Step s = e >= 0 ? Step{m * 10 * power, 10} : Step{m * 10, 10 * power};
-        if (s.value() >= raw * (1 - 1e-12)) return s;
-    }
-    return e >= 0 ? Step{100 * power, 10} : Step{100, 10 * power};
+    static constexpr double HUNDREDTHS[] = {100, 200, 250, 500};
+    static constexpr double WHOLE_UNITS[] = {100, 200, 500};
+    if (whole && text::decimal_exponent(raw) == 0) return text::nice_ceiling(raw, WHOLE_UNITS);
+    return text::nice_ceiling(raw, HUNDREDTHS);
 }
 
 // The ticks of an axis from 0 to max.
