@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "numeric/limits.h"
 #include "text/read_number.h"
 
 namespace cli {
+
+// The largest count, sample size or lot size a command takes: the largest
+// parameter of the kernels, as a whole number for parse_whole.
+inline constexpr long long LARGEST_COUNT = static_cast<long long>(LARGEST_PARAMETER);
 
 // Options of one subcommand, and the scan of its words. Words that look like
 // numbers ("-1", "-inf") are positional, so negative arguments reach the

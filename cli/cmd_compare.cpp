@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "cli/plan_options.h"
 #include "cli/standard_plans.h"
+#include "plans/compare.h"
 #include "render/curve_pictures.h"
 #include "render/plan_json.h"
 #include "render/plan_words.h"
@@ -29,25 +30,11 @@ using namespace text;
 namespace {
 
 constexpr char const DEFAULT_SVG[] = "compare.svg";
-constexpr int DEFAULT_POINTS = 21;
 
-// One plan of the comparison with everything shown of it.
-struct Compared {
-    Plan plan;
-    OcCurve curve;                // its own risk points; the grids are the common ones
-    std::vector<Measures> table;  // on the table's grid
-    std::vector<Measures> fine;   // on the plot's grid
-    Measures producer, consumer;  // at the risk points (when they exist)
-    std::optional<Aoql> aoql;
-};
-
-struct Request {
-    std::vector<Plan> plans;
+// What the command line asks for: the comparison, and how to show it.
+struct Request : ComparisonRequest {
     // The cell of each plan given as --standard (nullopt for the others).
     std::vector<std::optional<StandardPlan>> standards;
-    Model model;
-    int points = DEFAULT_POINTS;
-    double x_max = 0;
     bool asn = false;
     int digits = DIGITS_SHORTEST;
 };
@@ -60,79 +47,12 @@ std::string model_words(Model const& m) {
 }
 
 // "plan 2 (c1 = 1, r1 = 2, ...): argument 2 (r1) refused: ..."
-int report_failure(std::size_t index, Plan const& plan, Outcome const& failure) {
-    std::fprintf(stderr, "probacc2: plan %zu (%s): %s\n", index + 1, plan_text(plan).c_str(),
-                 refusal_message(failure).c_str());
+int report_failure(std::size_t index, Plan const& plan, Model const& model, Outcome const& failure) {
+    // Only a double plan's calls can be refused.
+    auto const* refused = std::get_if<DoublePlan>(&plan);
+    const std::string message = refused ? refusal_message(failure, *refused, model) : describe(failure);
+    std::fprintf(stderr, "probacc2: plan %zu (%s): %s\n", index + 1, plan_text(plan).c_str(), message.c_str());
     return exit_code_of(failure);
-}
-
-PaFunction pa_function(AcceptanceSource& source, Plan const& plan, Model const& model, Outcome* failure,
-                       bool* failed) {
-    if (auto const* single = std::get_if<SinglePlan>(&plan))
-        return [single, &model](double x) { return single_plan_pa(*single, model, x); };
-    return [&source, &plan, &model, failure, failed](double x) -> double {
-        if (*failed) return NAN;
-        const Outcome o = source.evaluate(probacc2_arguments(std::get<DoublePlan>(plan), model, x));
-        if (o.ok()) return o.value;
-        *failure = o;
-        *failed = true;
-        return NAN;
-    };
-}
-
-// Every plan's curve on one range: the widest of the plans' own ranges
-// unless --max gives one. Returns an exit code (EXIT_OK on success).
-int evaluate(ModuleSession& session, Request const& request, std::vector<Compared>* out) {
-    Model const& model = request.model;
-    double x_max = request.x_max;
-    std::vector<OcCurve> own;
-    for (std::size_t i = 0; i < request.plans.size(); ++i) {
-        Plan const& plan = request.plans[i];
-        Outcome failure;
-        bool failed = false;
-        const PaFunction pa = pa_function(session, plan, model, &failure, &failed);
-        pa(model.lot_size_model() ? 0.0 : 0.5);  // a refused plan is reported before any work
-        if (!failed) own.push_back(acceptance_curve(pa, model, 2, request.x_max));
-        if (failed) return report_failure(i, plan, failure);
-        if (request.x_max <= 0) x_max = std::max(x_max, own.back().x_max);
-    }
-    for (std::size_t i = 0; i < request.plans.size(); ++i) {
-        Plan const& plan = request.plans[i];
-        Compared c;
-        c.plan = plan;
-        Outcome failure;
-        bool failed = false;
-        const OcCurve grid =
-            acceptance_curve(pa_function(session, plan, model, &failure, &failed), model, request.points, x_max);
-        if (failed) return report_failure(i, plan, failure);
-        c.curve = own[i];
-        c.curve.table = grid.table;
-        c.curve.fine = grid.fine;
-        c.curve.x_max = grid.x_max;
-        std::vector<double> table_x, fine_x;
-        for (OcPoint const& p : grid.table) table_x.push_back(p.x);
-        for (OcPoint const& p : grid.fine) fine_x.push_back(p.x);
-        const std::vector<double> risk_x = {c.curve.producer.exists() ? c.curve.producer.x : 0.0,
-                                            c.curve.consumer.exists() ? c.curve.consumer.x : 0.0};
-        const auto table = measures_over(session, plan, model, table_x, &failure);
-        const auto fine = table ? measures_over(session, plan, model, fine_x, &failure) : std::nullopt;
-        const auto risks = fine ? measures_over(session, plan, model, risk_x, &failure) : std::nullopt;
-        if (!risks) return report_failure(i, plan, failure);
-        c.table = *table;
-        c.fine = *fine;
-        c.producer = (*risks)[0];
-        c.consumer = (*risks)[1];
-        if (model.rectifying()) {
-            if (auto const* single = std::get_if<SinglePlan>(&plan)) {
-                c.aoql = single_plan_aoql(*single, model);
-            } else {
-                c.aoql = double_plan_aoql(session, std::get<DoublePlan>(plan), model, &failure);
-                if (!c.aoql) return report_failure(i, plan, failure);
-            }
-        }
-        out->push_back(std::move(c));
-    }
-    return EXIT_OK;
 }
 
 std::string risk_text(Model const& model, RiskPoint const& r, int digits) {
@@ -148,7 +68,7 @@ std::string sample_sizes(Plan const& plan) {
 
 bool is_single(Plan const& plan) { return std::holds_alternative<SinglePlan>(plan); }
 
-void print_table(Request const& request, std::vector<Compared> const& plans, std::string const& svg_path) {
+void print_table(Request const& request, std::vector<ComparedPlan> const& plans, std::string const& svg_path) {
     Output& out = standard_output();
     Model const& model = request.model;
     const std::string q = model.quality_name();
@@ -156,12 +76,13 @@ void print_table(Request const& request, std::vector<Compared> const& plans, std
     out.write("Comparison of " + std::to_string(plans.size()) + " plans\n  " + model_words(model) + "\n\n");
 
     std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> head = {"#",         "plan", "samples", q + " at Pa 0.95", q + " at Pa 0.10",
-                                     "ASN at 0.95", "ASN at 0.10"};
+    const std::string producer = target_text(PRODUCER_TARGET), consumer = target_text(CONSUMER_TARGET);
+    std::vector<std::string> head = {"#",          "plan", "samples", q + " at Pa " + producer, q + " at Pa " + consumer,
+                                     "ASN at " + producer, "ASN at " + consumer};
     if (model.rectifying()) head.insert(head.end(), {"AOQL", "at " + q});
     rows.push_back(head);
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        Compared const& c = plans[i];
+        ComparedPlan const& c = plans[i];
         std::vector<std::string> row = {std::to_string(i + 1), plan_label(c.plan), sample_sizes(c.plan),
                                         risk_text(model, c.curve.producer, digits), risk_text(model, c.curve.consumer, digits),
                                         asn_text(c.curve.producer, c.producer), asn_text(c.curve.consumer, c.consumer)};
@@ -185,9 +106,9 @@ void print_table(Request const& request, std::vector<Compared> const& plans, std
     rows.push_back(head);
     for (std::size_t k = 0; k < plans.front().table.size(); ++k) {
         std::vector<std::string> row = {shortest(plans.front().table[k].x)};
-        for (Compared const& c : plans) row.push_back(probability_text(c.table[k].pa, digits));
+        for (ComparedPlan const& c : plans) row.push_back(probability_text(c.table[k].pa, digits));
         if (request.asn)
-            for (Compared const& c : plans) row.push_back(shortest(c.table[k].asn));
+            for (ComparedPlan const& c : plans) row.push_back(shortest(c.table[k].asn));
         rows.push_back(row);
     }
     out.write(aligned_table(rows));
@@ -198,13 +119,13 @@ std::string json_any_plan(Plan const& plan) {
     return std::visit([](auto const& p) { return json_plan(p); }, plan);
 }
 
-void print_json(Request const& request, std::vector<Compared> const& plans, std::string const& svg_path) {
+void print_json(Request const& request, std::vector<ComparedPlan> const& plans, std::string const& svg_path) {
     Model const& model = request.model;
     const std::string q = json_string(model.quality_name());
     const int digits = request.digits;
     std::string s = "{\n  " + json_model(model) + ",\n  \"quality\": " + q + ",\n  \"plans\": [\n";
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        Compared const& c = plans[i];
+        ComparedPlan const& c = plans[i];
         s += "    {\"kind\": " + json_string(is_single(c.plan) ? "single" : "double") +
              ", \"plan\": " + json_any_plan(c.plan) + ",\n     \"standard\": " +
              (request.standards[i] ? json_standard_plan(*request.standards[i], "     ") : std::string("null")) +
@@ -229,7 +150,7 @@ void print_json(Request const& request, std::vector<Compared> const& plans, std:
     standard_output().write(s);
 }
 
-std::string render(Request const& request, std::vector<Compared> const& plans) {
+std::string render(Request const& request, std::vector<ComparedPlan> const& plans) {
     const std::string subtitle = model_words(request.model);
     std::vector<Plot> pictures;
     for (CurveKind kind : {CurveKind::Oc, CurveKind::Asn}) {
@@ -304,8 +225,10 @@ int run_compare(std::vector<std::string> const& words, Globals const& globals) {
     ModuleSession session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
     std::string error;
-    std::vector<Compared> plans;
-    if (const int code = evaluate(session, request, &plans); code != EXIT_OK) return code;
+    ComparisonFailure failure;
+    const auto compared = compare_plans(session, request, &failure);
+    if (!compared) return report_failure(failure.plan, request.plans[failure.plan], request.model, failure.outcome);
+    std::vector<ComparedPlan> const& plans = *compared;
     if (!svg_path.empty() && !write_output_file(svg_path, render(request, plans), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;

@@ -31,7 +31,6 @@ using namespace text;
 namespace {
 
 constexpr char const DEFAULT_SVG[] = "oc.svg";
-constexpr int DEFAULT_POINTS = 21;
 
 // The measures at each row of the table, for the plan as evaluated.
 struct OcRows {
@@ -71,18 +70,18 @@ void print_table(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, 
     if (!m.reinstate.empty())
         s += "reinstate: P(the lot is accepted, but normal inspection is reinstated), part of P(accept).\n";
     if (lot) {
-        s += "Producer's risk point: P(accept) >= 0.95 up to D = " + shortest(curve.producer.x) +
+        s += "Producer's risk point: P(accept) >= " + target_text(PRODUCER_TARGET) + " up to D = " + shortest(curve.producer.x) +
              " (P(accept) = " + probability_text(curve.producer.pa, digits) + " there)\n";
-        s += "Consumer's risk point: P(accept) <= 0.10 from D = " + shortest(curve.consumer.x) +
+        s += "Consumer's risk point: P(accept) <= " + target_text(CONSUMER_TARGET) + " from D = " + shortest(curve.consumer.x) +
              " (P(accept) = " + probability_text(curve.consumer.pa, digits) + " there)\n";
     } else {
-        auto line = [&](char const* name, RiskPoint const& r, char const* target) {
+        auto line = [&](char const* name, RiskPoint const& r) {
             s += std::string(name) + " risk point: ";
-            s += r.exists() ? "P(accept) = " + std::string(target) + " at p = " + probability_text(r.x, digits) : r.absent;
+            s += r.exists() ? "P(accept) = " + target_text(r.target) + " at p = " + probability_text(r.x, digits) : r.absent;
             s += "\n";
         };
-        line("Producer's", curve.producer, "0.95");
-        line("Consumer's", curve.consumer, "0.10");
+        line("Producer's", curve.producer);
+        line("Consumer's", curve.consumer);
     }
     if (m.aoql)
         s += "AOQL: " + probability_text(m.aoql->aoql, digits) + " at " + quality + " = " +
@@ -199,8 +198,8 @@ int read_options(ScannedWords const& scanned, OcRequest* r) {
     }
     if (scanned.has("--rectify")) {
         if (r->lot) return usage_error("--rectify is for the binomial model; with --lot the lot is N", "oc");
-        const auto n = parse_whole(scanned.options.at("--rectify"), 2, 2147483647);
-        if (!n) return usage_error("--rectify takes a whole lot size from 2 to 2147483647", "oc");
+        const auto n = parse_whole(scanned.options.at("--rectify"), 2, LARGEST_COUNT);
+        if (!n) return usage_error("--rectify takes a whole lot size from 2 to " + shortest(LARGEST_PARAMETER), "oc");
         r->rectify = static_cast<double>(*n);
     }
     if (scanned.has("--points")) {
@@ -233,23 +232,6 @@ int read_options(ScannedWords const& scanned, OcRequest* r) {
     else if (!r->csv && !r->json && !scanned.has("--no-svg"))
         r->svg_path = DEFAULT_SVG;
     return EXIT_OK;
-}
-
-// A refused or failed call, in the words of the oc command line: the plan
-// values are arguments 1 to 5 and the lot size argument 7, as in the
-// seven-argument call; the quality is the tool's own.
-std::string failure_message(Outcome failure, DoublePlan const& plan, double N) {
-    if (failure.position == 6) failure.position = 0;
-    std::string message = describe(failure);
-    if (failure.position == 7 && failure.kind == OutcomeKind::Invalid && !(N < 0)) {
-        // The grid keeps D within the lot, so only n1 + n2 can exceed it.
-        const double n = std::floor(plan.n1) + std::floor(plan.n2);
-        return "--lot N refused: the lot size must be at least n1 + n2 (here n1 + n2 = " + shortest(n) +
-               ", N = " + shortest(std::floor(N)) + "); status " + std::to_string(failure.status) + " (" +
-               status_name(failure.status) + ")";
-    }
-    if (failure.position == 7) return "--lot N " + message.substr(message.find("refused"));
-    return message;
 }
 
 // Every measure at the table's qualities, and the AOQL with a lot size.
@@ -296,7 +278,7 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     Outcome failure;
     const auto curve = compute_oc(session, plan, request.given_model(), request.points, request.x_max, &failure);
     if (!curve) {
-        std::fprintf(stderr, "probacc2: %s\n", failure_message(failure, plan, request.N).c_str());
+        std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure, plan, request.given_model()).c_str());
         return exit_code_of(failure);
     }
 
@@ -309,7 +291,7 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
                            "oc");
     auto rows = measure_rows(session, shown, request.model(), *curve, &failure);
     if (!rows) {
-        std::fprintf(stderr, "probacc2: %s\n", failure_message(failure, plan, request.N).c_str());
+        std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure, plan, request.given_model()).c_str());
         return exit_code_of(failure);
     }
 
@@ -331,7 +313,7 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     if (!svg_path.empty()) {
         const auto svg = render_curve_svg(session, shown, rows->model, *curve, request.curve, &failure);
         if (!svg) {
-            std::fprintf(stderr, "probacc2: %s\n", describe(failure).c_str());
+            std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure, shown, rows->model).c_str());
             return exit_code_of(failure);
         }
         if (!write_output_file(svg_path, *svg, &error)) {

@@ -28,7 +28,6 @@ using namespace text;
 
 namespace {
 
-constexpr int DEFAULT_POINTS = 21;
 constexpr int DEFAULT_DIGITS = 6;  // a printed page: six significant digits unless --digits says otherwise
 
 struct Request {
@@ -131,7 +130,7 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
     d->digits = r.digits;
     Outcome failure;
     auto fail = [&]() {
-        std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure).c_str());
+        std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure, r.plan, r.model).c_str());
         return exit_code_of(failure);
     };
     const auto curve = compute_oc(session, r.plan, r.model, r.rows, r.x_max, &failure);

@@ -78,7 +78,7 @@ std::string read_rows(std::istream& in, std::vector<LotRow>* rows) {
         if (f.size() == 2) r.accepted = result_word(f[1]);
         if (!r.accepted) {
             for (std::size_t i = 1; i < f.size(); ++i) {
-                const auto n = parse_whole(f[i], 0, 2147483647);
+                const auto n = parse_whole(f[i], 0, LARGEST_COUNT);
                 if (!n) {
                     r.counts.clear();
                     break;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "text/numbers.h"
 #include "text/read_number.h"
 
 namespace cli {
@@ -13,6 +14,7 @@ using namespace plans;
 using text::NumberText;
 using text::parse_number;
 using text::parse_whole;
+using text::shortest;
 
 bool parse_plan(std::string const& word, Plan* plan, std::string* error) {
     std::vector<double> values;
@@ -90,9 +92,16 @@ int open_module(ModuleSession& session, std::string const& path) {
     return EXIT_SYSTEM;
 }
 
-std::string refusal_message(Outcome failure) {
+std::string refusal_message(Outcome failure, DoublePlan const& plan, Model const& model) {
     if (failure.position == 6) failure.position = 0;
     const std::string message = describe(failure);
+    if (failure.position == 7 && failure.kind == OutcomeKind::Invalid && !(model.N < 0)) {
+        // The commands keep D within the lot, so only n1 + n2 can exceed it.
+        const double n = std::floor(plan.n1) + std::floor(plan.n2);
+        return "--lot N refused: the lot size must be at least n1 + n2 (here n1 + n2 = " + shortest(n) +
+               ", N = " + shortest(std::floor(model.N)) + "); status " + std::to_string(failure.status) + " (" +
+               status_name(failure.status) + ")";
+    }
     if (failure.position == 7) return "--lot N " + message.substr(message.find("refused"));
     return message;
 }

@@ -1,4 +1,4 @@
-// The plan words and options that compare and report share.
+// The plan words, options and refusal messages that the plan commands share.
 #pragma once
 
 #include <string>
@@ -28,8 +28,11 @@ int read_grid_options(ScannedWords const& scanned, char const* command, plans::M
 // EXIT_SYSTEM.
 int open_module(ModuleSession& session, std::string const& path);
 
-// A refused or failed call as the user reads it: the quality is the tool's
-// own (no argument named), and the lot size is --lot N.
-std::string refusal_message(plans::Outcome failure);
+// A refused or failed call of a plan command (oc, assess, compare, report)
+// for plan under model, in the words of its command line: the plan values are
+// arguments 1 to 5, the quality is the tool's own (no argument named), the
+// lot size is --lot N, and a lot too small for both samples says so (the
+// commands keep D within the lot).
+std::string refusal_message(plans::Outcome failure, plans::DoublePlan const& plan, plans::Model const& model);
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
+#include "plans/first_failure.h"
 #include "plans/searches.h"
 
 namespace plans {
@@ -50,12 +51,13 @@ double max_p2(DoublePlan const& plan, Model const& model) {
 // The search over one request: the best plan so far and the PROBACC2 calls.
 class Search {
 public:
-    Search(AcceptanceSource& source, DesignRequest const& request, Outcome* failure)
-        : source_(source), r_(request), failure_(failure), x_aql_(request.aql_x()), x_ltpd_(request.ltpd_x()) {}
+    Search(AcceptanceSource& source, DesignRequest const& request)
+        : calls_(source, request.model), r_(request), x_aql_(request.aql_x()), x_ltpd_(request.ltpd_x()) {}
 
-    bool failed() const { return failed_; }
+    bool failed() const { return calls_.failed(); }
+    Outcome const& failure() const { return calls_.failure(); }
     // A failed call, or the budget of calls spent: the search ends.
-    bool stopped() const { return failed_ || !best_.complete; }
+    bool stopped() const { return failed() || !best_.complete; }
     DesignResult result() const { return best_; }
 
     void run() {
@@ -69,24 +71,18 @@ public:
                         tied_second_sample(c1, r1, c2);
                 }
             }
-        best_.evaluations = calls_;
+        best_.evaluations = evaluations_;
     }
 
 private:
     double pa(DoublePlan const& plan, double x) {
         if (stopped()) return NAN;
-        if (calls_ >= r_.max_calls) {
+        if (evaluations_ >= r_.max_calls) {
             best_.complete = false;
             return NAN;
         }
-        ++calls_;
-        const Outcome o = source_.evaluate(probacc2_arguments(plan, r_.model, x));
-        if (!o.ok()) {
-            *failure_ = o;
-            failed_ = true;
-            return NAN;
-        }
-        return o.value;
+        ++evaluations_;
+        return calls_.pa(plan, x);
     }
     bool consumer_met(DoublePlan const& plan) { return pa(plan, x_ltpd_) <= r_.beta; }
     bool producer_met(DoublePlan const& plan) { return 1.0 - pa(plan, x_aql_) <= r_.alpha; }
@@ -181,12 +177,10 @@ private:
         }
     }
 
-    AcceptanceSource& source_;
+    FirstFailure calls_;
     DesignRequest const& r_;
-    Outcome* failure_;
     double x_aql_, x_ltpd_;
-    bool failed_ = false;
-    std::int64_t calls_ = 0;
+    std::int64_t evaluations_ = 0;
     DesignResult best_;
 };
 
@@ -236,9 +230,12 @@ SingleDesign design_single(DesignRequest const& request, double max_c_single) {
 }
 
 std::optional<DesignResult> design_double(AcceptanceSource& source, DesignRequest const& request, Outcome* failure) {
-    Search search(source, request, failure);
+    Search search(source, request);
     search.run();
-    if (search.failed()) return std::nullopt;
+    if (search.failed()) {
+        *failure = search.failure();
+        return std::nullopt;
+    }
     return search.result();
 }
 

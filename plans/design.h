@@ -32,16 +32,23 @@
 
 #include "plans/acceptance_source.h"
 #include "plans/measures.h"
+#include "plans/oc_curve.h"
 #include "plans/plan.h"
 
 namespace plans {
+
+// The risks a request allows unless it says otherwise: the risk points of
+// an OC curve (plans/oc_curve.h) as risks, 1 - PRODUCER_TARGET written as
+// its decimal, and CONSUMER_TARGET.
+inline constexpr double DEFAULT_ALPHA = 0.05;
+inline constexpr double DEFAULT_BETA = CONSUMER_TARGET;
 
 enum class SecondSample { Equal, Double, Free };  // n2 = n1, n2 = 2 n1, any n2
 enum class DesignObjective { AsnAql, AsnLtpd, AsnMax };
 
 struct DesignRequest {
-    double aql = 0, alpha = 0.05;  // the producer's point: a fraction defective, and its largest risk
-    double ltpd = 0, beta = 0.10;  // the consumer's point
+    double aql = 0, alpha = DEFAULT_ALPHA;  // the producer's point: a fraction defective, and its largest risk
+    double ltpd = 0, beta = DEFAULT_BETA;   // the consumer's point
     SecondSample n2 = SecondSample::Equal;
     bool r1_free = false;  // false: r1 = c2 + 1
     DesignObjective minimise = DesignObjective::AsnAql;

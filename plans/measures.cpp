@@ -4,6 +4,7 @@
 
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
+#include "plans/first_failure.h"
 #include "plans/searches.h"
 
 namespace plans {
@@ -218,18 +219,12 @@ FirstSample first_sample(DoublePlan const& plan, Model const& model, double x) {
 
 namespace {
 
-// Every measure but the curtailed ASN (NaN here).
-std::optional<Measures> acceptance_measures(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
-                                            double x, Outcome* failure) {
-    const Outcome o = source.evaluate(probacc2_arguments(plan, model, x));
-    if (!o.ok()) {
-        *failure = o;
-        return std::nullopt;
-    }
+// Every measure but the curtailed ASN (NaN here), from PROBACC2's pa.
+Measures measures_with_pa(DoublePlan const& plan, Model const& model, double x, double pa) {
     const FirstSample s = first_sample(plan, model, x);
     Measures m;
     m.x = x;
-    m.pa = o.value;
+    m.pa = pa;
     m.pa1 = s.pa1;
     split_pa(m.pa, &m.pa1, &m.pa2);
     m.p2 = s.p2;
@@ -244,27 +239,29 @@ std::optional<Measures> acceptance_measures(AcceptanceSource& source, DoublePlan
 
 std::optional<Measures> double_plan_measures(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                              double x, Outcome* failure) {
-    auto m = acceptance_measures(source, plan, model, x, failure);
-    if (m) m->asn_curtailed = (x == 0.0 || x == model.quality_max()) ? plan.n1 : curtailed_asn(plan, model, x);
+    const Outcome o = source.evaluate(probacc2_arguments(plan, model, x));
+    if (!o.ok()) {
+        *failure = o;
+        return std::nullopt;
+    }
+    Measures m = measures_with_pa(plan, model, x, o.value);
+    m.asn_curtailed = (x == 0.0 || x == model.quality_max()) ? plan.n1 : curtailed_asn(plan, model, x);
     return m;
 }
 
 std::optional<Aoql> double_plan_aoql(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                      Outcome* failure) {
-    bool failed = false;
-    auto aoq = [&](double x) -> double {
-        if (failed) return NAN;
-        const auto m = acceptance_measures(source, plan, model, x, failure);
-        if (!m) {
-            failed = true;
-            return NAN;
-        }
-        return m->aoq;
-    };
     if (!model.rectifying()) return std::nullopt;
-    const Aoql best = maximise(aoq, model);
-    if (failed) return std::nullopt;
-    return best;
+    FirstFailure calls(source, model);
+    const Aoql best = maximise(
+        [&](double x) {
+            const double pa = calls.pa(plan, x);
+            return calls.failed() ? NAN : measures_with_pa(plan, model, x, pa).aoq;
+        },
+        model);
+    if (!calls.failed()) return best;
+    *failure = calls.failure();
+    return std::nullopt;
 }
 
 Aoql single_plan_aoql(SinglePlan const& plan, Model const& model) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "plans/first_failure.h"
 #include "plans/searches.h"
 #include "text/decimal_ratio.h"
 #include "text/numbers.h"
@@ -14,29 +15,11 @@ using text::decimal_ratio;
 using text::nice_ceiling;
 using text::shortest;
 
-namespace {
-
-struct Evaluator {
-    AcceptanceSource& source;
-    DoublePlan const& plan;
-    Model const& model;
-    Outcome failure;
-    bool failed = false;
-
-    // P(accept) at quality x; NaN after a failure (recorded once).
-    double operator()(double x) {
-        if (failed) return NAN;
-        Outcome o = source.evaluate(probacc2_arguments(plan, model, x));
-        if (!o.ok()) {
-            failure = o;
-            failed = true;
-            return NAN;
-        }
-        return o.value;
-    }
-};
-
-}  // namespace
+std::string target_text(double target) {
+    char text[16];  // two decimals, as the risk points are named: 0.95, 0.10
+    std::snprintf(text, sizeof text, "%.2f", target);
+    return text;
+}
 
 // The binomial risk point: bisection on [0, 1], where P(accept) falls from 1
 // to 0, keeping P(lo) >= target > P(hi) until lo and hi are neighbouring
@@ -65,9 +48,7 @@ RiskPoint binomial_risk_point(PaFunction const& pa_at, double target) {
     RiskPoint point{target, lo, pa_lo, {}};
     // Far above the target next to 1: a jump, not a crossing.
     if (hi == 1.0 && !failed && pa_lo - target > 1e-9) {
-        char target_text[16];  // two decimals, as the risk points are named: 0.95, 0.10
-        std::snprintf(target_text, sizeof target_text, "%.2f", target);
-        point.absent = "no p with P(accept) = " + std::string(target_text) + ": ";
+        point.absent = "no p with P(accept) = " + target_text(target) + ": ";
         point.absent += pa_lo == 1.0 ? "the plan accepts every lot with p < 1"
                                      : "P(accept) stays above it for every p < 1 (" + shortest(pa_lo) + " just below 1)";
     }
@@ -102,20 +83,23 @@ constexpr double WHOLE_STEP_HUNDREDTHS[] = {100, 200, 500};
 
 }  // namespace
 
+double first_quality(Model const& model) { return model.lot_size_model() ? 0.0 : 0.5; }
+
 OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_points, double x_max) {
     const bool lot = model.lot_size_model();
     const double N = model.N;
     OcCurve curve;
-    curve.producer = lot ? lot_risk_point(pa, 0.95, true, N) : binomial_risk_point(pa, 0.95);
-    curve.consumer = lot ? lot_risk_point(pa, 0.10, false, N) : binomial_risk_point(pa, 0.10);
+    curve.producer = lot ? lot_risk_point(pa, PRODUCER_TARGET, true, N) : binomial_risk_point(pa, PRODUCER_TARGET);
+    curve.consumer = lot ? lot_risk_point(pa, CONSUMER_TARGET, false, N) : binomial_risk_point(pa, CONSUMER_TARGET);
 
     DecimalRatio range{0, 1};
     if (x_max > 0) {
         range = decimal_ratio(x_max);
     } else {
-        // Up to where P(accept) falls to 0.05, past the consumer's risk
-        // point, rounded up to a nice value.
-        const double top = lot ? lot_risk_point(pa, 0.05, false, N).x : binomial_risk_point(pa, 0.05).x;
+        // Up to where P(accept) falls to RANGE_TARGET, past the consumer's
+        // risk point, rounded up to a nice value.
+        const double top =
+            lot ? lot_risk_point(pa, RANGE_TARGET, false, N).x : binomial_risk_point(pa, RANGE_TARGET).x;
         // Room to the right of the consumer's risk point for its label.
         const double right = std::max(top, 1.2 * curve.consumer.x);
         range = nice_ceiling(right > 0 ? right : (lot ? 1.0 : 1e-9), RANGE_HUNDREDTHS);
@@ -163,15 +147,16 @@ OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_poi
 
 std::optional<OcCurve> compute_oc(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                   int table_points, double x_max, Outcome* failure) {
-    Evaluator f{source, plan, model, {}, false};
+    FirstFailure calls(source, model);
+    const PaFunction pa = [&](double x) { return calls.pa(plan, x); };
     // One call first, so that a refused plan is reported before any work;
     // after a failure every value is NaN at once and the result is dropped.
-    f(model.lot_size_model() ? 0.0 : 0.5);
-    if (!f.failed) {
-        OcCurve curve = acceptance_curve([&f](double x) { return f(x); }, model, table_points, x_max);
-        if (!f.failed) return curve;
+    pa(first_quality(model));
+    if (!calls.failed()) {
+        OcCurve curve = acceptance_curve(pa, model, table_points, x_max);
+        if (!calls.failed()) return curve;
     }
-    *failure = f.failure;
+    *failure = calls.failure();
     return std::nullopt;
 }
 

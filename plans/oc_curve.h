@@ -13,13 +13,25 @@
 
 namespace plans {
 
+// The risk points of a curve: where P(accept) falls to PRODUCER_TARGET (the
+// producer's risk point) and to CONSUMER_TARGET (the consumer's); the
+// automatic range of a curve runs to where it falls to RANGE_TARGET.
+inline constexpr double PRODUCER_TARGET = 0.95;
+inline constexpr double CONSUMER_TARGET = 0.10;
+inline constexpr double RANGE_TARGET = 0.05;
+// A risk point's target as its name reads: "0.95", "0.10".
+std::string target_text(double target);
+
+// The rows of a curve's table unless the user asks for others (--points).
+inline constexpr int DEFAULT_POINTS = 21;
+
 struct OcPoint {
     double x;   // p, or D
     double pa;  // P(accept)
 };
 
 struct RiskPoint {
-    double target;  // 0.95 or 0.10
+    double target;  // PRODUCER_TARGET or CONSUMER_TARGET
     double x;       // binomial: the largest p with P(accept) >= target, to the last bit;
                     // lot-size: the largest D with P(accept) >= 0.95, the smallest with <= 0.10
     double pa;      // P(accept) at x
@@ -34,8 +46,8 @@ struct OcCurve {
     std::vector<OcPoint> table;  // the grid of the table
     std::vector<OcPoint> fine;   // a denser grid for the plot
     double x_max = 0;            // right end of both grids
-    RiskPoint producer{0.95, 0, 0, {}};
-    RiskPoint consumer{0.10, 0, 0, {}};
+    RiskPoint producer{PRODUCER_TARGET, 0, 0, {}};
+    RiskPoint consumer{CONSUMER_TARGET, 0, 0, {}};
 };
 
 // The risk points of any falling acceptance curve, given as P(accept) at a
@@ -51,6 +63,10 @@ RiskPoint lot_risk_point(PaFunction const& pa, double target, bool at_least, dou
 // The curve of any falling acceptance function on the quality axis of the
 // model: p in [0, 1], or whole D in [0, N] (lot). x_max as for compute_oc.
 OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_points, double x_max);
+
+// The quality of a curve's first call, made before any other so that a
+// refused plan is reported at once: p = 1/2, or D = 0.
+double first_quality(Model const& model);
 
 // Computes the curve; x_max <= 0 picks the range automatically (up to where
 // P(accept) falls to 0.05, rounded up to 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8

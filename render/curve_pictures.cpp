@@ -117,11 +117,11 @@ std::vector<CurveMark> risk_marks(Model const& model, OcCurve const& curve, doub
     auto where = [&](double x) { return q + " = " + (lot ? shortest(x) : short_value(x)); };
     std::string producer, consumer;
     if (lot) {
-        producer = "producer's risk point: P(accept) \u2265 0.95 up to D = " + shortest(curve.producer.x);
-        consumer = "consumer's risk point: P(accept) \u2264 0.10 from D = " + shortest(curve.consumer.x);
+        producer = "producer's risk point: P(accept) \u2265 " + target_text(PRODUCER_TARGET) + " up to D = " + shortest(curve.producer.x);
+        consumer = "consumer's risk point: P(accept) \u2264 " + target_text(CONSUMER_TARGET) + " from D = " + shortest(curve.consumer.x);
     } else {
-        producer = "producer's risk point: P(accept) = 0.95 at p = " + short_value(curve.producer.x);
-        consumer = "consumer's risk point: P(accept) = 0.10 at p = " + short_value(curve.consumer.x);
+        producer = "producer's risk point: P(accept) = " + target_text(PRODUCER_TARGET) + " at p = " + short_value(curve.producer.x);
+        consumer = "consumer's risk point: P(accept) = " + target_text(CONSUMER_TARGET) + " at p = " + short_value(curve.consumer.x);
     }
     // A point the curve never reaches: no marker (x = NaN is outside every
     // plot), only the legend's line saying why.

@@ -41,9 +41,8 @@ thead { display: table-header-group; }
 .met { color: #1e8449; font-weight: bold; }
 .not-met { color: #c0392b; font-weight: bold; }
 p.verdict { font-size: 11.5pt; margin: 6pt 0; }
-figure { margin: 10pt 0; text-align: center; break-inside: avoid; page-break-inside: avoid; }
+figure { margin: 6pt 0 10pt 0; text-align: center; break-inside: avoid; page-break-inside: avoid; }
 figure svg { display: block; margin: 0 auto; width: 100%; max-width: 160mm; height: auto; }
-figure { margin: 6pt 0 10pt 0; }
 figcaption { font-size: 8.5pt; color: #444; margin-top: 2pt; }
 .note { font-size: 9pt; color: #444; }
 footer { margin-top: 14pt; font-size: 8.5pt; color: #555; border-top: 1px solid #bbb; padding-top: 4pt; }
@@ -188,8 +187,8 @@ std::string key_figures(ReportData const& r) {
         if (r.model.rectifying()) t += ", ATI = " + probability_text(m.ati, d);
         return fact(name, t);
     };
-    s += point(c.producer, r.at_producer, "Producer's risk point (P(accept) = 0.95)");
-    s += point(c.consumer, r.at_consumer, "Consumer's risk point (P(accept) = 0.10)");
+    s += point(c.producer, r.at_producer, "Producer's risk point (P(accept) = " + target_text(PRODUCER_TARGET) + ")");
+    s += point(c.consumer, r.at_consumer, "Consumer's risk point (P(accept) = " + target_text(CONSUMER_TARGET) + ")");
     s += fact("Sample sizes", "first sample " + shortest(r.plan.n1) + "; with the second, " +
                                   shortest(r.plan.n1 + r.plan.n2) + " items in all; the ASN lies between them");
     if (r.aoql)

@@ -1,7 +1,7 @@
 // The two acceptance sources give the same bits: every request below (the
 // measures over grids of qualities, OC curves with their risk points, AOQL,
-// assessments, plan searches in both models, the measures of a comparison's
-// double and single plans, and refused calls) is run once with PROBACC2
+// assessments, plan searches in both models, comparisons of double and
+// single plans, and refused calls) is run once with PROBACC2
 // called in process and once through the module loaded by the reference
 // host, and every double of the results is compared by its bit pattern.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/module_session.h"
+#include "plans/compare.h"
 #include "plans/design.h"
 #include "plans/in_process_source.h"
 #include "plans/measures.h"
@@ -197,18 +198,38 @@ TEST_F(Sources, PlanSearchesAreBitIdentical) {
     }
 }
 
-// The measures compare shows: a double plan and a single plan on one grid.
-TEST_F(Sources, ComparedPlansAreBitIdentical) {
-    const Model models[] = {Model::binomial(3000), Model::lot_of(1000)};
-    const Plan compared[] = {DoublePlan{1, 4, 4, 50, 100}, SinglePlan{80, 2}, DoublePlan{2, 5, 4, 108, 108}};
-    for (Model const& model : models)
-        for (Plan const& plan : compared) {
-            Outcome f1, f2;
-            const auto a = measures_over(in_process_, plan, model, grid(model), &f1);
-            const auto b = measures_over(*module_, plan, model, grid(model), &f2);
-            ASSERT_TRUE(a && b) << plan_text(plan);
-            for (std::size_t i = 0; i < a->size(); ++i) same((*a)[i], (*b)[i], plan_text(plan));
+// compare's analysis: double and single plans on common grids, their own
+// risk points, the measures there and the AOQL.
+TEST_F(Sources, ComparisonsAreBitIdentical) {
+    const Model models[] = {Model::binomial(), Model::binomial(3000), Model::lot_of(1000)};
+    for (Model const& model : models) {
+        ComparisonRequest r;
+        r.plans = {DoublePlan{1, 4, 4, 50, 100}, SinglePlan{80, 2}, DoublePlan{2, 5, 4, 108, 108}};
+        r.model = model;
+        ComparisonFailure f1, f2;
+        const auto a = compare_plans(in_process_, r, &f1);
+        const auto b = compare_plans(*module_, r, &f2);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->size(), b->size());
+        for (std::size_t i = 0; i < a->size(); ++i) {
+            ComparedPlan const &x = (*a)[i], &y = (*b)[i];
+            const std::string name = plan_text(x.plan);
+            same(x.curve.producer, y.curve.producer, name + " producer's point");
+            same(x.curve.consumer, y.curve.consumer, name + " consumer's point");
+            same(x.curve.x_max, y.curve.x_max, name + " x_max");
+            same(x.producer, y.producer, name + " at the producer's point");
+            same(x.consumer, y.consumer, name + " at the consumer's point");
+            ASSERT_EQ(x.table.size(), y.table.size());
+            for (std::size_t k = 0; k < x.table.size(); ++k) same(x.table[k], y.table[k], name + " table");
+            ASSERT_EQ(x.fine.size(), y.fine.size());
+            for (std::size_t k = 0; k < x.fine.size(); ++k) same(x.fine[k], y.fine[k], name + " fine grid");
+            ASSERT_EQ(x.aoql.has_value(), y.aoql.has_value());
+            if (x.aoql) {
+                same(x.aoql->aoql, y.aoql->aoql, name + " AOQL");
+                same(x.aoql->x, y.aoql->x, name + " AOQL's quality");
+            }
         }
+    }
 }
 
 // Refused and failed calls: the same status, argument, words and value.

@@ -10,7 +10,7 @@
 # files only numeric/host_values.h, the host's missing value and status
 # codes, constants alone), plans/ (the plan analysis; also numeric/ and
 # probacc2/), render/ (SVG, HTML, JSON), cli/ (the commands; also
-# numeric/host_values.h). Of the tool only cli/module_session.{h,cpp}
+# numeric/host_values.h and numeric/limits.h, the largest count). Of the tool only cli/module_session.{h,cpp}
 # includes host/, the reference host that loads the module; the front ends
 # (python/, web/), tests/, bench/ and tools/ are not examined.
 # Includes are read by their path from the top of the tree
@@ -33,7 +33,7 @@ set(SEES_cli platform text plans render cli)
 # Single files a layer may include beyond its folders.
 set(FILES_module build_stamp.h)
 set(FILES_text numeric/host_values.h)
-set(FILES_cli numeric/host_values.h)
+set(FILES_cli numeric/host_values.h numeric/limits.h)
 # The files that may include host/.
 set(HOST_USERS cli/module_session.h cli/module_session.cpp)
 

@@ -1,0 +1,34 @@
+// The risk points, the model and their outputs, as assess and design share
+// them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/module_session.h"
+#include "plans/design.h"
+
+namespace cli {
+
+// --aql and --ltpd (required), --alpha, --beta, --lot or --rectify, and
+// --digits; EXIT_OK, or the usage error printed (naming the command) and its
+// code.
+int read_points(ScannedWords const& scanned, char const* command, plans::DesignRequest* request, int* digits);
+
+// The two points as a table: quality, P(accept), risk, its limit, met, ASN.
+std::string points_table(plans::DesignRequest const& request, plans::Assessment const& a, int digits);
+
+// "AOQL: ... at p = ... (rectifying inspection of lots of N)", or "" without
+// an AOQL.
+std::string aoql_line(plans::Model const& model, std::optional<plans::Aoql> const& aoql, int digits);
+
+// The AOQL where there is a lot size; nullopt without one. *failed (and
+// *failure) on a failed call.
+std::optional<plans::Aoql> aoql_of(plans::AcceptanceSource& source, plans::DoublePlan const& plan,
+                                   plans::Model const& model, plans::Outcome* failure, bool* failed);
+
+// Prints the refused or failed call and returns its exit code.
+int report_failure(std::string const& message, plans::Outcome const& failure);
+
+}  // namespace cli
