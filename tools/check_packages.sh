@@ -33,8 +33,8 @@ dpkg-deb --field "$deb" Package Version Architecture Depends
 #   package-contains-documentation-outside-usr-share-doc: the page
 #     (usr/share/tirsolek/web/index.html) is a program the user opens, not
 #     documentation;
-#   spelling-error-in-binary standar: a piece of "standard input" that the
-#     linker's merging of strings left in the tool's string table.
+#   spelling-error-in-binary (when it shows): a piece of a longer word that
+#     the linker's merging of strings left in the tool's string table.
 # The one warning CPack's ldconfig call would bring is overridden in the
 # package itself (cmake/debian/lintian-overrides, with its reason).
 command -v lintian >/dev/null || fail "lintian is missing (tools/packages.txt, group ci)"
