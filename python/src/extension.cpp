@@ -55,6 +55,27 @@ py::tuple evaluate(Session& session, py::list columns, int threads) {
     return py::make_tuple(value, status, position);
 }
 
+// One call of doubles, the interpreter lock released: (value, status,
+// position) as a row of evaluate gives them.
+py::tuple evaluate_one(Session& session, std::vector<double> const& args) {
+    const int count = static_cast<int>(args.size());
+    if (count < session.min_args() || count > session.max_args() || count > cli::MAX_ARGS)
+        throw py::value_error("PROBACC2 takes " + std::to_string(session.min_args()) + " to " +
+                              std::to_string(session.max_args()) + " arguments, not " + std::to_string(count));
+    tirsolek_python::Columns in;
+    in.count = count;
+    in.n = 1;
+    for (int k = 0; k < count; ++k) in.columns[k] = &args[static_cast<std::size_t>(k)];
+    double value = 0.0;
+    std::int32_t status = 0;
+    std::int8_t position = 0;
+    {
+        py::gil_scoped_release unlocked;
+        session.evaluate(in, {&value, &status, &position}, 1);
+    }
+    return py::make_tuple(value, status, position);
+}
+
 py::dict identification(Session& session) {
     const refhost::Identification id = session.identification();
     py::dict d;
@@ -119,6 +140,8 @@ PYBIND11_MODULE(_tirsolek, m) {
              py::arg("path"))
         .def("evaluate", &evaluate, py::arg("columns"), py::arg("threads"),
              "Evaluates PROBACC2 on every row of the float64 columns: (value, status, position)")
+        .def("evaluate_one", &evaluate_one, py::arg("args"),
+             "Evaluates PROBACC2 on one call of doubles: (value, status, position)")
         .def("refusal", &Session::refusal, py::arg("args"), py::arg("with_status"),
              py::call_guard<py::gil_scoped_release>(),
              "The refusal of one call in the tool's words; empty when the module evaluates it")

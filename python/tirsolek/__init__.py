@@ -277,6 +277,19 @@ class Module:
         if errors not in ("nan", "raise"):
             raise ValueError('errors must be "nan" or "raise"')
         names, values = _arguments(c1, r1, c2, n1, n2, p, D, N)
+        if all(type(v) is float or type(v) is int for v in values):
+            # One call of Python numbers: no arrays made.
+            try:
+                doubles = [MISSING if v != v else float(v) for v in values]
+            except OverflowError:
+                doubles = None  # an int beyond any double: the general path says so
+            if doubles is not None:
+                if threads is not None:
+                    _threads(threads)
+                value, status, position = self._session.evaluate_one(doubles)
+                if errors == "raise" and position:
+                    raise ValueError(f"element (): {self._session.refusal(doubles, True)}")
+                return Evaluation(value, status)
         shape, arrays = _broadcast(names, values)
         columns = [np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for a in arrays]
         value, status, position = self._evaluate_flat(columns, _threads(threads))
