@@ -59,7 +59,7 @@ py::tuple evaluate(Session& session, py::list columns, int threads) {
 // position) as a row of evaluate gives them.
 py::tuple evaluate_one(Session& session, std::vector<double> const& args) {
     const int count = static_cast<int>(args.size());
-    if (count < session.min_args() || count > session.max_args() || count > cli::MAX_ARGS)
+    if (count < session.min_args() || count > session.max_args() || count > plans::MAX_ARGS)
         throw py::value_error("PROBACC2 takes " + std::to_string(session.min_args()) + " to " +
                               std::to_string(session.max_args()) + " arguments, not " + std::to_string(count));
     tirsolek_python::Columns in;

@@ -10,39 +10,23 @@
 
 namespace tirsolek_python {
 
-bool Session::open(std::string const& path, std::string* error) {
-    if (!session_.open(path, error)) return false;
-    routine_ = session_.function().routine;
-    return true;
-}
+bool Session::open(std::string const& path, std::string* error) { return source_.open(path, error); }
 
-void Session::evaluate_rows(Columns const& columns, Outcomes const& out, std::size_t begin, std::size_t end) {
-    // The frame on the stack, sixteen-byte aligned as a host's frame is.
-    alignas(16) unsigned char frame[refhost::frame_size(plans::MAX_ARGS)];
+void Session::evaluate_rows(Columns const& columns, Outcomes const& out, std::size_t begin, std::size_t end) const {
     double values[plans::MAX_ARGS];
-    std::uint8_t flags[plans::MAX_ARGS];
     const int count = columns.count;
     const double not_a_value = std::numeric_limits<double>::quiet_NaN();
-    refhost::take_recorded_exceptions();  // nothing left over from an earlier call on this thread
     for (std::size_t i = begin; i < end; ++i) {
         for (int k = 0; k < count; ++k) values[k] = columns.columns[k][i];
-        double value = 0.0;
-        const std::int32_t status = refhost::Host::evaluate_in_frame(routine_, frame, values,
-                                                                    static_cast<std::size_t>(count), &value, flags);
+        const FrameCall c = source_.call(values, count);
         std::int8_t position = 0;
-        if (!refhost::take_recorded_exceptions().empty()) {
+        if (c.raised)
             position = RAISED;
-        } else if (status != STATUS_OK) {
-            position = REFUSED_UNNAMED;
-            if (status == STATUS_INVALID_ARGUMENT)
-                for (int k = 0; k < count; ++k)
-                    if (flags[k] & 1u) {
-                        position = static_cast<std::int8_t>(k + 1);
-                        break;
-                    }
-        }
-        out.value[i] = position == 0 ? value : not_a_value;
-        out.status[i] = status;
+        else if (c.status != STATUS_OK)
+            position = c.status == STATUS_INVALID_ARGUMENT && c.marked > 0 ? static_cast<std::int8_t>(c.marked)
+                                                                            : REFUSED_UNNAMED;
+        out.value[i] = position == 0 ? c.value : not_a_value;
+        out.status[i] = c.status;
         out.position[i] = position;
     }
 }
@@ -75,7 +59,7 @@ void Session::evaluate(Columns const& columns, Outcomes const& out, int threads)
 }
 
 std::string Session::refusal(std::vector<double> const& args, bool with_status) {
-    const plans::Outcome o = session_.evaluate(args);
+    const plans::Outcome o = source_.evaluate(args);
     if (o.ok()) return {};
     return with_status ? plans::describe(o) : plans::refusal_text(o);
 }

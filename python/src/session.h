@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/module_session.h"
 #include "host/refhost.h"
+#include "plans/outcome.h"
+#include "python/src/module_source.h"
 
 namespace tirsolek_python {
 
@@ -51,16 +52,17 @@ public:
     // a call the module evaluates.
     std::string refusal(std::vector<double> const& args, bool with_status);
 
-    refhost::Identification identification() { return session_.host().identification(); }
-    std::string const& path() const { return session_.path(); }
-    int min_args() const { return session_.function().min_args; }
-    int max_args() const { return session_.function().max_args; }
+    refhost::Identification identification() const { return source_.identification(); }
+    std::string const& path() const { return source_.path(); }
+    int min_args() const { return source_.min_args(); }
+    int max_args() const { return source_.max_args(); }
+    // The module as the acceptance source of the plan analysis.
+    plans::AcceptanceSource& source() { return source_; }
 
 private:
-    void evaluate_rows(Columns const& columns, Outcomes const& out, std::size_t begin, std::size_t end);
+    void evaluate_rows(Columns const& columns, Outcomes const& out, std::size_t begin, std::size_t end) const;
 
-    cli::ModuleSession session_;
-    void* routine_ = nullptr;
+    ModuleSource source_;
 };
 
 }  // namespace tirsolek_python
