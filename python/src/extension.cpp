@@ -13,6 +13,7 @@
 #include "cli/csv.h"
 #include "numeric/host_values.h"
 #include "plans/outcome.h"
+#include "python/src/plans_bindings.h"
 #include "python/src/session.h"
 #include "text/read_number.h"
 
@@ -149,6 +150,8 @@ PYBIND11_MODULE(_tirsolek, m) {
         .def_property_readonly("path", &Session::path)
         .def_property_readonly("min_args", &Session::min_args)
         .def_property_readonly("max_args", &Session::max_args);
+
+    tirsolek_python::add_plan_bindings(m);
 
     m.def("parse_number", &parse_number, py::arg("text"),
           "A number as the tool's batch reads a field: (ok, value, error)");

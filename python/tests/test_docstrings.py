@@ -5,10 +5,11 @@ import pytest
 
 import tirsolek
 import tirsolek._batch
+import tirsolek.plans
 
 
 def modules():
-    found = [tirsolek, tirsolek._batch]
+    found = [tirsolek, tirsolek._batch, tirsolek.plans]
     try:
         from tirsolek import dask as on_dask
         found.append(on_dask)

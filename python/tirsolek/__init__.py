@@ -31,7 +31,14 @@ from . import _tirsolek
 __version__: str = _tirsolek.__version__
 
 __all__ = [
+    "BINOMIAL",
+    "DoublePlan",
     "MISSING",
+    "Model",
+    "OC",
+    "SinglePlan",
+    "compare",
+    "design",
     "Evaluation",
     "Module",
     "ModuleInfo",
@@ -404,3 +411,4 @@ def probacc2(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: Arr
 
 
 from ._batch import batch  # noqa: E402  (uses the names above)
+from .plans import BINOMIAL, OC, DoublePlan, Model, SinglePlan, compare, design  # noqa: E402

@@ -1,0 +1,307 @@
+// The plan analysis of plans/ for Python: measures, OC curves and risk
+// points, AOQL, assess and design, and the tool's SVG picture of a curve,
+// every acceptance probability from the loaded module (the session's
+// acceptance source). Records go out as dicts named as the tool's JSON
+// names them; a refused or failed call raises ValueError in the tool's words.
+#include "python/src/plans_bindings.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <optional>
+
+#include "plans/design.h"
+#include "plans/measures.h"
+#include "plans/oc_curve.h"
+#include "plans/plan.h"
+#include "render/curve_pictures.h"
+
+namespace py = pybind11;
+
+namespace tirsolek_python {
+
+namespace {
+
+plans::Model model_of(py::tuple const& m) {
+    // (kind, N, rectify): kind 0 binomial, 1 lot-size.
+    plans::Model model;
+    model.kind = m[0].cast<int>() == 1 ? plans::ModelKind::LotSize : plans::ModelKind::Binomial;
+    model.N = m[1].cast<double>();
+    model.rectify = m[2].cast<double>();
+    return model;
+}
+
+plans::Plan plan_of(std::vector<double> const& v) {
+    if (v.size() == 5) return plans::DoublePlan{v[0], v[1], v[2], v[3], v[4]};
+    if (v.size() == 2) return plans::SinglePlan{v[0], v[1]};
+    throw py::value_error("a plan has five numbers (c1, r1, c2, n1, n2) or two (n, c)");
+}
+
+plans::DoublePlan double_plan_of(std::vector<double> const& v) {
+    if (v.size() != 5) throw py::value_error("a double plan has five numbers (c1, r1, c2, n1, n2)");
+    return {v[0], v[1], v[2], v[3], v[4]};
+}
+
+[[noreturn]] void refuse(plans::Outcome const& failure) { throw py::value_error(plans::describe(failure)); }
+
+py::dict measures_dict(plans::Measures const& m, plans::Model const& model) {
+    py::dict d;
+    d[model.quality_name()] = m.x;
+    d["pa"] = m.pa;
+    d["pa1"] = m.pa1;
+    d["pa2"] = m.pa2;
+    d["p2"] = m.p2;
+    d["pr1"] = m.pr1;
+    d["asn"] = m.asn;
+    d["asn_curtailed"] = m.asn_curtailed;
+    if (model.rectifying()) {
+        d["aoq"] = m.aoq;
+        d["ati"] = m.ati;
+    }
+    return d;
+}
+
+py::dict risk_dict(plans::RiskPoint const& r, plans::Model const& model) {
+    py::dict d;
+    d["target"] = r.target;
+    if (r.exists()) {
+        d[model.quality_name()] = r.x;
+        d["pa"] = r.pa;
+    } else {
+        d[model.quality_name()] = py::none();
+        d["absent"] = r.absent;
+    }
+    return d;
+}
+
+py::object aoql_dict(std::optional<plans::Aoql> const& a, plans::Model const& model) {
+    if (!a) return py::none();
+    py::dict d;
+    d["aoql"] = a->aoql;
+    d[model.quality_name()] = a->x;
+    return d;
+}
+
+// The curve's acceptance function for any plan: the module for a double
+// plan, the kernels for a single one.
+std::optional<plans::OcCurve> curve_of(plans::AcceptanceSource& source, plans::Plan const& plan,
+                                       plans::Model const& model, int points, double x_max, plans::Outcome* failure) {
+    if (auto const* d = std::get_if<plans::DoublePlan>(&plan))
+        return plans::compute_oc(source, *d, model, points, x_max, failure);
+    auto const single = std::get<plans::SinglePlan>(plan);
+    return plans::acceptance_curve([&](double x) { return plans::single_plan_pa(single, model, x); }, model, points,
+                                   x_max);
+}
+
+plans::DesignRequest request_of(py::dict const& r) {
+    plans::DesignRequest q;
+    q.aql = r["aql"].cast<double>();
+    q.ltpd = r["ltpd"].cast<double>();
+    q.alpha = r["alpha"].cast<double>();
+    q.beta = r["beta"].cast<double>();
+    q.model = model_of(r["model"].cast<py::tuple>());
+    if (r.contains("n2")) {
+        const std::string n2 = r["n2"].cast<std::string>();
+        q.n2 = n2 == "double" ? plans::SecondSample::Double
+               : n2 == "free" ? plans::SecondSample::Free
+                              : plans::SecondSample::Equal;
+    }
+    if (r.contains("r1_free")) q.r1_free = r["r1_free"].cast<bool>();
+    if (r.contains("minimise")) {
+        const std::string o = r["minimise"].cast<std::string>();
+        q.minimise = o == "asn-ltpd" ? plans::DesignObjective::AsnLtpd
+                     : o == "asn-max" ? plans::DesignObjective::AsnMax
+                                      : plans::DesignObjective::AsnAql;
+    }
+    if (r.contains("max_c")) q.max_c = r["max_c"].cast<double>();
+    if (r.contains("max_calls")) q.max_calls = r["max_calls"].cast<std::int64_t>();
+    return q;
+}
+
+py::dict point_dict(plans::Measures const& m, plans::Model const& model, double risk, double limit, bool met) {
+    py::dict d = measures_dict(m, model);
+    d["risk"] = risk;
+    d["at_most"] = limit;
+    d["met"] = met;
+    return d;
+}
+
+py::dict assessment_dict(plans::Assessment const& a, plans::DesignRequest const& r) {
+    py::dict d;
+    d["aql"] = point_dict(a.at_aql, r.model, a.producer_risk, r.alpha, a.producer_met);
+    d["ltpd"] = point_dict(a.at_ltpd, r.model, a.consumer_risk, r.beta, a.consumer_met);
+    d["met"] = a.met();
+    return d;
+}
+
+}  // namespace
+
+void add_plan_bindings(py::module_& m) {
+    m.def(
+        "plan_measures",
+        [](Session& session, std::vector<double> const& plan_values, py::tuple model_values,
+           py::array_t<double, py::array::c_style | py::array::forcecast> xs) {
+            const plans::Plan plan = plan_of(plan_values);
+            const plans::Model model = model_of(model_values);
+            const std::vector<double> at(xs.data(), xs.data() + xs.size());
+            plans::Outcome failure;
+            std::optional<std::vector<plans::Measures>> rows;
+            {
+                py::gil_scoped_release unlocked;
+                rows = plans::measures_over(session.source(), plan, model, at, &failure);
+            }
+            if (!rows) refuse(failure);
+            const auto n = static_cast<py::ssize_t>(rows->size());
+            char const* names[] = {"x", "pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "ati"};
+            double plans::Measures::*fields[] = {&plans::Measures::x,   &plans::Measures::pa,  &plans::Measures::pa1,
+                                                 &plans::Measures::pa2, &plans::Measures::p2,  &plans::Measures::pr1,
+                                                 &plans::Measures::asn, &plans::Measures::asn_curtailed,
+                                                 &plans::Measures::aoq, &plans::Measures::ati};
+            py::dict out;
+            for (std::size_t k = 0; k < std::size(names); ++k) {
+                py::array_t<double> column(n);
+                double* to = column.mutable_data();
+                for (py::ssize_t i = 0; i < n; ++i) to[i] = (*rows)[static_cast<std::size_t>(i)].*fields[k];
+                out[names[k]] = column;
+            }
+            return out;
+        },
+        py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("xs"));
+
+    m.def(
+        "plan_curve",
+        [](Session& session, std::vector<double> const& plan_values, py::tuple model_values, int points,
+           double x_max) {
+            const plans::Plan plan = plan_of(plan_values);
+            const plans::Model model = model_of(model_values);
+            plans::Outcome failure;
+            std::optional<plans::OcCurve> curve;
+            {
+                py::gil_scoped_release unlocked;
+                curve = curve_of(session.source(), plan, model, points, x_max, &failure);
+            }
+            if (!curve) refuse(failure);
+            std::vector<double> table;
+            for (plans::OcPoint const& p : curve->table) table.push_back(p.x);
+            py::dict out;
+            out["x"] = table;
+            out["x_max"] = curve->x_max;
+            out["risk_points"] = py::make_tuple(risk_dict(curve->producer, model), risk_dict(curve->consumer, model));
+            return out;
+        },
+        py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("points"), py::arg("x_max"));
+
+    m.def(
+        "plan_aoql",
+        [](Session& session, std::vector<double> const& plan_values, py::tuple model_values) -> py::object {
+            const plans::Plan plan = plan_of(plan_values);
+            const plans::Model model = model_of(model_values);
+            if (!model.rectifying()) return py::none();
+            plans::Outcome failure;
+            std::optional<plans::Aoql> aoql;
+            {
+                py::gil_scoped_release unlocked;
+                if (auto const* d = std::get_if<plans::DoublePlan>(&plan))
+                    aoql = plans::double_plan_aoql(session.source(), *d, model, &failure);
+                else
+                    aoql = plans::single_plan_aoql(std::get<plans::SinglePlan>(plan), model);
+            }
+            if (!aoql) refuse(failure);
+            return aoql_dict(aoql, model);
+        },
+        py::arg("session"), py::arg("plan"), py::arg("model"));
+
+    m.def(
+        "plan_assess",
+        [](Session& session, std::vector<double> const& plan_values, py::dict request_values) {
+            const plans::DoublePlan plan = double_plan_of(plan_values);
+            const plans::DesignRequest request = request_of(request_values);
+            plans::Outcome failure;
+            std::optional<plans::Assessment> a;
+            {
+                py::gil_scoped_release unlocked;
+                a = plans::assess_plan(session.source(), plan, request, &failure);
+            }
+            if (!a) refuse(failure);
+            return assessment_dict(*a, request);
+        },
+        py::arg("session"), py::arg("plan"), py::arg("request"));
+
+    m.def(
+        "plan_design",
+        [](Session& session, py::dict request_values) {
+            const plans::DesignRequest request = request_of(request_values);
+            plans::Outcome failure;
+            std::optional<plans::DesignResult> found;
+            plans::SingleDesign single;
+            std::optional<plans::Assessment> a;
+            std::optional<plans::Aoql> aoql;
+            double asn_max = NAN;
+            {
+                py::gil_scoped_release unlocked;
+                single = plans::design_single(request);
+                found = plans::design_double(session.source(), request, &failure);
+                if (found && found->found) {
+                    a = plans::assess_plan(session.source(), found->plan, request, &failure);
+                    if (a && request.model.rectifying())
+                        aoql = plans::double_plan_aoql(session.source(), found->plan, request.model, &failure);
+                    asn_max = plans::max_asn(found->plan, request.model);
+                }
+            }
+            if (!found || (found->found && (!a || (request.model.rectifying() && !aoql)))) refuse(failure);
+            py::dict out;
+            out["found"] = found->found;
+            out["complete"] = found->complete;
+            out["evaluations"] = found->evaluations;
+            if (!found->found) return out;
+            plans::DoublePlan const& p = found->plan;
+            out["plan"] = py::make_tuple(p.c1, p.r1, p.c2, p.n1, p.n2);
+            py::dict points = assessment_dict(*a, request);
+            out["aql"] = points["aql"];
+            out["ltpd"] = points["ltpd"];
+            out["asn_max"] = asn_max;
+            out["aoql"] = aoql_dict(aoql, request.model);
+            if (single.found) {
+                py::dict s;
+                s["n"] = single.plan.n;
+                s["c"] = single.plan.c;
+                s["pa_aql"] = single.pa_aql;
+                s["pa_ltpd"] = single.pa_ltpd;
+                out["single"] = s;
+            } else {
+                out["single"] = py::none();
+            }
+            return out;
+        },
+        py::arg("session"), py::arg("request"));
+
+    m.def(
+        "plan_max_asn",
+        [](std::vector<double> const& plan_values, py::tuple model_values) {
+            return plans::max_asn(double_plan_of(plan_values), model_of(model_values));
+        },
+        py::arg("plan"), py::arg("model"));
+
+    m.def(
+        "plan_svg",
+        [](Session& session, std::vector<double> const& plan_values, py::tuple model_values, std::string const& kind,
+           int points, double x_max) {
+            const plans::DoublePlan plan = double_plan_of(plan_values);
+            const plans::Model model = model_of(model_values);
+            render::CurveKind curve_kind;
+            if (!render::curve_kind(kind, &curve_kind)) throw py::value_error("curve takes oc, asn, aoq or ati");
+            plans::Outcome failure;
+            std::optional<std::string> svg;
+            {
+                py::gil_scoped_release unlocked;
+                const auto curve = plans::compute_oc(session.source(), plan, model, points, x_max, &failure);
+                if (curve) svg = render::render_curve_svg(session.source(), plan, model, *curve, curve_kind, &failure);
+            }
+            if (!svg) refuse(failure);
+            return *svg;
+        },
+        py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("curve"), py::arg("points"), py::arg("x_max"));
+}
+
+}  // namespace tirsolek_python

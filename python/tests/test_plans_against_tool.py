@@ -1,0 +1,137 @@
+"""The plan analysis against the tool's JSON on a table of plans and
+models: every measure, risk point, AOQL, assessment, design and comparison
+bit for bit, names as the tool names them, and the same SVG picture."""
+import json
+import math
+
+import numpy as np
+import pytest
+
+import tirsolek
+from tirsolek import DoublePlan, Model, SinglePlan
+from conftest import run_tool
+
+PLANS = [(1, 4, 4, 50, 100), (0, 2, 1, 5, 5), (2, 5, 6, 80, 160), (0, 3, 2, 20, 40), (3, 7, 8, 125, 250)]
+MODELS = [  # the model, and the tool's options for it
+    (Model.binomial(), []),
+    (Model.binomial(rectify=2000), ["--rectify", "2000"]),
+    (Model.lot(1000), ["--lot", "1000"]),
+]
+
+
+def tool_json(tool, *args):
+    out = run_tool(tool, *[str(a) for a in args])
+    assert out.returncode in (0, 5), out.stderr
+    return json.loads(out.stdout)
+
+
+def same(got, want, where=""):
+    """want (the tool's JSON) holds nothing that got lacks or differs from,
+    numbers compared by their bits."""
+    if isinstance(want, dict):
+        for k, v in want.items():
+            assert k in got, f"{where}.{k} missing"
+            same(got[k], v, f"{where}.{k}")
+    elif isinstance(want, list):
+        assert len(got) == len(want), where
+        for i, (g, w) in enumerate(zip(got, want)):
+            same(g, w, f"{where}[{i}]")
+    elif isinstance(want, bool) or want is None or isinstance(want, str):
+        assert got == want or (want is None and isinstance(got, float) and math.isnan(got)), \
+            f"{where}: {got!r} != {want!r}"
+    else:
+        assert np.float64(got).view(np.uint64) == np.float64(want).view(np.uint64), f"{where}: {got!r} != {want!r}"
+
+
+def curve_rows(oc):
+    keys = [k for k in oc.keys() if k not in ("aoq", "ati") or not np.isnan(oc["aoq"]).all()]
+    return [{k: float(oc[k][i]) for k in keys} for i in range(len(oc.pa))]
+
+
+@pytest.mark.parametrize("plan", PLANS, ids=lambda p: ",".join(map(str, p)))
+@pytest.mark.parametrize("model, options", MODELS, ids=["binomial", "rectify", "lot"])
+def test_oc_risk_points_and_aoql(tool, plan, model, options):
+    want = tool_json(tool, "oc", *plan, "--points", 7, "--json", "--no-svg", *options)
+    p = DoublePlan(*plan)
+    same(curve_rows(p.oc(points=7, model=model)), want["curve"], "curve")
+    same(p.risk_points(model=model), want["risk_points"], "risk_points")
+    same(p.aoql(model), want["aoql"], "aoql")
+
+
+@pytest.mark.parametrize("plan", PLANS, ids=lambda p: ",".join(map(str, p)))
+@pytest.mark.parametrize("model, options", [MODELS[0], MODELS[2]], ids=["binomial", "lot"])
+def test_assess(tool, plan, model, options):
+    want = tool_json(tool, "assess", *plan, "--aql", 0.01, "--ltpd", 0.08, "--alpha", 0.05, "--beta", 0.1,
+                     "--json", *options)
+    got = DoublePlan(*plan).assess(aql=0.01, ltpd=0.08, model=model)
+    for k in ("aql", "ltpd", "met", "aoql"):
+        same(got[k], want[k], k)
+
+
+DESIGNS = [  # keywords, the tool's options
+    (dict(aql=0.01, ltpd=0.05), []),
+    (dict(aql=0.02, ltpd=0.1, n2="double", minimise="asn-ltpd"), ["--n2", "double", "--minimise", "asn-ltpd"]),
+    (dict(aql=0.01, ltpd=0.06, r1_free=True, minimise="asn-max"), ["--r1", "free", "--minimise", "asn-max"]),
+    (dict(aql=0.01, ltpd=0.08, model=Model.lot(2000)), ["--lot", "2000"]),
+]
+
+
+@pytest.mark.parametrize("keywords, options", DESIGNS, ids=lambda x: str(x))
+def test_design(tool, keywords, options):
+    want = tool_json(tool, "design", "--aql", keywords["aql"], "--ltpd", keywords["ltpd"], "--json", *options)
+    got = tirsolek.design(**keywords)
+    assert got["found"] and want["found"]
+    assert got["plan"].as_dict() == want["plan"]
+    for k in ("aql", "ltpd", "asn_max", "aoql", "asn_saving", "evaluations", "complete"):
+        same(got[k], want[k], k)
+    same({k: v for k, v in got["single"].items() if k != "plan"}, want["single"], "single")
+
+
+def test_compare(tool):
+    want = tool_json(tool, "compare", "1,4,4,50,100", "90,2", "2,5,6,80,160", "--points", 9, "--json", "--no-svg",
+                     "--rectify", 1500)
+    got = tirsolek.compare([DoublePlan(1, 4, 4, 50, 100), SinglePlan(90, 2), DoublePlan(2, 5, 6, 80, 160)],
+                           points=9, model=Model.binomial(rectify=1500))
+    assert got["quality"] == want["quality"] and len(got["plans"]) == len(want["plans"])
+    for g, w in zip(got["plans"], want["plans"]):
+        assert g["kind"] == w["kind"] and g["plan"].as_dict() == w["plan"]
+        same(g["risk_points"], w["risk_points"], "risk_points")
+        same(g["aoql"], w["aoql"], "aoql")
+        same(curve_rows(g["curve"]), w["curve"], "curve")
+
+
+@pytest.mark.parametrize("curve, options, model", [("oc", [], Model.binomial()),
+                                                    ("asn", ["--lot", "1000"], Model.lot(1000)),
+                                                    ("aoq", ["--rectify", "800"], Model.binomial(rectify=800))])
+def test_plot_svg_is_the_tools_picture(tool, tmp_path, curve, options, model):
+    mine, theirs = tmp_path / "mine.svg", tmp_path / "theirs.svg"
+    out = run_tool(tool, "oc", "1", "4", "4", "50", "100", "--curve", curve, "--svg", str(theirs), *options)
+    assert out.returncode == 0, out.stderr
+    DoublePlan(1, 4, 4, 50, 100).plot_svg(mine, curve=curve, model=model)
+    assert mine.read_bytes() == theirs.read_bytes()
+
+
+def test_refused_plans_and_values():
+    with pytest.raises(ValueError, match=r"argument 2 \(r1\) refused: the rejection number"):
+        DoublePlan(1, 2, 4, 50, 100).oc([0.01])
+    with pytest.raises(ValueError, match="whole number"):
+        DoublePlan(1, 4, 4, 50.5, 100)
+    with pytest.raises(ValueError, match="whole number"):
+        DoublePlan(1, 4, 4, -50, 100)
+    with pytest.raises(TypeError):
+        DoublePlan("a", 4, 4, 50, 100)
+    with pytest.raises(ValueError, match="p must not exceed 1"):
+        DoublePlan(1, 4, 4, 50, 100).oc([0.5, 2.0])
+    assert DoublePlan(1, 4, 4, 50, 100).aoql() is None
+    with pytest.raises(ValueError):
+        tirsolek.design(aql=0.01, ltpd=0.05, n2="triple")
+
+
+def test_oc_keeps_the_shape_and_gives_a_frame():
+    pd = pytest.importorskip("pandas")
+    oc = DoublePlan(1, 4, 4, 50, 100).oc(np.array([[0.01, 0.02], [0.03, 0.04]]), model=Model.binomial(rectify=1000))
+    assert oc.pa.shape == (2, 2) and oc.aoq.shape == (2, 2)
+    assert oc.pa[0, 1] == tirsolek.probacc2(1, 4, 4, 50, 100, 0.02)
+    frame = oc.to_frame()
+    assert list(frame.columns) == ["p", "pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "ati"]
+    assert isinstance(frame, pd.DataFrame) and len(frame) == 4
