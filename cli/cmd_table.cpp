@@ -15,6 +15,7 @@
 #include "cli/module_session.h"
 #include "cli/output.h"
 #include "cli/standard_plans.h"
+#include "plans/oc_curve.h"
 #include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
 #include "render/standard_plan_text.h"
@@ -103,20 +104,6 @@ std::string table_text(StandardPlan const& p) {
 // ---- scheme -------------------------------------------------------------------
 
 constexpr int DEFAULT_SCHEME_POINTS = 21;
-
-// The right end of the p grid: where the normal plan's P(accept) falls to
-// 0.05, rounded up to one significant digit (bisection on the OC).
-double default_scheme_max(StandardPlan const& normal, plans::AcceptanceSource& source) {
-    auto pa = [&](double p) { return plans::table_plan_acceptance(normal, plans::Model::binomial(), p, source).pa; };
-    double low = 0, high = 1;
-    for (int i = 0; i < 60; ++i) {
-        const double mid = 0.5 * (low + high);
-        (pa(mid) > 0.05 ? low : high) = mid;
-    }
-    const double scale = std::pow(10.0, std::floor(std::log10(high)));
-    const double top = std::ceil(high / scale - 1e-9) * scale;
-    return top > 1 ? 1 : top;
-}
 
 std::string run_text(double run, int digits) { return std::isinf(run) ? "inf" : probability_text(run, digits); }
 
@@ -279,26 +266,43 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
     ModuleSession session;
     const plans::SchemeCurve probe = plans::scheme_curve(*request, {}, session);
     if (!probe.error.empty()) return usage_error(probe.error, "scheme");
-    if (!session.open(globals.module_path, &error)) {
-        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_SYSTEM;
-    }
     double x_max = 0;
     if (scanned.has("--max")) {
         const NumberText n = parse_number(scanned.options.at("--max"));
         if (!n.ok || !(n.value > 0 && n.value <= 1)) return usage_error("--max takes a p above 0, at most 1", "scheme");
         x_max = n.value;
-    } else {
-        x_max = default_scheme_max(*probe.normal, session);
     }
-    std::vector<double> ps;
-    for (int i = 0; i < points; ++i) ps.push_back(i == points - 1 ? x_max : x_max * i / (points - 1));
-    const plans::SchemeCurve curve = plans::scheme_curve(*request, ps, session);
-    if (!curve.failure.ok()) {
-        std::fprintf(stderr, "probacc2: %s\n", plans::describe(curve.failure).c_str());
-        return exit_code_of(curve.failure);
+    if (!session.open(globals.module_path, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
     }
-    if (!svg_path.empty() && !write_output_file(svg_path, scheme_svg(curve, x_max), &error)) {
+    // The grid of the oc command, on the normal plan's OC: up to where it
+    // falls to 0.05, rounded up to a nice value, unless --max says.
+    plans::Outcome failure;
+    auto normal_pa = [&](double p) {
+        const plans::TableAcceptance a = plans::table_plan_acceptance(*probe.normal, plans::Model::binomial(), p, session);
+        if (!a.ok && failure.ok()) failure = a.failure;
+        return a.ok ? a.pa : NAN;
+    };
+    const plans::OcCurve grid = plans::acceptance_curve(normal_pa, plans::Model::binomial(), points, x_max);
+    if (!failure.ok()) {
+        std::fprintf(stderr, "probacc2: %s\n", plans::describe(failure).c_str());
+        return exit_code_of(failure);
+    }
+    x_max = grid.x_max;
+    auto curve_on = [&](std::vector<plans::OcPoint> const& at) {
+        std::vector<double> ps;
+        for (plans::OcPoint const& pt : at) ps.push_back(pt.x);
+        return plans::scheme_curve(*request, ps, session);
+    };
+    const plans::SchemeCurve curve = curve_on(grid.table);
+    const plans::SchemeCurve fine = svg_path.empty() ? plans::SchemeCurve{} : curve_on(grid.fine);
+    for (plans::SchemeCurve const* c : {&curve, &fine})
+        if (!c->failure.ok()) {
+            std::fprintf(stderr, "probacc2: %s\n", plans::describe(c->failure).c_str());
+            return exit_code_of(c->failure);
+        }
+    if (!svg_path.empty() && !write_output_file(svg_path, scheme_svg(fine, x_max), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }

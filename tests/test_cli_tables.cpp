@@ -276,7 +276,7 @@ TEST(SchemeCommand, CurveInEveryForm) {
     }
     const auto elements = svg_elements(svg);
     for (char const* id : {"oc-normal", "oc-tightened", "oc-scheme"})
-        EXPECT_EQ(polyline_of(elements, id).size(), 11u) << id;
+        EXPECT_GE(polyline_of(elements, id).size(), 100u) << id;  // the finer grid of the plot
 
     const ToolRun csv = run_tool(words("scheme --lot-size 1200 --aql 1.0 --csv --points 11"));
     ASSERT_EQ(csv.exit_code, 0);
