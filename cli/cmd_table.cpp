@@ -18,6 +18,7 @@
 #include "plans/oc_curve.h"
 #include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
+#include "render/curve_pictures.h"
 #include "render/standard_plan_text.h"
 #include "render/svg_plot.h"
 #include "text/numbers.h"
@@ -164,7 +165,7 @@ std::string json_plan_of(StandardPlan const& p) {
     return s;
 }
 
-std::string scheme_json(plans::SchemeCurve const& c, int digits) {
+std::string scheme_json(plans::SchemeCurve const& c, std::optional<plans::SchemePoint> const& at_aql, int digits) {
     auto value = [&](double v) { return std::isfinite(v) ? probability_text(v, digits) : std::string("null"); };
     std::string s = "{\n  \"lot_size\": " + number(c.normal->request.lot_size) + ",\n  \"level\": " +
                     json_string(plans::level_name(c.normal->request.level)) + ",\n  \"aql\": " +
@@ -172,20 +173,30 @@ std::string scheme_json(plans::SchemeCurve const& c, int digits) {
                     json_string(std::string(1, c.normal->letter)) + ",\n  \"model\": \"binomial\",\n";
     s += "  \"normal\": " + json_plan_of(*c.normal) + ",\n  \"tightened\": " + json_plan_of(*c.tightened) + ",\n";
     s += "  \"curve\": [\n";
+    auto point = [&](plans::SchemePoint const& pt) {
+        plans::SchemeOc const& o = pt.oc;
+        return "{\"p\": " + value(pt.p) + ", \"pa_normal\": " + value(o.pa_normal) + ", \"pa_tightened\": " +
+               value(o.pa_tightened) + ", \"pa_scheme\": " + value(o.pa) + ", \"run_normal\": " + value(o.run_normal) +
+               ", \"run_tightened\": " + value(o.run_tightened) + ", \"fraction_normal\": " +
+               value(o.fraction_normal) + ", \"fraction_tightened\": " + value(o.fraction_tightened) + "}";
+    };
     for (std::size_t i = 0; i < c.points.size(); ++i) {
-        plans::SchemeOc const& o = c.points[i].oc;
-        s += "    {\"p\": " + value(c.points[i].p) + ", \"pa_normal\": " + value(o.pa_normal) +
-             ", \"pa_tightened\": " + value(o.pa_tightened) + ", \"pa_scheme\": " + value(o.pa) +
-             ", \"run_normal\": " + value(o.run_normal) + ", \"run_tightened\": " + value(o.run_tightened) +
-             ", \"fraction_normal\": " + value(o.fraction_normal) +
-             ", \"fraction_tightened\": " + value(o.fraction_tightened) + "}";
+        s += "    " + point(c.points[i]);
         s += i + 1 < c.points.size() ? ",\n" : "\n";
     }
-    s += "  ]\n}\n";
+    s += "  ],\n  \"at_aql\": " + (at_aql ? point(*at_aql) : std::string("null")) + "\n}\n";
     return s;
 }
 
-std::string scheme_svg(plans::SchemeCurve const& c, double x_max) {
+// The scheme at the AQL itself (p = AQL / 100), in words.
+std::string at_aql_line(plans::SchemePoint const& at, int digits) {
+    plans::SchemeOc const& o = at.oc;
+    return "At the AQL (p = " + probability_text(at.p, digits) + "): P(accept) " + probability_text(o.pa_normal, digits) +
+           " normal, " + probability_text(o.pa_tightened, digits) + " tightened, " + probability_text(o.pa, digits) +
+           " for the scheme, with " + probability_text(100 * o.fraction_normal, 3) + " % of the lots on normal inspection.\n";
+}
+
+std::string scheme_svg(plans::SchemeCurve const& c, double x_max, std::optional<plans::SchemePoint> const& at_aql) {
     Plot plot;
     plot.id = "scheme-oc";
     plot.title = "OC of the switching scheme, code letter " + std::string(1, c.normal->letter) + ", AQL " +
@@ -206,6 +217,13 @@ std::string scheme_svg(plans::SchemeCurve const& c, double x_max) {
     for (PlotSeries const* s : {&normal, &tightened, &scheme})
         plot.legend.push_back({s->label, s->colour, true, s->dashed});
     plot.series = {normal, tightened, scheme};
+    if (at_aql && at_aql->p <= x_max) {
+        const std::string label = "AQL: scheme " + short_value(at_aql->oc.pa);
+        plot.markers.push_back({"scheme-at-aql", at_aql->p, at_aql->oc.pa, label, "#1e8449", LabelPlace::Beside});
+        plot.legend.push_back({"at the AQL p = " + short_value(at_aql->p) + ": the scheme's P(accept) " +
+                                   short_value(at_aql->oc.pa),
+                               "#1e8449", false, false});
+    }
     return render_plot_svg(plot);
 }
 
@@ -297,21 +315,27 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
     };
     const plans::SchemeCurve curve = curve_on(grid.table);
     const plans::SchemeCurve fine = svg_path.empty() ? plans::SchemeCurve{} : curve_on(grid.fine);
-    for (plans::SchemeCurve const* c : {&curve, &fine})
+    // The AQL as a fraction defective, where it is one (up to 10 percent).
+    const plans::SchemeCurve at_aql = request->aql <= 10 ? plans::scheme_curve(*request, {request->aql / 100}, session)
+                                                          : plans::SchemeCurve{};
+    std::optional<plans::SchemePoint> aql_point;
+    if (!at_aql.points.empty()) aql_point = at_aql.points.front();
+    for (plans::SchemeCurve const* c : {&curve, &fine, &at_aql})
         if (!c->failure.ok()) {
             std::fprintf(stderr, "probacc2: %s\n", plans::describe(c->failure).c_str());
             return exit_code_of(c->failure);
         }
-    if (!svg_path.empty() && !write_output_file(svg_path, scheme_svg(fine, x_max), &error)) {
+    if (!svg_path.empty() && !write_output_file(svg_path, scheme_svg(fine, x_max, aql_point), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
     if (scanned.has("--json"))
-        standard_output().write(scheme_json(curve, digits));
+        standard_output().write(scheme_json(curve, aql_point, digits));
     else if (scanned.has("--csv"))
         standard_output().write(scheme_csv(curve, digits));
     else if (svg_path != STANDARD_OUTPUT_NAME)
-        standard_output().write(scheme_header(curve) + "\n" + scheme_table(curve, digits));
+        standard_output().write(scheme_header(curve) + "\n" + scheme_table(curve, digits) +
+                                (aql_point ? "\n" + at_aql_line(*aql_point, digits) : std::string()));
     return EXIT_OK;
 }
 

@@ -274,6 +274,11 @@ TEST(SchemeCommand, CurveInEveryForm) {
         EXPECT_NEAR(number_at(pt, "pa_scheme"), (a * pn + b * ptt) / (a + b), 1e-12);
         EXPECT_NEAR(number_at(pt, "fraction_normal") + number_at(pt, "fraction_tightened"), 1, 1e-15);
     }
+    Json const* at_aql = doc.get("at_aql");
+    ASSERT_TRUE(at_aql);
+    EXPECT_EQ(number_at(*at_aql, "p"), 0.01);
+    EXPECT_GT(number_at(*at_aql, "pa_scheme"), number_at(*at_aql, "pa_tightened"));
+    EXPECT_LT(number_at(*at_aql, "pa_scheme"), number_at(*at_aql, "pa_normal"));
     const auto elements = svg_elements(svg);
     for (char const* id : {"oc-normal", "oc-tightened", "oc-scheme"})
         EXPECT_GE(polyline_of(elements, id).size(), 100u) << id;  // the finer grid of the plot
