@@ -32,6 +32,8 @@ int run_report(std::vector<std::string> const& words, Globals const& globals);
 int run_table(std::vector<std::string> const& words, Globals const& globals);
 int run_scheme(std::vector<std::string> const& words, Globals const& globals);
 int run_switch(std::vector<std::string> const& words, Globals const& globals);
+// The installation check against the reference tables installed with the tool.
+int run_verify(std::vector<std::string> const& words, Globals const& globals);
 
 // Help texts: the overview, and one per subcommand ("evaluate", "oc",
 // "batch", "info"); nullptr for an unknown name.

@@ -21,7 +21,7 @@ constexpr char const EXIT_CODES[] =
     "     or standard output could not be written (the message gives the\n"
     "     system's reason)\n"
     "  5  assess: the plan does not meet a risk point; design: no plan in the\n"
-    "     searched space meets both\n";
+    "     searched space meets both; verify: a value outside its bound\n";
 
 constexpr char const OVERVIEW[] =
     "Usage: probacc2 [--module PATH] C1 R1 C2 N1 N2 P\n"
@@ -36,7 +36,8 @@ constexpr char const OVERVIEW[] =
     "       probacc2 table --lot-size N [--level L] --aql A [options]\n"
     "       probacc2 scheme --lot-size N [--level L] --aql A [options]\n"
     "       probacc2 switch [FILE] [options]\n"
-    "       probacc2 help [evaluate|oc|batch|info|assess|design|compare|report|table|scheme|switch]\n"
+    "       probacc2 [--module PATH] verify [--report FILE] [--json] [options]\n"
+    "       probacc2 help [evaluate|oc|batch|info|assess|design|compare|report|table|scheme|switch|verify]\n"
     "       probacc2 [--module PATH] --version\n"
     "\n"
     "Acceptance probabilities of double-sampling plans, computed by the\n"
@@ -67,6 +68,9 @@ constexpr char const OVERVIEW[] =
     "         oc, assess, compare and report take it as --standard LOT:LEVEL:AQL\n"
     "  scheme the long-run OC of the normal <-> tightened switching scheme\n"
     "  switch which inspection the switching rules give the next lot\n"
+    "  verify the installation check: the reference tables installed with the\n"
+    "         tool evaluated on this machine and compared at the documented\n"
+    "         accuracy; --report writes the record as an HTML page\n"
     "\n"
     "Options:\n"
     "  --module PATH  the module to load (default: tirsolek.so beside probacc2,\n"
@@ -266,6 +270,50 @@ constexpr char const INFO[] =
     "  probacc2 --module /path/to/tirsolek.so info\n"
     "\n";
 
+constexpr char const VERIFY[] =
+    "Usage: probacc2 [--module PATH] verify [--report FILE] [--json] [--anonymous]\n"
+    "                                       [--references DIR]\n"
+    "\n"
+    "The installation check. Every row of the reference tables installed with\n"
+    "the tool is evaluated on this machine, through the module the tool loads\n"
+    "and through the plan analysis, and compared with its independently\n"
+    "computed value (exact fractions, mpmath, exhaustive searches) at the\n"
+    "documented accuracy for its size (the README's accuracy table):\n"
+    "  PROBACC2, binomial and lot size   P(accept) of plans of either model\n"
+    "  plan measures                     Pa1, Pa2, P2, Pr1, ASN, AOQ, ATI, AOQL\n"
+    "  risk points                       p (or D) where P(accept) is 0.95, 0.10\n"
+    "  designs                           the least-ASN plans of small spaces\n"
+    "  release results                   every bit of PROBACC2's results on the\n"
+    "                                    first table's plans as this release's\n"
+    "                                    module gave them (compared on the C\n"
+    "                                    runtime they were recorded on only;\n"
+    "                                    the Windows zip holds none)\n"
+    "One line per table: its rows, how many passed, and the largest error\n"
+    "against its bound; each value outside its bound is named with its line\n"
+    "and row, the expected and obtained values and the bound. It takes well\n"
+    "under a second.\n"
+    "\n"
+    "Options:\n"
+    "  --report FILE     also write the record as one self-contained, printable\n"
+    "                    HTML page (- for standard output): tool and module with\n"
+    "                    their SHA-256, release and build; operating system,\n"
+    "                    processor, C runtime; date and time; user and host;\n"
+    "                    every table with its source, rows, largest error, bound\n"
+    "                    and verdict; the overall verdict\n"
+    "  --json            print the same record as JSON instead of the lines\n"
+    "  --anonymous       leave the user and host names out of the record\n"
+    "  --references DIR  the tables (default: verify/ beside probacc2, else\n"
+    "                    PREFIX/share/tirsolek/verify for PREFIX/bin/probacc2)\n"
+    "\n"
+    "Exits 0 only when every row passed; 5 when a value lies outside its bound;\n"
+    "4 when a table is missing or cannot be read (never a pass), or the module\n"
+    "cannot be loaded.\n"
+    "\n"
+    "Examples:\n"
+    "  probacc2 verify --report iq.html\n"
+    "  probacc2 --module /opt/host/tirsolek.so verify --json --anonymous\n"
+    "\n";
+
 template <std::size_t A, std::size_t B>
 struct Joined {
     char text[A + B - 1];
@@ -287,6 +335,7 @@ constexpr Joined REPORT_TEXT(REPORT_HELP, EXIT_CODES);
 constexpr Joined TABLE_TEXT(TABLE_HELP, EXIT_CODES);
 constexpr Joined SCHEME_TEXT(SCHEME_HELP, EXIT_CODES);
 constexpr Joined SWITCH_TEXT(SWITCH_HELP, EXIT_CODES);
+constexpr Joined VERIFY_TEXT(VERIFY, EXIT_CODES);
 
 }  // namespace
 
@@ -303,6 +352,7 @@ char const* help_text(std::string const& command) {
     if (command == "table") return TABLE_TEXT.text;
     if (command == "scheme") return SCHEME_TEXT.text;
     if (command == "switch") return SWITCH_TEXT.text;
+    if (command == "verify") return VERIFY_TEXT.text;
     return nullptr;
 }
 

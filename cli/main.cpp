@@ -63,6 +63,7 @@ int dispatch(int argc, char** argv) {
     if (command == "design") return run_design(rest, globals);
     if (command == "compare") return run_compare(rest, globals);
     if (command == "report") return run_report(rest, globals);
+    if (command == "verify") return run_verify(rest, globals);
     if (command == "table") return run_table(rest, globals);
     if (command == "scheme") return run_scheme(rest, globals);
     if (command == "switch") return run_switch(rest, globals);

@@ -2,43 +2,15 @@
 
 #include <cstdint>
 
-#if defined(_WIN32)
-#include <windows.h>
-
-#include "platform/wide_text.h"
-#else
-#include <unistd.h>
-#endif
+#include "cli/machine.h"
 
 namespace cli {
 
 std::string default_module_path() {
 #if defined(_WIN32)
-    // In UTF-8, as every path the tool keeps (the ANSI form cannot name
-    // every folder).
-    wchar_t buffer[4096];
-    const DWORD n = GetModuleFileNameW(nullptr, buffer, sizeof buffer / sizeof buffer[0]);
-    if (n == 0 || n >= sizeof buffer / sizeof buffer[0]) return {};
-    const std::string exe = utf8_from_wide(std::wstring_view(buffer, n));
-    const auto slash = exe.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "\\tirsolek.dll";
+    return shipped_path("tirsolek.dll", "");
 #else
-    // The build tree and a plain copy keep the module beside the tool; an
-    // installed tool (PREFIX/bin) finds it in PREFIX/lib/tirsolek. The
-    // executable's own path comes with its links resolved, so a link to the
-    // tool elsewhere still finds the module, and PREFIX is its parent folder.
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {};
-    std::string exe(buffer, static_cast<std::size_t>(n));
-    const auto slash = exe.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-    const std::string beside = dir + "/tirsolek.so";
-    const auto up = dir.find_last_of('/');
-    const std::string installed =
-        (up == std::string::npos ? dir + "/.." : dir.substr(0, up)) + "/lib/tirsolek/tirsolek.so";
-    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
-    return beside;
+    return shipped_path("tirsolek.so", "lib/tirsolek/tirsolek.so");
 #endif
 }
 

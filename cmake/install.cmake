@@ -6,17 +6,21 @@
 #   PREFIX/lib/tirsolek/tirsolek.so          (the tool finds it from bin/)
 #   PREFIX/share/man/man1/probacc2.1.gz
 #   PREFIX/share/doc/tirsolek/README.md, copyright, changelog.gz
-# Windows (the zip): probacc2.exe, tirsolek.dll and README.md side by side.
+#   PREFIX/share/tirsolek/verify/            (probacc2 verify's reference tables)
+# Windows (the zip): probacc2.exe, tirsolek.dll and README.md side by side,
+# the reference tables in verify/ beside them.
 if(WIN32)
   set(TIRSOLEK_INSTALL_BINDIR .)
   set(TIRSOLEK_INSTALL_MODULEDIR .)
   set(TIRSOLEK_INSTALL_DOCDIR .)
   # The module is loaded at run time, never linked: no import library.
   install(PROGRAMS $<TARGET_FILE:tirsolek> DESTINATION ${TIRSOLEK_INSTALL_MODULEDIR})
+  set(TIRSOLEK_INSTALL_VERIFYDIR verify)
 else()
   set(TIRSOLEK_INSTALL_BINDIR bin)
   set(TIRSOLEK_INSTALL_MODULEDIR lib/tirsolek)
   set(TIRSOLEK_INSTALL_DOCDIR share/doc/tirsolek)
+  set(TIRSOLEK_INSTALL_VERIFYDIR share/tirsolek/verify)
   # The module is mapped by the loader, never run: 0644, as Debian wants a
   # library. Installed as a target, it is stripped with the tool when the
   # package is made (CPACK_STRIP_FILES).
@@ -50,11 +54,17 @@ endif()
 install(FILES README.md DESTINATION ${TIRSOLEK_INSTALL_DOCDIR})
 if(TARGET probacc2)
   install(TARGETS probacc2 RUNTIME DESTINATION ${TIRSOLEK_INSTALL_BINDIR})
+  # The tables of probacc2 verify with their scripts (cli/CMakeLists.txt
+  # lists them), and the release results where the build made them.
+  install(FILES ${TIRSOLEK_VERIFY_FILES} DESTINATION ${TIRSOLEK_INSTALL_VERIFYDIR})
+  if(NOT CMAKE_CROSSCOMPILING)
+    install(FILES ${TIRSOLEK_VERIFY_DIR}/release_results.txt DESTINATION ${TIRSOLEK_INSTALL_VERIFYDIR})
+  endif()
 endif()
 
 # Checks of the built tool that need no test framework: the manual page
-# names the options the help texts name, and an installed tree runs the
-# example without --module.
+# names the options the help texts name, an installed tree runs the example
+# without --module, and the build tree passes its installation check.
 if(TIRSOLEK_TESTS AND TARGET probacc2 AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME probacc2_manual_page
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:probacc2> -DMANUAL=${CMAKE_SOURCE_DIR}/docs/probacc2.1
@@ -62,7 +72,8 @@ if(TIRSOLEK_TESTS AND TARGET probacc2 AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME probacc2_installed
     COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-check
             -P ${CMAKE_SOURCE_DIR}/tools/check_install.cmake)
-  set_tests_properties(probacc2_manual_page probacc2_installed PROPERTIES LABELS install)
+  add_test(NAME probacc2_verify COMMAND probacc2 verify)
+  set_tests_properties(probacc2_manual_page probacc2_installed probacc2_verify PROPERTIES LABELS install)
 endif()
 
 # ---- Packages: cpack -G DEB in a Linux build, cpack -G ZIP in build-win ----

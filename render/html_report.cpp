@@ -261,6 +261,8 @@ std::string values_table(ReportData const& r) {
 
 }  // namespace
 
+char const* report_style() { return STYLE; }
+
 std::string render_report_html(ReportData const& r) {
     const std::string title = plan_title(r.plan);
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";

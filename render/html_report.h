@@ -39,4 +39,8 @@ struct ReportData {
 
 std::string render_report_html(ReportData const& report);
 
+// The style sheet of the tool's HTML pages (A4, printable), shared by the
+// plan's report and the installation check's record.
+char const* report_style();
+
 }  // namespace render

@@ -4,11 +4,12 @@
 # The Debian package (cpack -G DEB in the Linux build) must pass lintian
 # with no error and no warning; it is unpacked into a scratch root with
 # dpkg -x, its files checked and its tool run on the README's example
-# without --module. It is made a second time where `file` is missing, as on
-# a minimal Debian with dpkg-dev: CPack then cannot ask dpkg-shlibdeps, and
-# the package names its libraries itself. The Windows zip (cpack -G ZIP in
-# the mingw build) is unpacked and its probacc2.exe run under wine on the
-# same example.
+# without --module, then its installation check (probacc2 verify --report)
+# on the packaged tables. It is made a second time where `file` is missing,
+# as on a minimal Debian with dpkg-dev: CPack then cannot ask
+# dpkg-shlibdeps, and the package names its libraries itself. The Windows
+# zip (cpack -G ZIP in the mingw build) is unpacked and its probacc2.exe run
+# under wine on the same example and the same check.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 linux_build="$(cd "${1:-build}" && pwd)"
@@ -31,8 +32,9 @@ dpkg-deb --field "$deb" Package Version Architecture Depends
 #     neither -z now nor _FORTIFY_SOURCE, and making a package does not
 #     change how the module and the tool are compiled and linked;
 #   package-contains-documentation-outside-usr-share-doc: the page
-#     (usr/share/tirsolek/web/index.html) is a program the user opens, not
-#     documentation;
+#     (usr/share/tirsolek/web/index.html) is a program the user opens, and
+#     the reference tables in usr/share/tirsolek/verify are data that
+#     probacc2 verify reads; neither is documentation;
 #   spelling-error-in-binary (when it shows): a piece of a longer word that
 #     the linker's merging of strings left in the tool's string table.
 # The one warning CPack's ldconfig call would bring is overridden in the
@@ -53,6 +55,17 @@ done
 out=$("$scratch/root/usr/bin/probacc2" 0 2 1 5 5 0.1) || fail "the packaged probacc2 failed"
 [ "$out" = "$expected" ] || fail "the packaged probacc2 printed '$out', not $expected"
 echo "$(basename "$deb"): usr/bin/probacc2 0 2 1 5 5 0.1 -> $out"
+# The installation check as a new user runs it, with its record.
+verify_ok() {  # NAME OUTPUT REPORT
+  printf '%s\n' "$2" | grep -q '^verify: passed$' || fail "$1 verify did not pass: $2"
+  grep -q 'Passed: every reference value lies within its bound.' "$3" || fail "$1 verify wrote no passing record to $3"
+}
+out=$(cd "$scratch" && "$scratch/root/usr/bin/probacc2" verify --report iq-deb.html) \
+  || fail "the packaged probacc2 verify failed: $out"
+verify_ok "the packaged" "$out" "$scratch/iq-deb.html"
+printf '%s\n' "$out" | grep -q "references $scratch/root/usr/share/tirsolek/verify$" \
+  || fail "the packaged probacc2 verify did not read the packaged tables: $out"
+echo "$(basename "$deb"): usr/bin/probacc2 verify --report iq.html -> passed"
 
 echo "-- Debian package where file is missing"
 # CPack looks for programs on PATH and in the system's bin folders: those
@@ -82,10 +95,19 @@ zip=$(ls "$windows_build"/tirsolek-*-win64.zip)
 mkdir "$scratch/zip"
 (cd "$scratch/zip" && cmake -E tar xf "$zip")
 listing=$(cd "$scratch/zip" && find . -type f | sort | tr '\n' ' ')
-wanted="./README.md ./probacc2.exe ./tirsolek.dll "
-[ -f "$windows_build/web/index.html" ] && wanted="$wanted./web/index.html ./web/style.css ./web/tirsolek_core.js ./web/tirsolek_page.js "
+wanted="./README.md ./probacc2.exe ./tirsolek.dll"
+for f in probacc2_reference.txt make_probacc2_reference.py measures_reference.txt make_measures_reference.py \
+         cli_reference.txt make_cli_reference.py design_reference.txt make_design_reference.py; do
+  wanted="$wanted ./verify/$f"
+done
+[ -f "$windows_build/web/index.html" ] && wanted="$wanted ./web/index.html ./web/style.css ./web/tirsolek_core.js ./web/tirsolek_page.js"
+wanted=$(printf '%s\n' $wanted | sort | tr '\n' ' ')
 [ "$listing" = "$wanted" ] || fail "$(basename "$zip") holds: $listing"
 out=$(sh "$root/cmake/wine-run.sh" "$windows_build/wineprefix" "$scratch/zip/probacc2.exe" 0 2 1 5 5 0.1 | tr -d '\r') \
   || fail "probacc2.exe failed under wine"
 [ "$out" = "$expected" ] || fail "probacc2.exe printed '$out', not $expected"
 echo "$(basename "$zip"): probacc2.exe 0 2 1 5 5 0.1 -> $out (wine)"
+out=$(cd "$scratch/zip" && sh "$root/cmake/wine-run.sh" "$windows_build/wineprefix" "$scratch/zip/probacc2.exe" \
+        verify --report iq-zip.html | tr -d '\r') || fail "probacc2.exe verify failed under wine: $out"
+verify_ok "probacc2.exe" "$out" "$scratch/zip/iq-zip.html"
+echo "$(basename "$zip"): probacc2.exe verify --report iq.html -> passed (wine)"

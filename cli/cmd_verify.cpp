@@ -1,0 +1,132 @@
+// probacc2 verify: the installation check. Every row of the reference
+// tables installed with the tool is evaluated through the module the tool
+// loads and through the plan analysis, and compared with its independent
+// value at the documented accuracy (plans/verification.h). One line per
+// table; a failure names the row, the expected and the obtained value and
+// the bound; --report writes the record as an HTML page, --json prints it.
+#include <chrono>
+#include <cstdio>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/machine.h"
+#include "cli/module_session.h"
+#include "cli/output.h"
+#include "plans/verification.h"
+#include "render/verify_report.h"
+#include "text/numbers.h"
+
+namespace cli {
+
+namespace {
+
+std::string table_line(plans::TableResult const& t) {
+    std::string s = t.table.name + std::string(": ");
+    if (!t.error.empty()) return s + "not read: " + t.error + "\n";
+    if (!t.skipped.empty()) return s + "not compared: " + t.skipped + "\n";
+    s += std::to_string(t.rows) + (t.rows == 1 ? " row, " : " rows, ") + std::to_string(t.passed) + " passed";
+    if (t.worst_bound > 0)
+        s += ", largest error " + text::probability_text(t.worst_error, 3) + " against its bound " +
+             text::probability_text(t.worst_bound, 3);
+    else if (t.failure_count == 0)
+        s += ", every value exact";
+    s += t.ok() ? "\n" : " -- FAILED\n";
+    for (plans::RowFailure const& f : t.failures) {
+        s += "  " + std::string(t.table.file) + " line " + std::to_string(f.line) + ": " + f.row + ": " + f.quantity +
+             " expected " + f.expected + ", obtained " + f.obtained;
+        if (f.bound > 0)
+            s += ", error " + text::probability_text(f.error, 3) + " above the bound " + text::probability_text(f.bound, 3);
+        s += "\n";
+    }
+    if (t.failure_count > static_cast<int>(t.failures.size()))
+        s += "  ... and " + std::to_string(t.failure_count - static_cast<int>(t.failures.size())) + " more\n";
+    return s;
+}
+
+}  // namespace
+
+int run_verify(std::vector<std::string> const& words, Globals const& globals) {
+    static constexpr OptionRule options[] = {
+        {"--help", false}, {"--report", true}, {"--json", false}, {"--anonymous", false}, {"--references", true}};
+    const ScannedWords scanned = scan_words(words, options);
+    if (!scanned.error.empty()) return usage_error(scanned.error, "verify");
+    if (scanned.has("--help")) {
+        standard_output().write(help_text("verify"));
+        return EXIT_OK;
+    }
+    if (!scanned.positional.empty()) return usage_error("verify takes no arguments", "verify");
+    std::string report;
+    if (scanned.has("--report")) {
+        report = scanned.options.at("--report");
+        if (const std::string problem = file_name_problem("--report", report); !problem.empty())
+            return usage_error(problem, "verify");
+    }
+    // Without --references: verify/ beside the tool (the build tree, the
+    // Windows zip), else PREFIX/share/tirsolek/verify for PREFIX/bin/probacc2.
+    const std::string references = scanned.has("--references") ? scanned.options.at("--references")
+                                                                : shipped_path("verify", "share/tirsolek/verify");
+    if (references.empty()) return usage_error("--references needs a folder", "verify");
+
+    ModuleSession session;
+    std::string error;
+    if (!session.open(globals.module_path, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
+    }
+
+    render::VerifyRecord record;
+    const MachineFacts machine = machine_facts();
+    record.date_time = utc_now();
+    record.tool_version = PROBACC2_VERSION;
+    record.tool_path = executable_path();
+    if (!record.tool_path.empty() && !file_sha256(record.tool_path, &record.tool_sha256, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
+    }
+    record.module_path = session.path();
+    if (!file_sha256(record.module_path, &record.module_sha256, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
+    }
+    const refhost::Identification id = session.host().identification();
+    record.module_release = id.release;
+    record.module_version = id.module_name + " " + id.short_version;
+    record.module_build = id.build_date + ", platform " + id.version_texts[15] + ", build tag " + id.version_texts[1];
+    record.operating_system = machine.operating_system;
+    record.processor = machine.processor;
+    record.c_runtime = machine.c_runtime;
+    record.anonymous = scanned.has("--anonymous");
+    if (!record.anonymous) record.user = machine.user, record.host = machine.host;
+    record.references = references;
+
+    plans::VerifyRequest request;
+    request.directory = references;
+    request.c_runtime = machine.c_runtime;
+#if defined(_WIN32)
+    // A cross build cannot run its module, so the zip holds no release results.
+    request.release_results = false;
+#endif
+    const auto start = std::chrono::steady_clock::now();
+    record.tables = plans::verify_tables(session, request);
+    record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    Output& out = standard_output();
+    if (!report.empty() && !write_output_file(report, render::render_verify_html(record), &error)) {
+        out.flush();
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
+    }
+    if (scanned.has("--json")) {
+        out.write(render::render_verify_json(record));
+    } else {
+        out.write("probacc2 " + record.tool_version + ", module " + record.module_path + " (" + record.module_release +
+                  "), references " + references + "\n");
+        for (plans::TableResult const& t : record.tables) out.write(table_line(t));
+        out.write(record.passed() ? "verify: passed\n" : "verify: FAILED\n");
+        if (!report.empty()) out.write("report: " + shown_file_name(report) + "\n");
+    }
+    if (plans::any_unreadable(record.tables)) return EXIT_SYSTEM;
+    return record.passed() ? EXIT_OK : EXIT_NOT_MET;
+}
+
+}  // namespace cli

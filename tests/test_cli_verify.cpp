@@ -1,0 +1,244 @@
+// End-to-end tests of probacc2 verify on the build tree: the tables beside
+// the built tool pass; the record (HTML and JSON) holds the files' SHA-256,
+// the machine, the tables and the verdict, escapes the paths it names and
+// leaves the user and host out on request; a module with one constant
+// changed in its last bit, a changed reference value and a table that cannot
+// be read are each caught and named, with their exit codes; the page renders
+// in a browser.
+#include "cli_harness.h"
+
+#include <pwd.h>
+#include <sys/utsname.h>
+
+#include "text/sha256.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string tool_dir() { return fs::path(TOOL).parent_path().string(); }
+std::string built_module() { return tool_dir() + "/tirsolek.so"; }
+std::string built_references() { return tool_dir() + "/verify"; }
+
+const char* const TABLES[] = {"PROBACC2, binomial", "PROBACC2, lot size", "plan measures",
+                              "risk points",        "designs",            "release results"};
+
+// A copy of the tables beside the tool, to spoil one of them.
+std::string copy_of_references(std::string const& name) {
+    const std::string dir = scratch_dir() + "/" + name;
+    fs::remove_all(dir);
+    fs::create_directories(fs::path(dir).parent_path());
+    fs::copy(built_references(), dir);
+    return dir;
+}
+
+// The line of the table's name in verify's output.
+std::string table_line(std::string const& out, std::string const& table) {
+    for (std::string const& line : lines_of(out))
+        if (line.rfind(table + ":", 0) == 0) return line;
+    return "";
+}
+
+class Verify : public Cli {
+protected:
+    void SetUp() override {
+        Cli::SetUp();
+        if (WINDOWS_TOOL) GTEST_SKIP() << "the Windows tool is checked by tools/check_packages.sh under wine";
+    }
+};
+
+TEST_F(Verify, TheBuildTreePassesEveryTable) {
+    const ToolRun r = run_tool({"verify"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    for (char const* table : TABLES) {
+        const std::string line = table_line(r.out, table);
+        SCOPED_TRACE(line);
+        ASSERT_FALSE(line.empty()) << r.out;
+        // "NAME: 2034 rows, 2034 passed, largest error 6.45e-13 against its bound 1e-12"
+        std::istringstream words(line.substr(line.find(':') + 1));
+        long rows = 0, passed = 0;
+        std::string unit;
+        words >> rows >> unit >> passed;
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(rows, passed);
+        EXPECT_TRUE(contains(line, "against its bound") || contains(line, "every value exact"));
+    }
+    EXPECT_TRUE(contains(r.out, "verify: passed"));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Verify, TheRecordHoldsTheFilesTheMachineAndEveryTable) {
+    const std::string page = scratch_dir() + "/iq.html";
+    const ToolRun r = run_tool({"verify", "--report", page});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string html = read_file(page);
+    EXPECT_TRUE(contains(html, text::sha256_hex(read_file(built_module())))) << "the module's SHA-256";
+    EXPECT_TRUE(contains(html, text::sha256_hex(read_file(TOOL)))) << "the tool's SHA-256";
+    struct utsname u;
+    ASSERT_EQ(uname(&u), 0);
+    EXPECT_TRUE(contains(html, u.nodename)) << "the host";
+    EXPECT_TRUE(contains(html, u.release)) << "the system";
+    if (struct passwd const* pw = getpwuid(geteuid())) {
+        EXPECT_TRUE(contains(html, std::string("<td>") + pw->pw_name + "</td>")) << "the user";
+    }
+    EXPECT_TRUE(contains(html, "glibc "));
+    EXPECT_TRUE(contains(html, "Passed: every reference value lies within its bound."));
+    for (char const* table : TABLES) EXPECT_TRUE(contains(html, std::string("<td>") + table + "</td>")) << table;
+    EXPECT_TRUE(contains(html, "make_probacc2_reference.py"));
+
+    const ToolRun json = run_tool({"verify", "--json"});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    Json doc;
+    std::string error;
+    ASSERT_TRUE(JsonReader(json.out).read(doc, &error)) << error << "\n" << json.out;
+    EXPECT_EQ(doc.get("verdict")->string, "passed");
+    EXPECT_EQ(doc.get("module")->get("sha256")->string, text::sha256_hex(read_file(built_module())));
+    EXPECT_EQ(doc.get("machine")->get("host")->string, u.nodename);
+    ASSERT_EQ(doc.get("tables")->items.size(), std::size(TABLES));
+    for (Json const& t : doc.get("tables")->items) {
+        EXPECT_EQ(t.get("verdict")->string, "passed") << t.get("name")->string;
+        EXPECT_GT(t.get("rows")->number, 0);
+        EXPECT_EQ(t.get("rows")->number, t.get("passed")->number);
+    }
+}
+
+TEST_F(Verify, AnonymousLeavesTheUserAndTheHostOut) {
+    const std::string page = scratch_dir() + "/anonymous.html";
+    const ToolRun r = run_tool({"verify", "--anonymous", "--report", page});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string html = read_file(page);
+    struct utsname u;
+    ASSERT_EQ(uname(&u), 0);
+    EXPECT_FALSE(contains(html, std::string("<td>") + u.nodename + "</td>"));
+    EXPECT_TRUE(contains(html, "left out (--anonymous)"));
+    const ToolRun json = run_tool({"verify", "--anonymous", "--json"});
+    EXPECT_TRUE(contains(json.out, "\"user\": null, \"host\": null, \"anonymous\": true")) << json.out;
+}
+
+TEST_F(Verify, PathsInTheRecordAreEscaped) {
+    const std::string dir = copy_of_references("<script>alert(\"x\" & 'y')</script>");
+    const std::string page = scratch_dir() + "/escaped.html";
+    const ToolRun r = run_tool({"verify", "--references", dir, "--report", page});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string html = read_file(page);
+    EXPECT_FALSE(contains(html, "<script"));
+    EXPECT_TRUE(contains(html, "&lt;script&gt;alert(&quot;x&quot; &amp; 'y')&lt;/script&gt;"));
+    const ToolRun json = run_tool({"verify", "--references", dir, "--json"});
+    Json doc;
+    std::string error;
+    ASSERT_TRUE(JsonReader(json.out).read(doc, &error)) << error;
+    EXPECT_EQ(doc.get("references")->string, dir);
+}
+
+// The module's -ln 2 (in its exponential and logarithm steps) with its last
+// bit flipped, in a copy of the built module: the accuracy tables cannot see
+// so small a change, the release results do, row by row.
+TEST_F(Verify, AModuleWithOneConstantChangedInItsLastBitIsCaught) {
+    std::string bytes = read_file(built_module());
+    const double minus_ln2 = -0x1.62e42fefa39efp-1;
+    const std::string pattern(reinterpret_cast<char const*>(&minus_ln2), sizeof minus_ln2);
+    const auto at = bytes.find(pattern);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos) << "the constant is stored once";
+    bytes[at] ^= 1;
+    const std::string faulty = scratch_dir() + "/faulty.so";
+    std::ofstream(faulty, std::ios::binary) << bytes;
+
+    const ToolRun r = run_tool({"--module", faulty, "verify"});
+    EXPECT_EQ(r.exit_code, 5) << r.out << r.err;
+    EXPECT_TRUE(contains(table_line(r.out, "release results"), "-- FAILED")) << r.out;
+    // The first row of the table: the worked example, one unit in the last place off.
+    EXPECT_TRUE(contains(r.out, "release_results.txt line 4: PROBACC2(0, 2, 1, 5, 5, 0.1): result expected "
+                                "0.7842002445 (bits 3fe9182b1c749108), obtained"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "verify: FAILED"));
+}
+
+TEST_F(Verify, AChangedReferenceValueIsNamedWithItsRowAndBound) {
+    struct Case {
+        std::string file, from, to;  // the line's start, and what it becomes
+        std::string table, message;
+    };
+    const Case cases[] = {
+        {"probacc2_reference.txt", "0 6 1 4 4 50 100 0x1.47ae147ae147bp-6 0 0x1.c59d677a3661cp-1",
+         "0 6 1 4 4 50 100 0x1.47ae147ae147bp-6 0 0x1.c59d677b3661cp-1", "PROBACC2, binomial",
+         "probacc2_reference.txt line 7: PROBACC2(1, 4, 4, 50, 100, 0.02): P(accept) expected 0.88596652"},
+        {"design_reference.txt", "design binomial 0 0.05 0.05 0.25 0.1 equal c2+1 asn-aql 3 1 4 3 15 15",
+         "design binomial 0 0.05 0.05 0.25 0.1 equal c2+1 asn-aql 3 1 4 3 16 16", "designs",
+         "design_reference.txt line 2: binomial, AQL 0.05 (alpha 0.05), LTPD 0.25 (beta 0.1), n2 equal, r1 c2+1, "
+         "least asn-aql, c2 up to 3: plan expected c1 = 1, r1 = 4, c2 = 3, n1 = 16, n2 = 16, obtained c1 = 1, r1 = 4, "
+         "c2 = 3, n1 = 15, n2 = 15"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string dir = copy_of_references("changed");
+        std::string text = read_file(dir + "/" + c.file);
+        const auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        std::ofstream(dir + "/" + c.file, std::ios::binary | std::ios::trunc) << text;
+        const ToolRun r = run_tool({"verify", "--references", dir});
+        EXPECT_EQ(r.exit_code, 5) << r.out << r.err;
+        EXPECT_TRUE(contains(table_line(r.out, c.table), "-- FAILED")) << r.out;
+        EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+        if (c.table != "designs") {
+            EXPECT_TRUE(contains(r.out, "above the bound 1e-13")) << r.out;
+        }
+    }
+}
+
+TEST_F(Verify, AMissingOrUnreadableTableIsExitFour) {
+    struct Case {
+        std::string what, file;
+        void (*spoil)(std::string const&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing", "measures_reference.txt", [](std::string const& p) { fs::remove(p); }, "No such file or directory"},
+        {"a folder", "cli_reference.txt", [](std::string const& p) { fs::remove(p); fs::create_directory(p); }, "Is a directory"},
+        {"garbage", "design_reference.txt",
+         [](std::string const& p) { std::ofstream(p, std::ios::app) << "design binomial x\n"; }, "line 62 cannot be read"},
+        {"no release results", "release_results.txt", [](std::string const& p) { fs::remove(p); }, "No such file or directory"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = copy_of_references("unreadable");
+        c.spoil(dir + "/" + c.file);
+        const ToolRun r = run_tool({"verify", "--references", dir});
+        EXPECT_EQ(r.exit_code, 4) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "not read: ")) << r.out;
+        EXPECT_TRUE(contains(r.out, c.file)) << r.out;
+        EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+        EXPECT_TRUE(contains(r.out, "verify: FAILED"));
+    }
+    const ToolRun nowhere = run_tool({"verify", "--references", scratch_dir() + "/no such folder"});
+    EXPECT_EQ(nowhere.exit_code, 4);
+    EXPECT_FALSE(contains(nowhere.out, "passed\n")) << nowhere.out;
+}
+
+TEST_F(Verify, UsageErrors) {
+    expect_refusals({
+        {"verify extra", 1, "verify takes no arguments"},
+        {"verify --report", 1, "--report"},
+        {"verify --frobnicate", 1, "--frobnicate"},
+    });
+    const ToolRun bad_module = run_tool({"--module", scratch_dir() + "/none.so", "verify"});
+    EXPECT_EQ(bad_module.exit_code, 4);
+    EXPECT_TRUE(contains(bad_module.err, "cannot load the module"));
+}
+
+TEST_F(Verify, TheRecordRendersInABrowser) {
+    const std::string page = scratch_dir() + "/rendered.html";
+    const ToolRun r = run_tool({"verify", "--report", page});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string dom, why;
+    if (!render_in_browser(page, &dom, &why)) GTEST_SKIP() << why;
+    EXPECT_TRUE(contains(element_text(dom, "p", "verdict"), "Passed"));
+    const std::string tables = element_text(dom, "table", "tables");
+    EXPECT_EQ(count_of(tables, "<tr"), 1u + std::size(TABLES)) << "a header and a row a table";
+    const std::string facts = element_text(dom, "table", "facts");
+    EXPECT_TRUE(contains(facts, text::sha256_hex(read_file(built_module()))));
+    EXPECT_TRUE(contains(facts, "SHA-256 of the tool"));
+}
+
+}  // namespace
