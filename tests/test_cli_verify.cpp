@@ -7,6 +7,10 @@
 // in a browser.
 #include "cli_harness.h"
 
+// The tests run the tool with fork and exec, and read the machine's names
+// as the tool does: on Linux only (the Windows tool is checked under wine by
+// tools/check_packages.sh).
+#ifndef _WIN32
 #include <pwd.h>
 #include <sys/utsname.h>
 
@@ -242,3 +246,4 @@ TEST_F(Verify, TheRecordRendersInABrowser) {
 }
 
 }  // namespace
+#endif
