@@ -6,13 +6,17 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include <cpuid.h>
 
+#include "text/file_name.h"
 #include "text/sha256.h"
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/wide_text.h"
 #else
 #include <gnu/libc-version.h>
 #include <pwd.h>
@@ -40,10 +44,17 @@ std::string processor_brand() {
     return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
 }
 
+#if defined(_WIN32)
+std::string environment(wchar_t const* name) {
+    wchar_t const* v = _wgetenv(name);
+    return v ? utf8_from_wide(v) : "";
+}
+#else
 std::string environment(char const* name) {
     char const* v = std::getenv(name);
     return v ? v : "";
 }
+#endif
 
 #if defined(_WIN32)
 // Wine's version where the tool runs under wine ("8.0"), else empty.
@@ -84,8 +95,8 @@ MachineFacts machine_facts() {
                              std::to_string(info.dwMinorVersion) + " build " + std::to_string(info.dwBuildNumber);
     const std::string wine = wine_version();
     if (!wine.empty()) m.operating_system += (m.operating_system.empty() ? "" : ", ") + std::string("wine ") + wine;
-    m.user = environment("USERNAME");
-    m.host = environment("COMPUTERNAME");
+    m.user = environment(L"USERNAME");
+    m.host = environment(L"COMPUTERNAME");
 #else
     struct utsname u;
     if (uname(&u) == 0) {
@@ -100,10 +111,12 @@ MachineFacts machine_facts() {
 
 std::string executable_path() {
 #if defined(_WIN32)
-    char buffer[4096];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer) return {};
-    return std::string(buffer, n);
+    // In UTF-8, as every path the tool keeps (the ANSI form cannot name
+    // every folder).
+    wchar_t buffer[4096];
+    const DWORD n = GetModuleFileNameW(nullptr, buffer, sizeof buffer / sizeof buffer[0]);
+    if (n == 0 || n >= sizeof buffer / sizeof buffer[0]) return {};
+    return utf8_from_wide(std::wstring_view(buffer, n));
 #else
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
@@ -128,7 +141,9 @@ std::string shipped_path(std::string const& beside, std::string const& installed
     const std::string prefix = up == std::string::npos ? dir + separator + ".." : dir.substr(0, up);
     const std::string there = prefix + separator + installed;
     std::error_code ignored;
-    if (!std::filesystem::exists(here, ignored) && std::filesystem::exists(there, ignored)) return there;
+    if (!std::filesystem::exists(text::path_from_utf8(here), ignored) &&
+        std::filesystem::exists(text::path_from_utf8(there), ignored))
+        return there;
     return here;
 }
 
@@ -146,20 +161,17 @@ std::string utc_now() {
 }
 
 bool file_sha256(std::string const& path, std::string* hex, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    std::ifstream in(text::path_from_utf8(path), std::ios::binary);
+    if (!in) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
     text::Sha256 hash;
     char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) hash.update(std::string_view(buffer, n));
-    const bool failed = std::ferror(f) != 0;
-    const int why = errno;
-    std::fclose(f);
-    if (failed) {
-        *error = "cannot read " + path + ": " + std::strerror(why);
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        hash.update(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
+    if (!in.eof()) {
+        *error = "cannot read " + path + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
     *hex = hash.hex();

@@ -18,6 +18,7 @@
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
 #include "plans/plan.h"
+#include "text/file_name.h"
 #include "text/numbers.h"
 
 namespace plans {
@@ -67,7 +68,7 @@ struct Line {
 // Every line that is not blank or a comment; false (and *error) when the
 // file cannot be opened or read.
 bool read_lines(std::string const& path, std::vector<Line>* lines, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(text::path_from_utf8(path), std::ios::binary);
     if (!in) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
@@ -427,7 +428,7 @@ constexpr char const RUNTIME_LINE[] = "# C runtime: ";
 bool check_release_results(AcceptanceSource& source, std::vector<ProbaccRow> const& rows, VerifyRequest const& q,
                            TableResult* r, std::string* error) {
     const std::string path = q.directory + "/" + RELEASE_RESULTS_FILE;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(text::path_from_utf8(path), std::ios::binary);
     std::string first;
     if (!in || !std::getline(in, first)) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
