@@ -61,11 +61,19 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
         if (const std::string problem = file_name_problem("--report", report); !problem.empty())
             return usage_error(problem, "verify");
     }
+    // The page on standard output takes the place of the lines.
+    const bool page_only = report == STANDARD_OUTPUT_NAME;
+    if (page_only && scanned.has("--json"))
+        return usage_error("--report - and --json would both write to standard output", "verify");
     // Without --references: verify/ beside the tool (the build tree, the
     // Windows zip), else PREFIX/share/tirsolek/verify for PREFIX/bin/probacc2.
     const std::string references = scanned.has("--references") ? scanned.options.at("--references")
                                                                 : shipped_path("verify", "share/tirsolek/verify");
-    if (references.empty()) return usage_error("--references needs a folder", "verify");
+    if (scanned.has("--references") && references.empty()) return usage_error("--references needs a folder", "verify");
+    if (references.empty()) {
+        std::fprintf(stderr, "probacc2: cannot tell where the executable lies; give the tables with --references DIR\n");
+        return EXIT_SYSTEM;
+    }
 
     ModuleSession session;
     std::string error;
@@ -118,7 +126,7 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     }
     if (scanned.has("--json")) {
         out.write(render::render_verify_json(record));
-    } else {
+    } else if (!page_only) {
         out.write("probacc2 " + record.tool_version + ", module " + record.module_path + " (" + record.module_release +
                   "), references " + references + "\n");
         for (plans::TableResult const& t : record.tables) out.write(table_line(t));

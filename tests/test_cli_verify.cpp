@@ -12,6 +12,7 @@
 // tools/check_packages.sh).
 #ifndef _WIN32
 #include <pwd.h>
+#include <regex>
 #include <sys/utsname.h>
 
 #include "text/sha256.h"
@@ -86,6 +87,8 @@ TEST_F(Verify, TheRecordHoldsTheFilesTheMachineAndEveryTable) {
         EXPECT_TRUE(contains(html, std::string("<td>") + pw->pw_name + "</td>")) << "the user";
     }
     EXPECT_TRUE(contains(html, "glibc "));
+    EXPECT_TRUE(std::regex_search(html, std::regex("<td>20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z</td>")))
+        << "the date and time";
     EXPECT_TRUE(contains(html, "Passed: every reference value lies within its bound."));
     for (char const* table : TABLES) EXPECT_TRUE(contains(html, std::string("<td>") + table + "</td>")) << table;
     EXPECT_TRUE(contains(html, "make_probacc2_reference.py"));
@@ -220,11 +223,21 @@ TEST_F(Verify, AMissingOrUnreadableTableIsExitFour) {
     EXPECT_FALSE(contains(nowhere.out, "passed\n")) << nowhere.out;
 }
 
+TEST_F(Verify, TheRecordOnStandardOutputIsThePageAlone) {
+    const ToolRun r = run_tool({"verify", "--report", "-"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u) << r.out.substr(0, 200);
+    EXPECT_TRUE(contains(r.out, "</html>\n"));
+    EXPECT_FALSE(contains(r.out, "verify: passed"));
+}
+
 TEST_F(Verify, UsageErrors) {
     expect_refusals({
         {"verify extra", 1, "verify takes no arguments"},
         {"verify --report", 1, "--report"},
         {"verify --frobnicate", 1, "--frobnicate"},
+        {"verify --references=", 1, "--references needs a folder"},
+        {"verify --report - --json", 1, "would both write to standard output"},
     });
     const ToolRun bad_module = run_tool({"--module", scratch_dir() + "/none.so", "verify"});
     EXPECT_EQ(bad_module.exit_code, 4);
@@ -242,7 +255,11 @@ TEST_F(Verify, TheRecordRendersInABrowser) {
     EXPECT_EQ(count_of(tables, "<tr"), 1u + std::size(TABLES)) << "a header and a row a table";
     const std::string facts = element_text(dom, "table", "facts");
     EXPECT_TRUE(contains(facts, text::sha256_hex(read_file(built_module()))));
-    EXPECT_TRUE(contains(facts, "SHA-256 of the tool"));
+    EXPECT_TRUE(contains(facts, text::sha256_hex(read_file(TOOL))));
+    for (char const* fact : {"Date and time (UTC)", "Module release", "Module build", "Operating system", "Processor",
+                             "C runtime", "User", "Host"})
+        EXPECT_TRUE(contains(facts, fact)) << fact;
+    EXPECT_TRUE(contains(facts, "glibc "));
 }
 
 }  // namespace
