@@ -97,31 +97,6 @@ std::optional<Measures> at(ModuleSession& session, Request const& r, double x, O
     return m->front();
 }
 
-// The marks on every curve: the AQL and LTPD when given, else the curve's
-// own risk points.
-std::vector<CurveMark> marks_of(ReportData const& d) {
-    if (!d.assessment) return risk_marks(d.model, d.curve, d.curve.producer.pa, d.curve.consumer.pa, "");
-    auto mark = [&](double x, Measures const& at, double risk, double allowed, bool met, char const* id,
-                    char const* name, char const* risk_name, char const* colour) {
-        const std::string where = std::string(d.model.quality_name()) + " = " + short_value(x);
-        return CurveMark{id,
-                         x,
-                         at.pa,
-                         std::string(name) + " " + where,
-                         std::string(name) + " " + where + ": P(accept) = " + short_value(at.pa) + ", " + risk_name +
-                             " " + short_value(risk) + (met ? " (met, allowed " : " (not met, allowed ") +
-                             short_value(allowed) + ")",
-                         colour,
-                         LabelPlace::Beside};
-    };
-    Assessment const& a = *d.assessment;
-    DesignRequest const& p = d.points;
-    return {mark(p.aql_x(), a.at_aql, a.producer_risk, p.alpha, a.producer_met, "aql", "AQL", "producer's risk",
-                 PRODUCER_COLOUR),
-            mark(p.ltpd_x(), a.at_ltpd, a.consumer_risk, p.beta, a.consumer_met, "ltpd", "LTPD", "consumer's risk",
-                 CONSUMER_COLOUR)};
-}
-
 // Everything the page shows. Returns EXIT_OK, or prints why not and returns
 // the exit code.
 int compute(ModuleSession& session, Request const& r, ReportData* d) {
@@ -157,7 +132,7 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
         d->assessment = assess_plan(session, r.plan, d->points, &failure);
         if (!d->assessment) return fail();
     }
-    const std::vector<CurveMark> marks = marks_of(*d);
+    const std::vector<CurveMark> marks = report_marks(*d);
     std::vector<CurveKind> kinds = {CurveKind::Oc, CurveKind::Asn};
     if (r.model.rectifying()) kinds.insert(kinds.end(), {CurveKind::Aoq, CurveKind::Ati});
     for (CurveKind kind : kinds) {

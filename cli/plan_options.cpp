@@ -16,39 +16,6 @@ using text::parse_number;
 using text::parse_whole;
 using text::shortest;
 
-bool parse_plan(std::string const& word, Plan* plan, std::string* error) {
-    std::vector<double> values;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = word.find(',', from);
-        const std::string field = word.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        const NumberText n = parse_number(field);
-        if (!n.ok || !std::isfinite(n.value)) {
-            *error = "plan '" + word + "': " + (n.ok ? "'" + field + "' is not a finite number" : n.error);
-            return false;
-        }
-        values.push_back(std::floor(n.value));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
-    if (values.size() == 5) {
-        *plan = DoublePlan{values[0], values[1], values[2], values[3], values[4]};
-        return true;
-    }
-    if (values.size() == 2) {
-        const SinglePlan single{values[0], values[1]};
-        *plan = single;
-        if (single.n < 1 || single.c < 0 || single.c > single.n) {
-            *error = "plan '" + word + "': a single plan n,c needs n >= 1 and 0 <= c <= n";
-            return false;
-        }
-        return true;
-    }
-    *error = "plan '" + word + "': a plan is c1,r1,c2,n1,n2 (double) or n,c (single), got " +
-             std::to_string(values.size()) + (values.size() == 1 ? " number" : " numbers");
-    return false;
-}
-
 int read_lot_options(ScannedWords const& scanned, char const* command, Model* model) {
     if (scanned.has("--lot") && scanned.has("--rectify"))
         return usage_error("--lot and --rectify exclude each other", command);

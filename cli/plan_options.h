@@ -10,12 +10,6 @@
 
 namespace cli {
 
-// Reads a plan word, a double plan "c1,r1,c2,n1,n2" or a single plan "n,c";
-// counts and sizes are taken by their whole parts, as PROBACC2 takes them.
-// A single plan needs n >= 1 and 0 <= c <= n; a double plan's values are
-// checked by the module when it is evaluated.
-bool parse_plan(std::string const& word, plans::Plan* plan, std::string* error);
-
 // Each returns EXIT_OK, or prints the usage error (naming the command) and
 // returns its code.
 // --lot N (lot-size model) or --rectify N (binomial, rectifying lots of N).

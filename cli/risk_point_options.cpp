@@ -63,23 +63,10 @@ int read_points(ScannedWords const& scanned, char const* command, DesignRequest*
     return EXIT_OK;
 }
 
-// The two points as a table: quality, P(accept), risk, its limit, met, ASN.
 std::string points_table(DesignRequest const& r, Assessment const& a, int digits) {
-    Model const& m = r.model;
-    std::vector<std::vector<std::string>> rows = {{"", m.quality_name(), "P(accept)", "risk", "at most", "met", "ASN"}};
-    rows.push_back({"AQL", quality_text(m, a.at_aql.x, digits), probability_text(a.at_aql.pa, digits),
-                    probability_text(a.producer_risk, digits), shortest(r.alpha), a.producer_met ? "yes" : "no",
-                    probability_text(a.at_aql.asn, digits)});
-    rows.push_back({"LTPD", quality_text(m, a.at_ltpd.x, digits), probability_text(a.at_ltpd.pa, digits),
-                    probability_text(a.consumer_risk, digits), shortest(r.beta), a.consumer_met ? "yes" : "no",
-                    probability_text(a.at_ltpd.asn, digits)});
+    std::vector<std::vector<std::string>> rows = {points_heading(r.model)};
+    for (auto& row : points_rows(r, a, digits)) rows.push_back(std::move(row));
     return aligned_table(rows);
-}
-
-std::string aoql_line(Model const& m, std::optional<Aoql> const& aoql, int digits) {
-    if (!aoql) return "";
-    return "AOQL: " + probability_text(aoql->aoql, digits) + " at " + m.quality_name() + " = " +
-           quality_text(m, aoql->x, digits) + " (rectifying inspection of lots of " + shortest(m.rectifying_lot()) + ")\n";
 }
 
 std::optional<Aoql> aoql_of(AcceptanceSource& source, DoublePlan const& plan, Model const& model, Outcome* failure,

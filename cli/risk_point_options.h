@@ -19,10 +19,6 @@ int read_points(ScannedWords const& scanned, char const* command, plans::DesignR
 // The two points as a table: quality, P(accept), risk, its limit, met, ASN.
 std::string points_table(plans::DesignRequest const& request, plans::Assessment const& a, int digits);
 
-// "AOQL: ... at p = ... (rectifying inspection of lots of N)", or "" without
-// an AOQL.
-std::string aoql_line(plans::Model const& model, std::optional<plans::Aoql> const& aoql, int digits);
-
 // The AOQL where there is a lot size; nullopt without one. *failed (and
 // *failure) on a failed call.
 std::optional<plans::Aoql> aoql_of(plans::AcceptanceSource& source, plans::DoublePlan const& plan,

@@ -62,6 +62,13 @@ std::string plan_text(DoublePlan const& plan, Model const& model);
 // "double 1,4,4,50,100" / "single 80,2": short, for legends and columns.
 std::string plan_label(Plan const& plan);
 
+// Reads a plan word, a double plan "c1,r1,c2,n1,n2" or a single plan "n,c";
+// counts and sizes are taken by their whole parts, as PROBACC2 takes them.
+// A single plan needs n >= 1 and 0 <= c <= n; a double plan's values are
+// checked by PROBACC2 when it is evaluated. False with *error ("plan
+// '1,2': ...") when the word is not a plan.
+bool parse_plan(std::string const& word, Plan* plan, std::string* error);
+
 // PROBACC2's arguments for the plan at x: six (binomial) or seven (lot-size).
 std::vector<double> probacc2_arguments(DoublePlan const& plan, Model const& model, double x);
 

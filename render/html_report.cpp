@@ -263,6 +263,29 @@ std::string values_table(ReportData const& r) {
 
 char const* report_style() { return STYLE; }
 
+std::vector<CurveMark> report_marks(ReportData const& d) {
+    if (!d.assessment) return risk_marks(d.model, d.curve, d.curve.producer.pa, d.curve.consumer.pa, "");
+    auto mark = [&](double x, Measures const& at, double risk, double allowed, bool met, char const* id,
+                    char const* name, char const* risk_name, char const* colour) {
+        const std::string where = std::string(d.model.quality_name()) + " = " + short_value(x);
+        return CurveMark{id,
+                         x,
+                         at.pa,
+                         std::string(name) + " " + where,
+                         std::string(name) + " " + where + ": P(accept) = " + short_value(at.pa) + ", " + risk_name +
+                             " " + short_value(risk) + (met ? " (met, allowed " : " (not met, allowed ") +
+                             short_value(allowed) + ")",
+                         colour,
+                         LabelPlace::Beside};
+    };
+    Assessment const& a = *d.assessment;
+    DesignRequest const& p = d.points;
+    return {mark(p.aql_x(), a.at_aql, a.producer_risk, p.alpha, a.producer_met, "aql", "AQL", "producer's risk",
+                 PRODUCER_COLOUR),
+            mark(p.ltpd_x(), a.at_ltpd, a.consumer_risk, p.beta, a.consumer_met, "ltpd", "LTPD", "consumer's risk",
+                 CONSUMER_COLOUR)};
+}
+
 std::string render_report_html(ReportData const& r) {
     const std::string title = plan_title(r.plan);
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";

@@ -37,6 +37,10 @@ struct ReportData {
     std::vector<double> reinstate;
 };
 
+// The marks on every curve of the report: the AQL and LTPD with the plan's
+// risks there when it is assessed, else the curve's own risk points.
+std::vector<CurveMark> report_marks(ReportData const& report);
+
 std::string render_report_html(ReportData const& report);
 
 // The style sheet of the tool's HTML pages (A4, printable), shared by the

@@ -12,6 +12,26 @@ std::string quality_text(Model const& model, double x, int digits) {
     return model.lot_size_model() ? shortest(x) : probability_text(x, digits);
 }
 
+std::vector<std::string> points_heading(Model const& m) {
+    return {"", m.quality_name(), "P(accept)", "risk", "at most", "met", "ASN"};
+}
+
+std::vector<std::vector<std::string>> points_rows(DesignRequest const& r, Assessment const& a, int digits) {
+    Model const& m = r.model;
+    return {{"AQL", quality_text(m, a.at_aql.x, digits), probability_text(a.at_aql.pa, digits),
+             probability_text(a.producer_risk, digits), shortest(r.alpha), a.producer_met ? "yes" : "no",
+             probability_text(a.at_aql.asn, digits)},
+            {"LTPD", quality_text(m, a.at_ltpd.x, digits), probability_text(a.at_ltpd.pa, digits),
+             probability_text(a.consumer_risk, digits), shortest(r.beta), a.consumer_met ? "yes" : "no",
+             probability_text(a.at_ltpd.asn, digits)}};
+}
+
+std::string aoql_line(Model const& m, std::optional<Aoql> const& aoql, int digits) {
+    if (!aoql) return "";
+    return "AOQL: " + probability_text(aoql->aoql, digits) + " at " + m.quality_name() + " = " +
+           quality_text(m, aoql->x, digits) + " (rectifying inspection of lots of " + shortest(m.rectifying_lot()) + ")\n";
+}
+
 namespace {
 std::string defectives(double n) { return shortest(n) + (n == 1 ? " defective" : " defectives"); }
 }  // namespace

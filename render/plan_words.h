@@ -2,14 +2,28 @@
 // people.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "plans/design.h"
 #include "plans/plan.h"
 
 namespace render {
 
 // A quality as printed: p as a probability (--digits), D as the whole number.
 std::string quality_text(plans::Model const& model, double x, int digits);
+
+// An assessment's two points as rows of cells: the point's name, its
+// quality, P(accept), the risk, its limit, whether it is met, the ASN; and
+// the cells' heading.
+std::vector<std::string> points_heading(plans::Model const& model);
+std::vector<std::vector<std::string>> points_rows(plans::DesignRequest const& request,
+                                                  plans::Assessment const& a, int digits);
+
+// "AOQL: 0.0123 at p = 0.0271 (rectifying inspection of lots of 500)\n",
+// or "" without an AOQL.
+std::string aoql_line(plans::Model const& model, std::optional<plans::Aoql> const& aoql, int digits);
 
 // The plan in words, two lines and a line on the model, each indented by two
 // blanks: "  First sample of 50: accept with at most 1 defective, ...".
