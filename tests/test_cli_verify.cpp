@@ -12,7 +12,6 @@
 // tools/check_packages.sh).
 #ifndef _WIN32
 #include <pwd.h>
-#include <regex>
 #include <sys/utsname.h>
 
 #include "text/sha256.h"
@@ -87,8 +86,11 @@ TEST_F(Verify, TheRecordHoldsTheFilesTheMachineAndEveryTable) {
         EXPECT_TRUE(contains(html, std::string("<td>") + pw->pw_name + "</td>")) << "the user";
     }
     EXPECT_TRUE(contains(html, "glibc "));
-    EXPECT_TRUE(std::regex_search(html, std::regex("<td>20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-9:]{8}Z</td>")))
-        << "the date and time";
+    // "2026-12-25T01:02:03Z"
+    const auto date_at = html.find("Date and time (UTC)</th><td>");
+    ASSERT_NE(date_at, std::string::npos);
+    const std::string date = html.substr(date_at + 28, 20);
+    EXPECT_TRUE(date[4] == '-' && date[7] == '-' && date[10] == 'T' && date[13] == ':' && date[19] == 'Z') << date;
     EXPECT_TRUE(contains(html, "Passed: every reference value lies within its bound."));
     for (char const* table : TABLES) EXPECT_TRUE(contains(html, std::string("<td>") + table + "</td>")) << table;
     EXPECT_TRUE(contains(html, "make_probacc2_reference.py"));

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,16 +162,20 @@ TEST(Verification, TheDocumentedAccuracyIsTheReadmesTable) {
     std::string line;
     bool in_section = false;
     std::vector<AccuracyRow> documented;
-    const std::regex row(R"(^\| (binomial|lot size) \| (n1|N) <= ([0-9^]+) \| ([0-9.e+-]+) \|.*)");
     while (std::getline(in, line)) {
         if (line.rfind("## ", 0) == 0) in_section = line == "## Accuracy";
-        std::smatch m;
-        if (!in_section || !std::regex_match(line, m, row)) continue;
-        const std::string size = m[3];
-        const auto power = size.find("10^");
-        const double max_size = power == 0 ? std::pow(10.0, std::stod(size.substr(3))) : std::stod(size);
-        documented.push_back({m[1] == "binomial" ? ModelKind::Binomial : ModelKind::LotSize, max_size, std::stod(m[4])});
-        EXPECT_EQ(m[2] == "n1", m[1] == "binomial") << line;
+        if (!in_section || !(line.rfind("| binomial |", 0) == 0 || line.rfind("| lot size |", 0) == 0)) continue;
+        // The cells between the bars: model, "n1 <= SIZE" (or N), bound, measured.
+        std::vector<std::string> cells;
+        std::istringstream bars(line.substr(1));
+        for (std::string cell; std::getline(bars, cell, '|');) cells.push_back(cell.substr(1, cell.size() - 2));
+        ASSERT_GE(cells.size(), 3u) << line;
+        const bool binomial = cells[0] == "binomial";
+        const std::string prefix = binomial ? "n1 <= " : "N <= ";
+        ASSERT_EQ(cells[1].rfind(prefix, 0), 0u) << line;
+        const std::string size = cells[1].substr(prefix.size());
+        const double max_size = size.rfind("10^", 0) == 0 ? std::pow(10.0, std::stod(size.substr(3))) : std::stod(size);
+        documented.push_back({binomial ? ModelKind::Binomial : ModelKind::LotSize, max_size, std::stod(cells[2])});
     }
     ASSERT_EQ(documented.size(), std::size(ACCURACY));
     for (std::size_t i = 0; i < documented.size(); ++i) {
