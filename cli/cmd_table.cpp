@@ -15,10 +15,9 @@
 #include "cli/module_session.h"
 #include "cli/output.h"
 #include "cli/standard_plans.h"
-#include "plans/oc_curve.h"
 #include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
-#include "render/curve_pictures.h"
+#include "render/scheme_picture.h"
 #include "render/standard_plan_text.h"
 #include "render/svg_plot.h"
 #include "text/numbers.h"
@@ -196,37 +195,6 @@ std::string at_aql_line(plans::SchemePoint const& at, int digits) {
            " for the scheme, with " + probability_text(100 * o.fraction_normal, 3) + " % of the lots on normal inspection.\n";
 }
 
-std::string scheme_svg(plans::SchemeCurve const& c, double x_max, std::optional<plans::SchemePoint> const& at_aql) {
-    Plot plot;
-    plot.id = "scheme-oc";
-    plot.title = "OC of the switching scheme, code letter " + std::string(1, c.normal->letter) + ", AQL " +
-                 c.normal->aql_label();
-    plot.description = plot.title;
-    plot.subtitle = "lot of " + number(c.normal->request.lot_size) + " items, level " +
-                    plans::level_name(c.normal->request.level) + "; binomial model";
-    plot.x = {"fraction defective, p", x_max, false, false};
-    plot.y = {"probability of acceptance, P(accept)", 1, false, false};
-    PlotSeries normal{"oc-normal", "normal: " + c.normal->reference(), "#1f5fbf", {}, false};
-    PlotSeries tightened{"oc-tightened", "tightened: " + c.tightened->reference(), "#c0392b", {}, true};
-    PlotSeries scheme{"oc-scheme", "scheme (long run)", "#1e8449", {}, false};
-    for (plans::SchemePoint const& pt : c.points) {
-        normal.points.push_back({pt.p, pt.oc.pa_normal});
-        tightened.points.push_back({pt.p, pt.oc.pa_tightened});
-        scheme.points.push_back({pt.p, pt.oc.pa});
-    }
-    for (PlotSeries const* s : {&normal, &tightened, &scheme})
-        plot.legend.push_back({s->label, s->colour, true, s->dashed});
-    plot.series = {normal, tightened, scheme};
-    if (at_aql && at_aql->p <= x_max) {
-        const std::string label = "AQL: scheme " + short_value(at_aql->oc.pa);
-        plot.markers.push_back({"scheme-at-aql", at_aql->p, at_aql->oc.pa, label, "#1e8449", LabelPlace::Beside});
-        plot.legend.push_back({"at the AQL p = " + short_value(at_aql->p) + ": the scheme's P(accept) " +
-                                   short_value(at_aql->oc.pa),
-                               "#1e8449", false, false});
-    }
-    return render_plot_svg(plot);
-}
-
 }  // namespace
 
 int run_table(std::vector<std::string> const& words, Globals const&) {
@@ -280,52 +248,28 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
         if (const std::string problem = file_name_problem("--svg", svg_path); !problem.empty())
             return usage_error(problem, "scheme");
     }
-    // The plans first (their lookup refuses a bad cell), then the grid.
-    ModuleSession session;
-    const plans::SchemeCurve probe = plans::scheme_curve(*request, {}, session);
-    if (!probe.error.empty()) return usage_error(probe.error, "scheme");
     double x_max = 0;
     if (scanned.has("--max")) {
         const NumberText n = parse_number(scanned.options.at("--max"));
         if (!n.ok || !(n.value > 0 && n.value <= 1)) return usage_error("--max takes a p above 0, at most 1", "scheme");
         x_max = n.value;
     }
+    // The cell first: a refused one is a usage error, before the module loads.
+    ModuleSession session;
+    if (const plans::SchemeCurve cell = plans::scheme_curve(*request, {}, session); !cell.error.empty())
+        return usage_error(cell.error, "scheme");
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
-    // The grid of the oc command, on the normal plan's OC: up to where it
-    // falls to 0.05, rounded up to a nice value, unless --max says.
-    plans::Outcome failure;
-    auto normal_pa = [&](double p) {
-        const plans::TableAcceptance a = plans::table_plan_acceptance(*probe.normal, plans::Model::binomial(), p, session);
-        if (!a.ok && failure.ok()) failure = a.failure;
-        return a.ok ? a.pa : NAN;
-    };
-    const plans::OcCurve grid = plans::acceptance_curve(normal_pa, plans::Model::binomial(), points, x_max);
-    if (!failure.ok()) {
-        std::fprintf(stderr, "probacc2: %s\n", plans::describe(failure).c_str());
-        return exit_code_of(failure);
+    const plans::SchemeOcCurve scheme = plans::scheme_oc_curve(*request, points, x_max, session);
+    if (!scheme.failure.ok()) {
+        std::fprintf(stderr, "probacc2: %s\n", plans::describe(scheme.failure).c_str());
+        return exit_code_of(scheme.failure);
     }
-    x_max = grid.x_max;
-    auto curve_on = [&](std::vector<plans::OcPoint> const& at) {
-        std::vector<double> ps;
-        for (plans::OcPoint const& pt : at) ps.push_back(pt.x);
-        return plans::scheme_curve(*request, ps, session);
-    };
-    const plans::SchemeCurve curve = curve_on(grid.table);
-    const plans::SchemeCurve fine = svg_path.empty() ? plans::SchemeCurve{} : curve_on(grid.fine);
-    // The AQL as a fraction defective, where it is one (up to 10 percent).
-    const plans::SchemeCurve at_aql = request->aql <= 10 ? plans::scheme_curve(*request, {request->aql / 100}, session)
-                                                          : plans::SchemeCurve{};
-    std::optional<plans::SchemePoint> aql_point;
-    if (!at_aql.points.empty()) aql_point = at_aql.points.front();
-    for (plans::SchemeCurve const* c : {&curve, &fine, &at_aql})
-        if (!c->failure.ok()) {
-            std::fprintf(stderr, "probacc2: %s\n", plans::describe(c->failure).c_str());
-            return exit_code_of(c->failure);
-        }
-    if (!svg_path.empty() && !write_output_file(svg_path, scheme_svg(fine, x_max, aql_point), &error)) {
+    plans::SchemeCurve const& curve = scheme.table;
+    std::optional<plans::SchemePoint> const& aql_point = scheme.at_aql;
+    if (!svg_path.empty() && !write_output_file(svg_path, render_scheme_svg(scheme, true), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <limits>
 
+#include "plans/oc_curve.h"
 #include "plans/table_plan_acceptance.h"
 
 namespace plans {
@@ -129,6 +130,46 @@ SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double>
         c.points.push_back({p, scheme_oc(n.pa, t.pa)});
     }
     return c;
+}
+
+SchemeOcCurve scheme_oc_curve(StandardPlanRequest const& request, int table_points, double x_max,
+                              AcceptanceSource& source) {
+    SchemeOcCurve out;
+    const SchemeCurve plans = scheme_curve(request, {}, source);
+    if (!plans.error.empty()) {
+        out.error = plans.error;
+        return out;
+    }
+    Outcome failure;
+    auto normal_pa = [&](double p) {
+        const TableAcceptance a = table_plan_acceptance(*plans.normal, Model::binomial(), p, source);
+        if (!a.ok && failure.ok()) failure = a.failure;
+        return a.ok ? a.pa : NAN;
+    };
+    const OcCurve grid = acceptance_curve(normal_pa, Model::binomial(), table_points, x_max);
+    if (!failure.ok()) {
+        out.failure = failure;
+        return out;
+    }
+    out.x_max = grid.x_max;
+    auto on = [&](std::vector<OcPoint> const& at) {
+        std::vector<double> ps;
+        for (OcPoint const& pt : at) ps.push_back(pt.x);
+        return scheme_curve(request, ps, source);
+    };
+    out.table = on(grid.table);
+    out.fine = on(grid.fine);
+    SchemeCurve at_aql;
+    if (request.aql <= 10) {
+        at_aql = scheme_curve(request, {request.aql / 100}, source);
+        if (!at_aql.points.empty()) out.at_aql = at_aql.points.front();
+    }
+    for (SchemeCurve const* c : {&out.table, &out.fine, &at_aql})
+        if (!c->failure.ok()) {
+            out.failure = c->failure;
+            return out;
+        }
+    return out;
 }
 
 }  // namespace plans

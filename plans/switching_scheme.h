@@ -86,4 +86,20 @@ struct SchemeCurve {
 SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double> const& ps,
                          AcceptanceSource& source);
 
+// The scheme's OC on the grid of the oc command (acceptance_curve on the
+// normal plan's OC: up to where it falls to 0.05, rounded up to a nice value,
+// or to x_max > 0), on its finer grid for a plot, and at the AQL itself
+// (p = AQL / 100, for AQL columns up to 10).
+struct SchemeOcCurve {
+    SchemeCurve table;  // table_points points; its normal and tightened plans
+    SchemeCurve fine;   // the finer grid
+    std::optional<SchemePoint> at_aql;
+    double x_max = 0;
+    std::string error;  // a refused cell
+    Outcome failure;    // a refused or failed PROBACC2 call
+    bool ok() const { return error.empty() && failure.ok(); }
+};
+SchemeOcCurve scheme_oc_curve(StandardPlanRequest const& request, int table_points, double x_max,
+                              AcceptanceSource& source);
+
 }  // namespace plans
