@@ -9,6 +9,7 @@
 #include "cli/output.h"
 #include "cli/plan_options.h"
 #include "plans/design.h"
+#include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
 #include "render/curve_pictures.h"
 #include "render/html_report.h"
@@ -173,8 +174,47 @@ std::string json_summary(ReportData const& d, std::string const& path) {
         s += json_points(*d.assessment, d.points, d.digits) + ",\n  \"met\": " + (d.assessment->met() ? "true" : "false");
     else
         s += "  \"aql\": null,\n  \"ltpd\": null,\n  \"met\": null";
+    s += ",\n  \"scheme\": ";
+    if (d.scheme && d.scheme->at_aql) {
+        SchemeOc const& o = d.scheme->at_aql->oc;
+        s += "{\"normal\": " + json_string(d.scheme->table.normal->reference()) + ", \"tightened\": " +
+             json_string(d.scheme->table.tightened->reference()) + ", \"at_aql\": {\"p\": " +
+             json_measure(d.scheme->at_aql->p, d.digits) + ", \"pa_normal\": " + json_measure(o.pa_normal, d.digits) +
+             ", \"pa_tightened\": " + json_measure(o.pa_tightened, d.digits) + ", \"pa_scheme\": " +
+             json_measure(o.pa, d.digits) + ", \"fraction_normal\": " + json_measure(o.fraction_normal, d.digits) + "}}";
+    } else if (d.scheme) {
+        s += "{\"normal\": " + json_string(d.scheme->table.normal->reference()) + ", \"tightened\": " +
+             json_string(d.scheme->table.tightened->reference()) + ", \"at_aql\": null}";
+    } else {
+        s += "null";
+    }
     s += ",\n  \"html\": " + json_string(path) + "\n}\n";
     return s;
+}
+
+// A plan given as --standard: its cell, for a reduced plan with a gap
+// P(accepted, normal inspection reinstated) at each row of the table, and
+// with --scheme the switching scheme of its cell; EXIT_OK or the failure's
+// code, its message printed.
+int add_standard_plan(ModuleSession& session, StandardPlan const& plan, bool scheme, int rows, ReportData* data) {
+    data->standard = plan;
+    auto failed = [](Outcome const& failure) {
+        std::fprintf(stderr, "probacc2: %s\n", describe(failure).c_str());
+        return exit_code_of(failure);
+    };
+    if (plan.has_reinstatement_gap()) {
+        for (Measures const& m : data->table) {
+            const TableAcceptance a = table_plan_acceptance(plan, data->model, m.x, session);
+            if (!a.ok) return failed(a.failure);
+            data->reinstate.push_back(a.reinstate);
+        }
+    }
+    if (scheme) {
+        const SchemeOcCurve curve = scheme_oc_curve(plan.request, rows, 0, session);
+        if (!curve.failure.ok()) return failed(curve.failure);
+        data->scheme = curve;
+    }
+    return EXIT_OK;
 }
 
 }  // namespace
@@ -183,7 +223,7 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
     static constexpr OptionRule options[] = {
         {"--help", false}, {"--html", true}, {"--lot", true},   {"--rectify", true}, {"--aql", true},   {"--ltpd", true},
         {"--alpha", true}, {"--beta", true}, {"--points", true}, {"--max", true},     {"--digits", true},
-        {"--json", false}};
+        {"--json", false}, {"--scheme", false}};
     const ScannedWords scanned = scan_words(words, options);
     if (!scanned.error.empty()) return usage_error(scanned.error, "report");
     if (scanned.has("--help")) {
@@ -192,6 +232,9 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
     }
     Request request;
     if (const int code = read_request(scanned, &request); code != EXIT_OK) return code;
+    if (scanned.has("--scheme") && globals.standard_plans.empty())
+        return usage_error("--scheme needs the plan as --standard LOT:LEVEL:AQL, whose cell the scheme belongs to",
+                           "report");
 
     ModuleSession session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
@@ -199,17 +242,10 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
     ReportData data;
     if (const int code = compute(session, request, &data); code != EXIT_OK) return code;
     if (!globals.standard_plans.empty()) {
-        data.standard = globals.standard_plans.front();
-        if (data.standard->has_reinstatement_gap()) {
-            for (Measures const& m : data.table) {
-                const TableAcceptance a = table_plan_acceptance(*data.standard, data.model, m.x, session);
-                if (!a.ok) {
-                    std::fprintf(stderr, "probacc2: %s\n", describe(a.failure).c_str());
-                    return exit_code_of(a.failure);
-                }
-                data.reinstate.push_back(a.reinstate);
-            }
-        }
+        if (const int code = add_standard_plan(session, globals.standard_plans.front(), scanned.has("--scheme"),
+                                               request.rows, &data);
+            code != EXIT_OK)
+            return code;
     }
     if (!write_output_file(request.html_path, render_report_html(data), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());

@@ -178,6 +178,9 @@ inline constexpr char const REPORT_HELP[] =
     "\n"
     "Options:\n"
     STANDARD_OPTION_HELP
+    "  --scheme     with --standard: a section on the switching scheme of the\n"
+    "              plan's cell, its OC beside the normal and tightened plans' OCs\n"
+    "              (see 'probacc2 help scheme'); the JSON adds scheme\n"
     "  --html FILE  the page to write (required)\n"
     "  --lot N      lot-size model for a lot of N items, rectifying that lot\n"
     "  --rectify N  binomial model, rectifying inspection of lots of N items\n"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/curve_pictures.h"
+#include "render/scheme_picture.h"
 #include "render/standard_plan_text.h"
 #include "render/svg_plot.h"
 #include "text/numbers.h"
@@ -51,6 +52,7 @@ footer { margin-top: 14pt; font-size: 8.5pt; color: #555; border-top: 1px solid 
   body { max-width: none; margin: 0; padding: 0; }
   section.curves { break-before: page; page-break-before: always; }
   section.values { break-before: page; page-break-before: always; }
+  section.scheme { break-before: page; page-break-before: always; }
   figure svg { width: auto; max-width: 100%; height: 114mm; }
 }
 )";
@@ -212,6 +214,39 @@ char const* caption(CurveKind kind) {
     return "";
 }
 
+// The switching scheme of a standard plan's cell: the rules, the picture and
+// a table of the three OCs.
+std::string scheme_section(ReportData const& r) {
+    if (!r.scheme) return "";
+    plans::SchemeOcCurve const& sc = *r.scheme;
+    plans::SchemeCurve const& t = sc.table;
+    const int d = r.digits;
+    std::string s = "<section class=\"scheme\" id=\"scheme\">\n<h2>The switching scheme</h2>\n";
+    s += "<p>Normal inspection uses " + h(t.normal->reference()) + ", tightened inspection " +
+         h(t.tightened->reference()) +
+         ". Tightened inspection starts when 2 of 5 or fewer consecutive lots are not accepted; normal inspection "
+         "returns after 5 consecutive accepted lots. In the long run (a two-state Markov chain of the runs on each "
+         "inspection) the scheme accepts the fraction (a P<sub>N</sub> + b P<sub>T</sub>) / (a + b) of the lots, "
+         "a and b being the average runs on normal and on tightened inspection; binomial model.";
+    if (sc.at_aql)
+        s += " At the AQL (p = " + probability_text(sc.at_aql->p, d) + ") the scheme accepts " +
+             probability_text(sc.at_aql->oc.pa, d) + " of the lots (normal plan " +
+             probability_text(sc.at_aql->oc.pa_normal, d) + ", tightened " + probability_text(sc.at_aql->oc.pa_tightened, d) +
+             "), with " + probability_text(100 * sc.at_aql->oc.fraction_normal, 3) + " % of them on normal inspection.";
+    s += "</p>\n<figure id=\"figure-scheme\">\n" + render_scheme_svg(sc, false) +
+         "<figcaption>The OCs of the normal and the tightened plan and the scheme's long-run OC</figcaption>\n"
+         "</figure>\n";
+    s += "<table class=\"values\" id=\"scheme-values\">\n<thead>" +
+         row({"p", "P(accept) normal", "P(accept) tightened", "P(accept) scheme", "lots on normal"}, true, 0) +
+         "</thead>\n<tbody>\n";
+    for (plans::SchemePoint const& pt : t.points)
+        s += row({probability_text(pt.p, d), probability_text(pt.oc.pa_normal, d), probability_text(pt.oc.pa_tightened, d),
+                  probability_text(pt.oc.pa, d), probability_text(pt.oc.fraction_normal, d)},
+                 false, 0);
+    s += "</tbody>\n</table>\n</section>\n";
+    return s;
+}
+
 std::string figures(ReportData const& r) {
     std::string s = "<section class=\"curves\" id=\"curves\">\n<h2>Curves</h2>\n";
     for (CurvePicture const& picture : r.pictures) {
@@ -298,6 +333,7 @@ std::string render_report_html(ReportData const& r) {
     s += assessment(r);
     s += key_figures(r);
     s += figures(r);
+    s += scheme_section(r);
     s += values_table(r);
     s += "<footer>Computed by probacc2: P(accept) by the PROBACC2 function of the tirsolek module; Pa1, P2 and the "
          "measures built on them by the module's own kernels, so that Pa1 + Pa2 = P(accept) exactly.</footer>\n";

@@ -13,6 +13,7 @@
 #include "plans/oc_curve.h"
 #include "plans/plan.h"
 #include "plans/sampling_tables.h"
+#include "plans/switching_scheme.h"
 #include "render/curve_pictures.h"
 
 namespace render {
@@ -35,6 +36,8 @@ struct ReportData {
     // at each row of the table.
     std::optional<plans::StandardPlan> standard;
     std::vector<double> reinstate;
+    // With --scheme: the normal <-> tightened scheme of the plan's cell.
+    std::optional<plans::SchemeOcCurve> scheme;
 };
 
 // The marks on every curve of the report: the AQL and LTPD with the plan's

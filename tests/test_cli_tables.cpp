@@ -214,6 +214,27 @@ TEST(StandardOption, SameAsTheFiveNumbers) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "(Table III-A, code letter J, AQL 1.0) written to"));
     EXPECT_TRUE(contains(read_file(html), "<b>Table III-A, code letter J, AQL 1.0</b>, for a lot of 1200 items"));
+    EXPECT_FALSE(contains(read_file(html), "id=\"scheme\""));
+
+    // --scheme: the scheme of the cell, on the page and in the JSON.
+    const std::string with_scheme = scratch_dir() + "/standard-scheme.html";
+    const ToolRun s = run_tool({"report", "--standard", "1200:II:1.0", "--scheme", "--json", "--html", with_scheme});
+    ASSERT_EQ(s.exit_code, 0) << s.err;
+    const std::string page = read_file(with_scheme);
+    EXPECT_TRUE(contains(page, "<section class=\"scheme\" id=\"scheme\">"));
+    EXPECT_TRUE(contains(page, "tightened inspection Table III-B, code letter J, AQL 1.0"));
+    EXPECT_TRUE(contains(page, "id=\"oc-scheme\""));
+    const Json j = json_of(s.out);
+    ASSERT_TRUE(j.get("scheme") && j.get("scheme")->get("at_aql"));
+    EXPECT_EQ(string_at(*j.get("scheme"), "tightened"), "Table III-B, code letter J, AQL 1.0");
+    EXPECT_EQ(number_at(*j.get("scheme")->get("at_aql"), "p"), 0.01);
+    // The numbers the scheme command gives (the report's digits).
+    const Json alone = json_of(run_tool(words("scheme --lot-size 1200 --aql 1.0 --json")).out);
+    EXPECT_NEAR(number_at(*j.get("scheme")->get("at_aql"), "pa_scheme"), number_at(*alone.get("at_aql"), "pa_scheme"),
+                1e-6);
+    const ToolRun refused = run_tool({"report", "0", "3", "3", "50", "50", "--scheme", "--html", with_scheme});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_TRUE(contains(refused.err, "--scheme needs the plan as --standard"));
 }
 
 // A reduced plan with a gap: P(accept) counts the gap as accepted, and the
