@@ -13,6 +13,8 @@
 //   design-check the design's fields alone, read and judged
 //   design       the least-ASN double plan and the smallest single plan: aql
 //                alpha ltpd beta n2 r1 objective lot
+//   design-search the double plan's search alone, as bench/bench_design.cpp
+//                times it natively (bench/bench_web.mjs times it here)
 //   compare      several plans on one OC and ASN plot: plans (c1,r1,c2,n1,n2
 //                or n,c, ';' between them) lot
 //   report       the HTML report of the plan (with aql ... beta when given)
@@ -262,6 +264,16 @@ std::string design_answer(Request const& r) {
     return out.done();
 }
 
+std::string design_search(Request const& r) {
+    DesignRequest request;
+    if (auto e = read_design(r, &request)) return refused(*e);
+    InProcessSource source;
+    Outcome failure;
+    const auto found = design_double(source, request, &failure);
+    if (!found) return refused(failure);
+    return Json().raw("found", found->found ? "true" : "false").num("evaluations", static_cast<double>(found->evaluations)).done();
+}
+
 // ---- Compare ----------------------------------------------------------------
 
 std::string compare_answer(Request const& r) {
@@ -336,6 +348,7 @@ std::string answer(Request const& r) {
     if (r.command == "assess") return assess_answer(r);
     if (r.command == "design-check") return design_check(r);
     if (r.command == "design") return design_answer(r);
+    if (r.command == "design-search") return design_search(r);
     if (r.command == "compare") return compare_answer(r);
     if (r.command == "report") return report_answer(r);
     return failed("unknown request " + text::quoted_input(r.command));

@@ -357,7 +357,9 @@ async function start() {
   }
   status.textContent = `Ready: the computing core started in ${Math.round(performance.now() - began)} ms.`;
   document.body.dataset.ready = "true";
+  performance.mark("tirsolek-core-ready");
   RUN[state.view]();
+  performance.mark("tirsolek-first-view");
 }
 
 document.addEventListener("DOMContentLoaded", start);
