@@ -11,6 +11,7 @@
 #include "numeric/limits.h"
 #include "plans/design.h"
 #include "plans/table_plan_acceptance.h"
+#include "render/design_words.h"
 #include "render/plan_json.h"
 #include "render/plan_words.h"
 #include "render/standard_plan_text.h"
@@ -106,13 +107,7 @@ int run_assess(std::vector<std::string> const& words, Globals const& globals) {
             s += "Accepted with normal inspection reinstated: P = " + probability_text(reinstate[0], digits) +
                  " at the AQL, " + probability_text(reinstate[1], digits) + " at the LTPD (part of P(accept)).\n";
         s += aoql_line(model, aoql, digits);
-        if (a->met())
-            s += "The plan meets both risk points.\n";
-        else if (!a->producer_met && !a->consumer_met)
-            s += "The plan meets neither risk point.\n";
-        else
-            s += std::string("The plan does not meet the ") + (a->producer_met ? "consumer's" : "producer's") +
-                 " risk point.\n";
+        s += assessment_verdict(*a) + "\n";
         standard_output().write(s);
     }
     return a->met() ? EXIT_OK : EXIT_NOT_MET;

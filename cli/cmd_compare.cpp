@@ -39,13 +39,6 @@ struct Request : ComparisonRequest {
     int digits = DIGITS_SHORTEST;
 };
 
-std::string model_words(Model const& m) {
-    if (m.lot_size_model()) return "lot-size model: a lot of N = " + shortest(m.N) + " items holding D defectives";
-    std::string t = "binomial model: every item defective with probability p";
-    if (m.rectify > 0) t += "; rectifying inspection of lots of N = " + shortest(m.rectify);
-    return t;
-}
-
 // "plan 2 (c1 = 1, r1 = 2, ...): argument 2 (r1) refused: ..."
 int report_failure(std::size_t index, Plan const& plan, Model const& model, Outcome const& failure) {
     // Only a double plan's calls can be refused.
@@ -73,7 +66,7 @@ void print_table(Request const& request, std::vector<ComparedPlan> const& plans,
     Model const& model = request.model;
     const std::string q = model.quality_name();
     const int digits = request.digits;
-    out.write("Comparison of " + std::to_string(plans.size()) + " plans\n  " + model_words(model) + "\n\n");
+    out.write("Comparison of " + std::to_string(plans.size()) + " plans\n  " + compared_model_words(model) + "\n\n");
 
     std::vector<std::vector<std::string>> rows;
     const std::string producer = target_text(PRODUCER_TARGET), consumer = target_text(CONSUMER_TARGET);
@@ -151,20 +144,7 @@ void print_json(Request const& request, std::vector<ComparedPlan> const& plans, 
 }
 
 std::string render(Request const& request, std::vector<ComparedPlan> const& plans) {
-    const std::string subtitle = model_words(request.model);
-    std::vector<Plot> pictures;
-    for (CurveKind kind : {CurveKind::Oc, CurveKind::Asn}) {
-        if (kind == CurveKind::Asn && !request.asn) break;
-        std::vector<LabelledCurve> curves;
-        for (std::size_t i = 0; i < plans.size(); ++i) {
-            Plan const& plan = plans[i].plan;
-            LabelledCurve c{std::to_string(i + 1) + ": " + (is_single(plan) ? "single" : "double") + " plan " + plan_text(plan),
-                            {}};
-            for (Measures const& m : plans[i].fine) c.points.push_back({m.x, measure_of(m, kind)});
-            curves.push_back(std::move(c));
-        }
-        pictures.push_back(overlay_plot(kind, request.model.lot_size_model(), subtitle, plans.front().curve.x_max, curves));
-    }
+    const std::vector<Plot> pictures = compare_plots(plans, request.model, request.asn);
     if (pictures.size() == 1) return render_plot_svg(pictures.front());
     return render_stacked_svg(pictures, "OC and ASN curves of " + std::to_string(plans.size()) + " plans", true);
 }

@@ -12,6 +12,7 @@
 #include "cli/plan_options.h"
 #include "cli/risk_point_options.h"
 #include "plans/design.h"
+#include "render/design_words.h"
 #include "render/plan_json.h"
 #include "render/plan_words.h"
 #include "text/numbers.h"
@@ -56,22 +57,9 @@ int read_search_options(ScannedWords const& scanned, DesignRequest* request) {
     return EXIT_OK;
 }
 
-// "c1 < c2 <= 25, r1 = c2 + 1, n2 = n1, every n1; least asn-aql"
-std::string searched_space(DesignRequest const& r) {
-    return "c1 < c2 <= " + shortest(r.max_c) + ", " + (r.r1_free ? "c1 + 2 <= r1 <= c2 + 1" : "r1 = c2 + 1") + ", " +
-           (r.n2 == SecondSample::Equal    ? "n2 = n1"
-            : r.n2 == SecondSample::Double ? "n2 = 2 n1"
-                                           : "any n2") +
-           ", every n1; least " + objective_name(r.minimise);
-}
-
 // The text output's first lines: the two points, the model, the space.
 std::string heading(DesignRequest const& r, std::string const& searched) {
-    std::string head = "Double-sampling plan for AQL " + shortest(r.aql) + " (producer's risk at most " +
-                       shortest(r.alpha) + ") and LTPD " + shortest(r.ltpd) + " (consumer's risk at most " +
-                       shortest(r.beta) + "), " + model_text(r.model);
-    if (r.model.lot_size_model()) head += " (D = " + shortest(r.aql_x()) + " and " + shortest(r.ltpd_x()) + ")";
-    return head + "\nSearched: " + searched + "\n";
+    return design_heading(r) + "\nSearched: " + searched + "\n";
 }
 
 // No plan: the search ran out of calls before it covered the space, or the
@@ -135,17 +123,8 @@ std::string design_text(DesignRequest const& r, Designed const& d, std::string c
     s += points_table(r, d.assessment, digits);
     s += "Largest ASN over " + std::string(model.quality_name()) + ": " + probability_text(d.asn_max, digits) + "\n";
     s += aoql_line(model, d.aoql, digits);
-    if (single.found) {
-        s += "\nSmallest single-sampling plan meeting both points: " + plan_text(single.plan) + " (P(accept) " +
-             probability_text(single.pa_aql, digits) + " at the AQL, " + probability_text(single.pa_ltpd, digits) +
-             " at the LTPD)\n";
-        auto percent = [&](double saving) { return shortest(std::round(1000 * saving / single.plan.n) / 10); };
-        s += "ASN saving of the double plan: " + probability_text(d.saving_aql, digits) + " items (" +
-             percent(d.saving_aql) + " %) at the AQL, " + probability_text(d.saving_ltpd, digits) + " items (" +
-             percent(d.saving_ltpd) + " %) at the LTPD\n";
-    } else {
-        s += "\nNo single-sampling plan with c up to 1000 meets both points.\n";
-    }
+    s += "\n" + single_plan_line(single, digits) + "\n";
+    if (single.found) s += asn_saving_line(single, d.assessment, digits) + "\n";
     char timing[96];
     std::snprintf(timing, sizeof timing, "Search: %lld PROBACC2 calls, %.3f s\n",
                   static_cast<long long>(d.found.evaluations), d.seconds);
@@ -184,7 +163,7 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     d.single = design_single(request);
     const bool json = scanned.has("--json");
-    const std::string searched = searched_space(request);
+    const std::string searched = design_space(request);
     if (!found->complete || !found->found) return write_no_plan(request, *found, searched, json);
 
     Model const& model = request.model;

@@ -14,6 +14,7 @@
 #include "plans/oc_curve.h"
 #include "plans/table_plan_acceptance.h"
 #include "render/curve_pictures.h"
+#include "render/plan_csv.h"
 #include "render/plan_json.h"
 #include "render/plan_words.h"
 #include "render/standard_plan_text.h"
@@ -90,18 +91,7 @@ void print_table(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, 
 }
 
 void print_csv(OcRows const& m, int digits) {
-    Output& out = standard_output();
-    const bool rectified = m.model.rectifying();
-    out.write(std::string(m.model.quality_name()) + ",pa,pa1,pa2,p2,asn,asn_curtailed" + (rectified ? ",aoq,ati" : "") +
-              (m.reinstate.empty() ? "" : ",reinstate") + "\n");
-    for (std::size_t i = 0; i < m.rows.size(); ++i) {
-        Measures const& r = m.rows[i];
-        std::string line = shortest(r.x);
-        for (double v : {r.pa, r.pa1, r.pa2, r.p2, r.asn, r.asn_curtailed}) line += "," + probability_text(v, digits);
-        if (rectified) line += "," + probability_text(r.aoq, digits) + "," + probability_text(r.ati, digits);
-        if (!m.reinstate.empty()) line += "," + probability_text(m.reinstate[i], digits);
-        out.write(line + "\n");
-    }
+    standard_output().write(measures_csv(m.model, m.rows, digits, m.reinstate));
 }
 
 void print_json(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, std::string const& svg, int digits) {

@@ -91,56 +91,17 @@ int read_request(ScannedWords const& scanned, Request* r) {
     return EXIT_OK;
 }
 
-// The measures at one x, or nullopt (and *failure) when the call fails.
-std::optional<Measures> at(ModuleSession& session, Request const& r, double x, Outcome* failure) {
-    const auto m = measures_over(session, r.plan, r.model, {x}, failure);
-    if (!m) return std::nullopt;
-    return m->front();
-}
-
 // Everything the page shows. Returns EXIT_OK, or prints why not and returns
 // the exit code.
 int compute(ModuleSession& session, Request const& r, ReportData* d) {
-    d->plan = r.plan;
-    d->model = r.model;
-    d->digits = r.digits;
     Outcome failure;
-    auto fail = [&]() {
+    const auto gathered = gather_report(session, r.plan, r.model, r.rows, r.x_max,
+                                        r.assess ? std::optional<DesignRequest>(r.points) : std::nullopt, r.digits, &failure);
+    if (!gathered) {
         std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure, r.plan, r.model).c_str());
         return exit_code_of(failure);
-    };
-    const auto curve = compute_oc(session, r.plan, r.model, r.rows, r.x_max, &failure);
-    if (!curve) return fail();
-    d->curve = *curve;
-    std::vector<double> xs;
-    for (OcPoint const& p : curve->table) xs.push_back(p.x);
-    const auto table = measures_over(session, r.plan, r.model, xs, &failure);
-    if (!table) return fail();
-    d->table = *table;
-    for (auto [point, out] : {std::pair{&curve->producer, &d->at_producer}, std::pair{&curve->consumer, &d->at_consumer}}) {
-        if (!point->exists()) continue;
-        const auto m = at(session, r, point->x, &failure);
-        if (!m) return fail();
-        *out = *m;
     }
-    if (r.model.rectifying()) {
-        d->aoql = double_plan_aoql(session, r.plan, r.model, &failure);
-        if (!d->aoql) return fail();
-    }
-    if (r.assess) {
-        d->points = r.points;
-        d->points.model = r.model;
-        d->assessment = assess_plan(session, r.plan, d->points, &failure);
-        if (!d->assessment) return fail();
-    }
-    const std::vector<CurveMark> marks = report_marks(*d);
-    std::vector<CurveKind> kinds = {CurveKind::Oc, CurveKind::Asn};
-    if (r.model.rectifying()) kinds.insert(kinds.end(), {CurveKind::Aoq, CurveKind::Ati});
-    for (CurveKind kind : kinds) {
-        const auto picture = curve_picture(session, r.plan, r.model, *curve, kind, marks, d->aoql, &failure);
-        if (!picture) return fail();
-        d->pictures.push_back(*picture);
-    }
+    *d = *gathered;
     return EXIT_OK;
 }
 

@@ -169,6 +169,33 @@ Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double 
     return plot;
 }
 
+std::string compared_model_words(Model const& m) {
+    if (m.lot_size_model()) return "lot-size model: a lot of N = " + shortest(m.N) + " items holding D defectives";
+    std::string t = "binomial model: every item defective with probability p";
+    if (m.rectify > 0) t += "; rectifying inspection of lots of N = " + shortest(m.rectify);
+    return t;
+}
+
+std::vector<Plot> compare_plots(std::vector<ComparedPlan> const& plans, Model const& model, bool asn) {
+    std::vector<Plot> pictures;
+    if (plans.empty()) return pictures;
+    const std::string subtitle = compared_model_words(model);
+    for (CurveKind kind : {CurveKind::Oc, CurveKind::Asn}) {
+        if (kind == CurveKind::Asn && !asn) break;
+        std::vector<LabelledCurve> curves;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            Plan const& plan = plans[i].plan;
+            LabelledCurve c{std::to_string(i + 1) + ": " + (std::holds_alternative<SinglePlan>(plan) ? "single" : "double") +
+                                " plan " + plan_text(plan),
+                            {}};
+            for (Measures const& m : plans[i].fine) c.points.push_back({m.x, measure_of(m, kind)});
+            curves.push_back(std::move(c));
+        }
+        pictures.push_back(overlay_plot(kind, model.lot_size_model(), subtitle, plans.front().curve.x_max, curves));
+    }
+    return pictures;
+}
+
 double measure_of(Measures const& m, CurveKind kind) {
     switch (kind) {
         case CurveKind::Oc: return m.pa;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plans/acceptance_source.h"
+#include "plans/compare.h"
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
 #include "plans/plan.h"
@@ -70,6 +71,13 @@ struct LabelledCurve {
 };
 Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double x_max,
                   std::vector<LabelledCurve> const& curves);
+
+// The model the plans are compared under, in words: "binomial model: every
+// item defective with probability p" (the comparison's subtitle).
+std::string compared_model_words(plans::Model const& model);
+// The compared plans' OC curves overlaid, and with asn their ASN curves,
+// each plan labelled with its number, kind and values.
+std::vector<Plot> compare_plots(std::vector<plans::ComparedPlan> const& plans, plans::Model const& model, bool asn);
 
 // A value in a label or a legend: four significant digits, no trailing
 // zeros; from 10000 up, the whole number.

@@ -46,6 +46,16 @@ std::vector<CurveMark> report_marks(ReportData const& report);
 
 std::string render_report_html(ReportData const& report);
 
+// Everything the report shows of a plan, through the source: the OC curve
+// (rows of table, up to x_max; 0 picks the range), the table's measures,
+// the measures at the risk points, the AOQL with a lot size, with points
+// the assessment, and the curves' pictures with report_marks. nullopt and
+// *failure on a refused or failed call.
+std::optional<ReportData> gather_report(plans::AcceptanceSource& source, plans::DoublePlan const& plan,
+                                        plans::Model const& model, int rows, double x_max,
+                                        std::optional<plans::DesignRequest> const& points, int digits,
+                                        plans::Outcome* failure);
+
 // The style sheet of the tool's HTML pages (A4, printable), shared by the
 // plan's report and the installation check's record.
 char const* report_style();

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "plans/compare.h"
 #include "plans/design.h"
 #include "plans/in_process_source.h"
 #include "plans/measures.h"
@@ -36,6 +37,7 @@
 #include "plans/plan.h"
 #include "render/curve_pictures.h"
 #include "render/html_report.h"
+#include "render/plan_csv.h"
 #include "render/plan_words.h"
 #include "render/svg_plot.h"
 #include "text/numbers.h"
@@ -54,6 +56,7 @@ namespace {
 
 using namespace plans;
 using render::CurveKind;
+using render::ReportData;
 using text::json_number;
 using text::json_string;
 using text::probability_text;
@@ -95,17 +98,7 @@ std::string array(std::vector<std::string> const& items) {
     return s + "]";
 }
 
-std::string strings(std::vector<std::string> const& items) {
-    std::vector<std::string> quoted;
-    for (auto const& item : items) quoted.push_back(json_string(item));
-    return array(quoted);
-}
-
-std::string table(std::vector<std::string> const& columns, std::vector<std::vector<std::string>> const& rows) {
-    std::vector<std::string> out;
-    for (auto const& row : rows) out.push_back(strings(row));
-    return "{\"columns\": " + strings(columns) + ", \"rows\": " + array(out) + "}";
-}
+std::string strings(std::vector<std::string> const& items) { return json_strings(items); }
 
 std::string refused(FieldError const& e) {
     return "{\"ok\": false, \"field\": " + json_string(e.field) + ", \"message\": " + json_string(e.message) + "}";
@@ -182,7 +175,7 @@ std::string curve_json(render::CurvePicture const& picture, ReportData const& d)
         .raw("points", array(points))
         .raw("point_texts", array(texts))
         .raw("names", strings({model.quality_name(), measure_heading(picture.kind)}))
-        .raw("table", table({model.quality_name(), measure_heading(picture.kind)}, rows))
+        .raw("table", json_table({model.quality_name(), measure_heading(picture.kind)}, rows))
         .done();
 }
 
@@ -198,7 +191,7 @@ std::string plan_answer(Request const& r) {
     // at its field before any curve is drawn.
     const auto at = double_plan_measures(source, plan, model, x, &failure);
     if (!at) return refused(failure);
-    const auto d = report_data(source, plan, model, std::nullopt, DIGITS, &failure);
+    const auto d = render::gather_report(source, plan, model, DEFAULT_POINTS, 0, std::nullopt, DIGITS, &failure);
     if (!d) return refused(failure);
     std::vector<std::string> curves;
     for (render::CurvePicture const& picture : d->pictures) curves.push_back(curve_json(picture, *d));
@@ -209,7 +202,7 @@ std::string plan_answer(Request const& r) {
         .raw("at", "{\"quality\": " + json_string(render::quality_text(model, x, DIGITS)) +
                        ", \"rows\": " + measure_rows(*at, model) + "}")
         .raw("curves", array(curves))
-        .str("csv", curve_table_csv(model, d->table))
+        .str("csv", render::measures_csv(model, d->table, text::DIGITS_SHORTEST))
         .done();
 }
 
@@ -226,7 +219,7 @@ std::string assess_answer(Request const& r) {
     if (!a) return refused(failure);
     return Json()
         .raw("met", a->met() ? "true" : "false")
-        .str("verdict", assessment_words(plan, points, *a))
+        .str("verdict", assessment_words(points, *a))
         .raw("table", assessment_table(points, *a))
         .done();
 }
@@ -258,7 +251,7 @@ std::string design_answer(Request const& r) {
         out.raw("double", "{\"c1\": " + json_number(found->plan.c1) + ", \"r1\": " + json_number(found->plan.r1) +
                               ", \"c2\": " + json_number(found->plan.c2) + ", \"n1\": " + json_number(found->plan.n1) +
                               ", \"n2\": " + json_number(found->plan.n2) + "}");
-        out.raw("table", design_table(request, *found, *a, single));
+        out.raw("table", design_table(*found, *a, single));
     }
     out.raw("lines", strings(design_lines(request, *found, a, single)));
     return out.done();
@@ -296,16 +289,24 @@ std::string compare_answer(Request const& r) {
         if (word.find_first_not_of(" \t") == std::string::npos) continue;
         Plan plan;
         std::string error;
-        if (!parse_plan_word(word, &plan, &error)) return refused(FieldError{"plans", error});
+        if (!parse_plan(word, &plan, &error)) return refused(FieldError{"plans", error});
         plans.push_back(plan);
     }
-    if (plans.empty()) return refused(FieldError{"plans", "give at least one plan: c1,r1,c2,n1,n2 or n,c"});
+    if (plans.empty()) return refused(FieldError{"plans", "give one plan or more: c1,r1,c2,n1,n2 or n,c"});
     ProgressSource source;
-    Outcome failure;
-    const auto pictures = compare_pictures(source, plans, model, &failure);
-    if (!pictures) return refused(FieldError{"plans", refusal_text(failure)});
+    ComparisonRequest request;
+    request.plans = plans;
+    request.model = model;
+    ComparisonFailure why;
+    const auto compared = compare_plans(source, request, &why);
+    if (!compared)
+        return refused(FieldError{"plans", "plan " + std::to_string(why.plan + 1) + " (" + plan_text(plans[why.plan]) +
+                                               "): " + refusal_text(why.outcome)});
+    const std::vector<render::Plot> pictures = render::compare_plots(*compared, model, true);
     std::vector<std::string> curves;
-    for (auto const& [kind, plot] : *pictures) {
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        render::Plot const& plot = pictures[k];
+        const CurveKind kind = k == 0 ? CurveKind::Oc : CurveKind::Asn;
         render::Plot inline_plot = plot;
         inline_plot.standalone = false;
         render::Plot file_plot = plot;
@@ -338,7 +339,7 @@ std::string report_answer(Request const& r) {
     }
     ProgressSource source;
     Outcome failure;
-    const auto d = report_data(source, plan, model, points, DIGITS, &failure);
+    const auto d = render::gather_report(source, plan, model, DEFAULT_POINTS, 0, points, DIGITS, &failure);
     if (!d) return refused(failure);
     return Json().str("html", render::render_report_html(*d)).done();
 }
