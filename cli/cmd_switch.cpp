@@ -126,9 +126,8 @@ std::string next_id(std::string const& id) {
     return n ? std::to_string(*n + 1) : "the lot after " + id;
 }
 
-std::string lot_name(std::string const& id) {
-    return parse_whole(id, 0, 9000000000000000000LL) ? "lot " + id : id.rfind("the lot after", 0) == 0 ? id : "lot " + id;
-}
+// "lot 17", or next_id's "the lot after A6" as it is.
+std::string lot_name(std::string const& id) { return id.rfind("the lot after ", 0) == 0 ? id : "lot " + id; }
 
 struct Switch {
     plans::SwitchEvent event;
