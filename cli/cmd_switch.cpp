@@ -86,8 +86,10 @@ std::string read_rows(std::istream& in, std::vector<LotRow>* rows) {
                 r.counts.push_back(*n);
             }
             if (r.counts.empty()) {
-                // A first row of names is a header.
-                if (is_first) continue;
+                // A first row of names (a result field starting with a
+                // letter) is a header; a mistyped count never is.
+                if (is_first && f.size() == 2 && std::isalpha(static_cast<unsigned char>(f[1].empty() ? ' ' : f[1][0])))
+                    continue;
                 return "line " + std::to_string(number) + ": " + quoted_input(f[1]) +
                        " is neither accepted/rejected nor a count of defectives";
             }

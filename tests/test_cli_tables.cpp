@@ -376,6 +376,10 @@ TEST(SwitchCommand, Refusals) {
         {{"switch"}, "1,a\n2,maybe\n", 1, "line 2: 'maybe' is neither accepted/rejected nor a count of defectives"},
         {{"switch", "--standard", "1200:II:1.0"}, "1,1\n", 1, "call for the second sample: give x1,x2"},
         {{"switch"}, "1\n", 1, "line 1: a row is a lot id and its result"},
+        // A first row that is not a header is read as data, never skipped.
+        {{"switch"}, "1,-1\n", 1, "line 1: '-1' is neither accepted/rejected nor a count of defectives"},
+        {{"switch"}, "1,1e3\n2,r\n", 1, "line 1: '1e3' is neither accepted/rejected nor a count of defectives"},
+        {{"switch"}, "lot,result,extra\n", 1, "line 1: 'result' is neither"},
         {{"switch", "--start", "reduced"}, "", 1, "--start takes normal or tightened"},
         {{"switch", scratch_dir() + "/no-such-lots.csv"}, "", 4, "cannot read"},
         {{"switch", scratch_dir()}, "", 4, "Is a directory"},
