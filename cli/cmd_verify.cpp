@@ -110,10 +110,6 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     plans::VerifyRequest request;
     request.directory = references;
     request.c_runtime = machine.c_runtime;
-#if defined(_WIN32)
-    // A cross build cannot run its module, so the zip holds no release results.
-    request.release_results = false;
-#endif
     const auto start = std::chrono::steady_clock::now();
     record.tables = plans::verify_tables(session, request);
     record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

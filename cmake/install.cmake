@@ -55,11 +55,9 @@ install(FILES README.md DESTINATION ${TIRSOLEK_INSTALL_DOCDIR})
 if(TARGET probacc2)
   install(TARGETS probacc2 RUNTIME DESTINATION ${TIRSOLEK_INSTALL_BINDIR})
   # The tables of probacc2 verify with their scripts (cli/CMakeLists.txt
-  # lists them), and the release results where the build made them.
-  install(FILES ${TIRSOLEK_VERIFY_FILES} DESTINATION ${TIRSOLEK_INSTALL_VERIFYDIR})
-  if(NOT CMAKE_CROSSCOMPILING)
-    install(FILES ${TIRSOLEK_VERIFY_DIR}/release_results.txt DESTINATION ${TIRSOLEK_INSTALL_VERIFYDIR})
-  endif()
+  # lists them), and the release results.
+  install(FILES ${TIRSOLEK_VERIFY_FILES} ${TIRSOLEK_VERIFY_DIR}/release_results.txt
+          DESTINATION ${TIRSOLEK_INSTALL_VERIFYDIR})
 endif()
 
 # Checks of the built tool that need no test framework: the manual page

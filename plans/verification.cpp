@@ -409,10 +409,12 @@ std::string hex_bits(double x) {
 std::string bits_text(double x) { return text::shortest(x) + " (bits " + hex_bits(x) + ")"; }
 
 constexpr char const RUNTIME_LINE[] = "# C runtime: ";
+constexpr char const NOT_RECORDED_LINE[] = "# Not recorded: ";
 
 // release_results.txt: the header names the C runtime, then one line a row
 // of probacc2_reference.txt: its line number there, the status and the
-// result's bits.
+// result's bits. A build that could not run its module writes only a header
+// that says so.
 bool check_release_results(AcceptanceSource& source, std::vector<ProbaccRow> const& rows, VerifyRequest const& q,
                            TableResult* r, std::string* error) {
     const std::string path = q.directory + "/" + RELEASE_RESULTS_FILE;
@@ -421,6 +423,11 @@ bool check_release_results(AcceptanceSource& source, std::vector<ProbaccRow> con
     if (!in || !std::getline(in, first)) {
         *error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
+    }
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    if (first.rfind(NOT_RECORDED_LINE, 0) == 0) {
+        r->skipped = "not recorded by the build that made this copy: " + first.substr(sizeof NOT_RECORDED_LINE - 1);
+        return true;
     }
     if (first.rfind(RUNTIME_LINE, 0) != 0) {
         *error = std::string(RELEASE_RESULTS_FILE) + " line 1 cannot be read";
@@ -487,7 +494,7 @@ std::vector<TableResult> verify_tables(AcceptanceSource& source, VerifyRequest c
     error.clear();
     if (!check_designs(source, request.directory, &results[4], &error)) results[4].error = error;
     if (!request.release_results) {
-        results[5].skipped = "none recorded for this platform: its build cannot run the module it makes";
+        results[5].skipped = "not asked for";
     } else {
         error.clear();
         if (!results[0].error.empty())

@@ -26,9 +26,9 @@ struct ReferenceTable {
 };
 
 // The tables verify reads, in order. The last, the release results, holds
-// the bits the module gave when the release was built; it exists where the
-// build could run the module (not in a cross build), and is compared only
-// on the C runtime it was recorded on.
+// the bits the module gave when the release was built, on the C runtime it
+// names, and is compared only on that one; a build that could not run its
+// module (a cross build without wine) writes one that says so.
 std::span<ReferenceTable const> reference_tables();
 inline constexpr char const RELEASE_RESULTS_FILE[] = "release_results.txt";
 
@@ -59,7 +59,7 @@ inline constexpr std::size_t MAX_FAILURES_KEPT = 20;
 struct VerifyRequest {
     std::string directory;  // where the tables lie
     std::string c_runtime;  // the C runtime the module runs on ("glibc 2.36"): the release results hold for it
-    bool release_results = true;  // false where the platform ships none (the table is then skipped)
+    bool release_results = true;  // false: the release results are not compared (the table is skipped)
 };
 
 std::vector<TableResult> verify_tables(AcceptanceSource& source, VerifyRequest const& request);

@@ -156,6 +156,43 @@ TEST(Verification, ATableThatCannotBeReadFailsAsAWhole) {
     }
 }
 
+// Release results recorded on another C runtime, or by a build that could
+// not run its module, are not compared, and say why; a table of the wrong
+// length cannot be read.
+TEST(Verification, ReleaseResultsAreComparedOnTheirOwnRuntimeOnly) {
+    InProcessSource source;
+    std::string error;
+    const std::string recorded = record_release_results(source, DATA, "glibc 9.99", &error);
+    ASSERT_FALSE(recorded.empty()) << error;
+    struct Case {
+        std::string what, text, runtime;
+        bool compared, unreadable;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"the same runtime", recorded, "glibc 9.99", true, false, ""},
+        {"another runtime", recorded, "msvcrt.dll", false, false, "recorded on glibc 9.99, this machine runs msvcrt.dll"},
+        {"not recorded", "# Not recorded: a cross build without wine\n", "glibc 9.99", false, false,
+         "not recorded by the build that made this copy: a cross build without wine"},
+        {"a row short", recorded.substr(0, recorded.rfind('\n', recorded.size() - 2) + 1), "glibc 9.99", false, true,
+         "holds 3551 rows"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch scratch("release");
+        std::ofstream(scratch.dir / RELEASE_RESULTS_FILE, std::ios::binary) << c.text;
+        VerifyRequest request = request_for(scratch.dir.string());
+        request.release_results = true;
+        request.c_runtime = c.runtime;
+        const TableResult t = verify_tables(source, request).back();
+        ASSERT_EQ(std::string(t.table.file), RELEASE_RESULTS_FILE);
+        EXPECT_EQ(!t.error.empty(), c.unreadable) << t.error;
+        EXPECT_EQ(t.skipped.empty() && t.error.empty(), c.compared) << t.skipped;
+        if (c.compared) EXPECT_EQ(t.passed, 3552);
+        EXPECT_NE((t.error + t.skipped).find(c.note), std::string::npos) << t.error << t.skipped;
+    }
+}
+
 // The README's accuracy table: "| binomial | n1 <= 100 | 1e-13 | ... |".
 TEST(Verification, TheDocumentedAccuracyIsTheReadmesTable) {
     std::ifstream in(std::string(TIRSOLEK_SOURCE_DIR) + "/README.md");

@@ -97,7 +97,7 @@ mkdir "$scratch/zip"
 listing=$(cd "$scratch/zip" && find . -type f | sort | tr '\n' ' ')
 wanted="./README.md ./probacc2.exe ./tirsolek.dll"
 for f in probacc2_reference.txt make_probacc2_reference.py measures_reference.txt make_measures_reference.py \
-         cli_reference.txt make_cli_reference.py design_reference.txt make_design_reference.py; do
+         cli_reference.txt make_cli_reference.py design_reference.txt make_design_reference.py release_results.txt; do
   wanted="$wanted ./verify/$f"
 done
 [ -f "$windows_build/web/index.html" ] && wanted="$wanted ./web/index.html ./web/style.css ./web/tirsolek_core.js ./web/tirsolek_page.js"
@@ -110,4 +110,23 @@ echo "$(basename "$zip"): probacc2.exe 0 2 1 5 5 0.1 -> $out (wine)"
 out=$(cd "$scratch/zip" && sh "$root/cmake/wine-run.sh" "$windows_build/wineprefix" "$scratch/zip/probacc2.exe" \
         verify --report iq-zip.html | tr -d '\r') || fail "probacc2.exe verify failed under wine: $out"
 verify_ok "probacc2.exe" "$out" "$scratch/zip/iq-zip.html"
+# The zip's release results were recorded under wine: compared here.
+printf '%s\n' "$out" | grep -q '^release results: [0-9]* rows, [0-9]* passed, every value exact$' \
+  || fail "probacc2.exe verify did not compare the release results under wine: $out"
 echo "$(basename "$zip"): probacc2.exe verify --report iq.html -> passed (wine)"
+# A copy of the DLL with the last bit of its -ln 2 flipped fails the check
+# (exit 5) on the release results, row by row.
+python3 - "$scratch/zip/tirsolek.dll" "$scratch/zip/faulty.dll" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+pattern = struct.pack("<d", -0.6931471805599453)
+assert data.count(pattern) == 1, "-ln 2 is not stored once in the DLL"
+data[data.find(pattern)] ^= 1
+open(sys.argv[2], "wb").write(data)
+PY
+rc=0
+out=$(cd "$scratch/zip" && sh "$root/cmake/wine-run.sh" "$windows_build/wineprefix" "$scratch/zip/probacc2.exe" \
+        --module faulty.dll verify | tr -d '\r') || rc=$?
+[ "$rc" = 5 ] && printf '%s\n' "$out" | grep -q '^release results: .* -- FAILED$' \
+  || fail "probacc2.exe verify with a DLL changed in one bit exited $rc: $out"
+echo "$(basename "$zip"): probacc2.exe --module faulty.dll verify -> exit 5, release results FAILED (wine)"
