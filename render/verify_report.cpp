@@ -36,22 +36,33 @@ std::string verdict_class(TableResult const& t) {
     return t.ok() && t.skipped.empty() ? "met" : t.ok() ? "note" : "not-met";
 }
 
+// The record's own additions to the report's style: a table's source and
+// bound under its name, the worst row under the worst error.
+constexpr char const EXTRA_STYLE[] = R"(
+table#tables th[scope=row] { font-weight: bold; background: none; width: 52%; }
+table#tables .small { display: block; font-weight: normal; font-size: 8.5pt; color: #444; margin-top: 1pt;
+                      white-space: normal; }
+table#tables td.worst { white-space: nowrap; }
+table.failures td { font-size: 8.5pt; }
+table.failures td.value { text-align: right; font-variant-numeric: tabular-nums; }
+)";
+
 std::string tables_html(VerifyRecord const& r) {
-    std::string s = "<table id=\"tables\">\n<thead><tr><th>table</th><th>file and source</th><th class=\"num\">rows</th>"
-                    "<th class=\"num\">passed</th><th>largest error</th><th>bound</th><th>verdict</th></tr></thead>\n"
-                    "<tbody>\n";
+    std::string s = "<table id=\"tables\">\n<thead><tr><th>table, its source and bounds</th><th class=\"num\">rows</th>"
+                    "<th class=\"num\">passed</th><th>largest error</th><th>verdict</th></tr></thead>\n<tbody>\n";
     for (TableResult const& t : r.tables) {
-        std::string file = "<code>" + h(t.table.file) + "</code>";
-        if (*t.table.script) file += ", made by <code>" + h(t.table.script) + "</code>";
-        file += ": " + h(t.table.source);
+        std::string source = "<code>" + h(t.table.file) + "</code>";
+        if (*t.table.script) source += ", made by <code>" + h(t.table.script) + "</code>";
+        source += ": " + h(t.table.source) + ". Bound: " + h(t.table.bound) + ".";
         std::string detail;
-        if (!t.error.empty()) detail = "<br><span class=\"not-met\">" + h(t.error) + "</span>";
-        if (!t.skipped.empty()) detail = "<br><span class=\"note\">" + h(t.skipped) + "</span>";
-        s += "<tr><td>" + h(t.table.name) + "</td><td>" + file + detail + "</td><td class=\"num\">" +
-             std::to_string(t.rows) + "</td><td class=\"num\">" + std::to_string(t.passed) + "</td><td>" +
-             h(worst_text(t)) + (t.worst_row.empty() || worst_text(t).empty() ? "" : "<br><span class=\"note\">" + h(t.worst_row) + "</span>") +
-             "</td><td>" + h(t.table.bound) + "</td><td><span class=\"" + verdict_class(t) + "\">" +
-             h(table_verdict(t)) + "</span></td></tr>\n";
+        if (!t.error.empty()) detail = "<span class=\"small not-met\">" + h(t.error) + "</span>";
+        if (!t.skipped.empty()) detail = "<span class=\"small\">" + h(t.skipped) + "</span>";
+        const std::string worst = worst_text(t);
+        s += "<tr><th scope=\"row\">" + h(t.table.name) + "<span class=\"small\">" + source + "</span>" + detail +
+             "</th><td class=\"num\">" + std::to_string(t.rows) + "</td><td class=\"num\">" + std::to_string(t.passed) +
+             "</td><td class=\"worst\">" + h(worst) +
+             (t.worst_row.empty() || worst.empty() ? "" : "<span class=\"small\">" + h(t.worst_row) + "</span>") +
+             "</td><td><span class=\"" + verdict_class(t) + "\">" + h(table_verdict(t)) + "</span></td></tr>\n";
     }
     return s + "</tbody>\n</table>\n";
 }
@@ -61,13 +72,13 @@ std::string failures_html(VerifyRecord const& r) {
     for (TableResult const& t : r.tables) {
         if (t.failures.empty()) continue;
         s += "<h3>" + h(t.table.name) + ": " + std::to_string(t.failure_count) + " " +
-             (t.failure_count == 1 ? "value" : "values") + " outside the bound</h3>\n";
+             (t.failure_count == 1 ? "value fails" : "values fail") + "</h3>\n";
         s += "<table class=\"values failures\">\n<thead><tr><th>line</th><th>row</th><th>quantity</th>"
-             "<th class=\"num\">expected</th><th class=\"num\">obtained</th><th class=\"num\">error</th>"
+             "<th class=\"value\">expected</th><th class=\"value\">obtained</th><th class=\"num\">error</th>"
              "<th class=\"num\">bound</th></tr></thead>\n<tbody>\n";
         for (plans::RowFailure const& f : t.failures)
             s += "<tr><td class=\"num\">" + std::to_string(f.line) + "</td><td>" + h(f.row) + "</td><td>" +
-                 h(f.quantity) + "</td><td class=\"num\">" + h(f.expected) + "</td><td class=\"num\">" + h(f.obtained) +
+                 h(f.quantity) + "</td><td class=\"value\">" + h(f.expected) + "</td><td class=\"value\">" + h(f.obtained) +
                  "</td><td class=\"num\">" + (f.bound > 0 ? h(small(f.error)) : "") + "</td><td class=\"num\">" +
                  (f.bound > 0 ? h(small(f.bound)) : "exact") + "</td></tr>\n";
         s += "</tbody>\n</table>\n";
@@ -75,7 +86,7 @@ std::string failures_html(VerifyRecord const& r) {
             s += "<p class=\"note\">The first " + std::to_string(t.failures.size()) + " are shown.</p>\n";
     }
     if (s.empty()) return s;
-    return "<section class=\"failures\" id=\"failures\">\n<h2>Values outside their bounds</h2>\n" + s + "</section>\n";
+    return "<section class=\"failures\" id=\"failures\">\n<h2>Values that fail</h2>\n" + s + "</section>\n";
 }
 
 std::string json_text(std::string const& s) { return text::json_string(s); }
@@ -93,7 +104,7 @@ std::string render_verify_html(VerifyRecord const& r) {
     const std::string title = "Installation check of probacc2 and the tirsolek module";
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    s += "<title>" + h(title) + "</title>\n<style>" + std::string(report_style()) + "</style>\n</head>\n<body>\n";
+    s += "<title>" + h(title) + "</title>\n<style>" + std::string(report_style()) + EXTRA_STYLE + "</style>\n</head>\n<body>\n";
     s += "<header>\n<h1>" + h(title) + "</h1>\n<p class=\"model\">Every row of the reference tables evaluated on this "
          "machine by the module below and compared with its independently computed value at the documented "
          "accuracy.</p>\n</header>\n";

@@ -92,7 +92,7 @@ TEST_F(Verify, TheRecordHoldsTheFilesTheMachineAndEveryTable) {
     const std::string date = html.substr(date_at + 28, 20);
     EXPECT_TRUE(date[4] == '-' && date[7] == '-' && date[10] == 'T' && date[13] == ':' && date[19] == 'Z') << date;
     EXPECT_TRUE(contains(html, "Passed: every reference value lies within its bound."));
-    for (char const* table : TABLES) EXPECT_TRUE(contains(html, std::string("<td>") + table + "</td>")) << table;
+    for (char const* table : TABLES) EXPECT_TRUE(contains(html, std::string("<th scope=\"row\">") + table + "<")) << table;
     EXPECT_TRUE(contains(html, "make_probacc2_reference.py"));
 
     const ToolRun json = run_tool({"verify", "--json"});
