@@ -252,7 +252,8 @@ TEST(FileOutput, EmptyNamesAndDirectories) {
 }
 
 // SIGTERM or SIGINT while the page is being written: the temporary is
-// removed, the target is untouched, and the tool still dies of the signal.
+// removed, the target is untouched (or, past the rename, the whole new
+// page), and the tool still dies of the signal.
 // The signal is sent the moment the temporary appears (inotify), while the
 // 18 MB page is still going into it; a run that finished first is tried
 // again.
@@ -310,7 +311,13 @@ TEST(FileOutput, SignalDuringWriteLeavesNoTemporary) {
                 EXPECT_EQ(WTERMSIG(status), signal_number) << "the tool dies of the signal it got";
                 ++caught;
                 EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{}) << "signal " << signal_number;
-                EXPECT_EQ(read_file(target), "the old page");
+                // On a busy machine the signal can land after the rename, when
+                // the whole new page is already in place: the target is then
+                // the old page or the complete new one, never a part of it.
+                const std::string page = read_file(target);
+                const bool complete = page.size() > 8 && page.compare(page.size() - 8, 8, "</html>\n") == 0;
+                EXPECT_TRUE(page == "the old page" || complete) << "a partial page of " << page.size() << " bytes";
+                if (complete) std::ofstream(target) << "the old page";
             } else {
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             }
