@@ -8,6 +8,8 @@
 #   web.CoreBitsAgainstModule   1 000 000 seeded PROBACC2 calls of both models
 #                               through the wasm core against the Linux module
 #   web.PageModules             the page's own modules under node's test runner
+#   web.AnalysisAgainstTool     the core's curve tables, risk points, AOQL and
+#                               designs against the tool's, number for number
 #   web.Browser                 the page in headless chromium (skipped without
 #                               chromium or web/node_modules: cd web && npm ci)
 # Without them one test says what is missing and is skipped. Always:
@@ -84,6 +86,9 @@ add_test(NAME web.PageModules COMMAND ${TIRSOLEK_NODE} --test ${CMAKE_SOURCE_DIR
 set_tests_properties(web.PageModules PROPERTIES LABELS web)
 
 if(TARGET probacc2)
+  add_test(NAME web.AnalysisAgainstTool COMMAND ${TIRSOLEK_NODE} --test ${CMAKE_SOURCE_DIR}/web/tests/analysis.test.mjs)
+  set_tests_properties(web.AnalysisAgainstTool PROPERTIES LABELS web TIMEOUT 300
+    ENVIRONMENT "TIRSOLEK_WEB_BUILD=${TIRSOLEK_WEB_BUILD};TIRSOLEK_PROBACC2=$<TARGET_FILE:probacc2>")
   add_test(NAME web.Browser COMMAND ${TIRSOLEK_NODE} ${CMAKE_SOURCE_DIR}/web/tests/browser.test.mjs)
   set_tests_properties(web.Browser PROPERTIES
     LABELS web SKIP_RETURN_CODE 77 TIMEOUT 900

@@ -38,6 +38,7 @@
 #include "render/curve_pictures.h"
 #include "render/html_report.h"
 #include "render/plan_csv.h"
+#include "render/plan_json.h"
 #include "render/plan_words.h"
 #include "render/svg_plot.h"
 #include "text/numbers.h"
@@ -179,6 +180,17 @@ std::string curve_json(render::CurvePicture const& picture, ReportData const& d)
         .done();
 }
 
+// The risk points as the oc command's JSON has them, every number in full.
+std::string risk_points_json(ReportData const& d) {
+    std::vector<std::string> points;
+    for (RiskPoint const* p : {&d.curve.producer, &d.curve.consumer}) {
+        std::string s = "{\"target\": " + json_number(p->target) + ", " + json_string(d.model.quality_name()) + ": ";
+        s += p->exists() ? json_number(p->x) + ", \"pa\": " + json_number(p->pa) : "null, \"absent\": " + json_string(p->absent);
+        points.push_back(s + "}");
+    }
+    return array(points);
+}
+
 std::string plan_answer(Request const& r) {
     DoublePlan plan;
     Model model;
@@ -203,6 +215,8 @@ std::string plan_answer(Request const& r) {
                        ", \"rows\": " + measure_rows(*at, model) + "}")
         .raw("curves", array(curves))
         .str("csv", render::measures_csv(model, d->table, text::DIGITS_SHORTEST))
+        .raw("risk_points", risk_points_json(*d))
+        .raw("aoql", render::json_aoql(model, d->aoql, text::DIGITS_SHORTEST))
         .done();
 }
 
@@ -252,6 +266,12 @@ std::string design_answer(Request const& r) {
                               ", \"c2\": " + json_number(found->plan.c2) + ", \"n1\": " + json_number(found->plan.n1) +
                               ", \"n2\": " + json_number(found->plan.n2) + "}");
         out.raw("table", design_table(*found, *a, single));
+        // The numbers as the design command's JSON has them, in full.
+        out.s += ",\n" + render::json_points(*a, request, text::DIGITS_SHORTEST);
+        out.raw("single", single.found ? "{\"n\": " + json_number(single.plan.n) + ", \"c\": " + json_number(single.plan.c) +
+                                             ", \"pa_aql\": " + json_number(single.pa_aql) +
+                                             ", \"pa_ltpd\": " + json_number(single.pa_ltpd) + "}"
+                                       : "null");
     }
     out.raw("lines", strings(design_lines(request, *found, a, single)));
     return out.done();

@@ -1,0 +1,127 @@
+// The page's plan analysis against the tool's, on a table of requests: the
+// curve table (every measure on every row), the risk points and the AOQL of
+// plans of both models with and without rectification, and the designs of
+// the tool's benchmark requests (plan, number of PROBACC2 calls, the single
+// plan, the measures at both points). The core runs under node; the tool is
+// the Linux build with its module. Every number is the tool's to the bit,
+// or within the bound the C runtimes' logarithms allow (the bit check of
+// tools/compare_module_results.py --against wasm: 5e-12 relative).
+//
+//   TIRSOLEK_WEB_BUILD=build/web TIRSOLEK_PROBACC2=build/probacc2 node --test web/tests/analysis.test.mjs
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { createRequire } from "node:module";
+import { coreRequests } from "../src/core.js";
+
+const require = createRequire(import.meta.url);
+const build = path.resolve(process.env.TIRSOLEK_WEB_BUILD || "build-web");
+const tool = path.resolve(process.env.TIRSOLEK_PROBACC2 || "build/probacc2");
+const core = coreRequests(await require(path.join(build, "tirsolek_core.js"))());
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "tirsolek-analysis-"));
+const RELATIVE_BOUND = 5e-12;
+
+function run(...args) {
+  const r = spawnSync(tool, args, { cwd: work, encoding: "utf8" });
+  assert.ok(r.stdout.length > 0, `${args.join(" ")}: exit ${r.status}: ${r.stderr}`);
+  return r.stdout;
+}
+
+// Two numbers (or texts of numbers) agree: the same double, or within the bound.
+let identical = 0;
+let close = 0;
+function agree(ours, theirs, where) {
+  const a = Number(ours);
+  const b = Number(theirs);
+  if (Object.is(a, b) || (Number.isNaN(a) && Number.isNaN(b))) {
+    ++identical;
+    return;
+  }
+  assert.ok(Math.abs(a - b) <= RELATIVE_BOUND * Math.max(Math.abs(a), Math.abs(b)), `${where}: page ${ours}, tool ${theirs}`);
+  ++close;
+}
+
+const PLANS = [
+  { plan: ["1", "4", "4", "50", "100"], model: "binomial" },
+  { plan: ["1", "4", "4", "50", "100"], model: "binomial", rectify: "1000" },
+  { plan: ["0", "2", "1", "5", "5"], model: "binomial", rectify: "20" },
+  { plan: ["2", "5", "6", "80", "80"], model: "lot", lot: "1000" },
+  { plan: ["5", "9", "12", "125", "125"], model: "lot", lot: "5000" },
+  { plan: ["3", "7", "8", "315", "630"], model: "binomial", rectify: "100000" },
+  { plan: ["11", "16", "26", "800", "1600"], model: "binomial" },
+];
+
+test("the curve table, the risk points and the AOQL are the tool's", () => {
+  for (const c of PLANS) {
+    const [c1, r1, c2, n1, n2] = c.plan;
+    const answer = core.request("plan", { c1, r1, c2, n1, n2, model: c.model, lot: c.lot || "", rectify: c.rectify || "", quality: "0" });
+    assert.equal(answer.ok, true, JSON.stringify(answer));
+    const extra = c.lot ? ["--lot", c.lot] : c.rectify ? ["--rectify", c.rectify] : [];
+    const csv = run("oc", ...c.plan, ...extra, "--csv").trim().split("\n");
+    const ours = answer.csv.trim().split("\n");
+    assert.equal(ours[0], csv[0], "the header");
+    assert.equal(ours.length, csv.length, "the rows");
+    for (let i = 1; i < csv.length; ++i) {
+      const a = ours[i].split(",");
+      const b = csv[i].split(",");
+      assert.equal(a.length, b.length);
+      a.forEach((v, k) => agree(v, b[k], `${c.plan} ${c.lot || c.rectify || ""} row ${i} column ${csv[0].split(",")[k]}`));
+    }
+    const json = JSON.parse(run("oc", ...c.plan, ...extra, "--json", "--no-svg"));
+    const q = json.quality;
+    json.risk_points.forEach((point, k) => {
+      agree(answer.risk_points[k][q], point[q], `${c.plan} risk point ${point.target}`);
+      agree(answer.risk_points[k].pa, point.pa, `${c.plan} P(accept) at risk point ${point.target}`);
+    });
+    if (json.aoql === null) assert.equal(answer.aoql, null);
+    else {
+      agree(answer.aoql.aoql, json.aoql.aoql, `${c.plan} AOQL`);
+      agree(answer.aoql[q], json.aoql[q], `${c.plan} AOQL's quality`);
+    }
+  }
+  console.log(`# numbers identical: ${identical}, within ${RELATIVE_BOUND}: ${close}`);
+});
+
+const DESIGNS = [
+  { aql: "0.01", ltpd: "0.05" },
+  { aql: "0.001", ltpd: "0.005" },
+  { aql: "0.001", ltpd: "0.005", n2: "double" },
+  { aql: "0.01", ltpd: "0.05", n2: "free", r1: "free" },
+  { aql: "0.001", ltpd: "0.005", lot: "5000" },
+  { aql: "0.02", ltpd: "0.08", alpha: "0.1", beta: "0.05", objective: "asn-ltpd" },
+  { aql: "0.005", ltpd: "0.03", objective: "asn-max", n2: "double" },
+];
+
+test("designs are the tool's: the plan, the search's calls, the single plan and the measures at both points", () => {
+  for (const d of DESIGNS) {
+    const answer = core.request("design", d);
+    assert.equal(answer.ok, true, JSON.stringify(answer));
+    const args = ["design", "--aql", d.aql, "--ltpd", d.ltpd, "--json"];
+    for (const [field, option] of [["alpha", "--alpha"], ["beta", "--beta"], ["n2", "--n2"], ["r1", "--r1"], ["objective", "--minimise"], ["lot", "--lot"]])
+      if (d[field]) args.push(option, d[field]);
+    const json = JSON.parse(run(...args));
+    assert.equal(answer.found, json.found, JSON.stringify(d));
+    assert.deepEqual(answer.double, json.plan, JSON.stringify(d));
+    assert.equal(answer.evaluations, json.evaluations, JSON.stringify(d));
+    assert.deepEqual({ n: answer.single.n, c: answer.single.c }, { n: json.single.n, c: json.single.c });
+    agree(answer.single.pa_aql, json.single.pa_aql, `${JSON.stringify(d)} single plan at the AQL`);
+    for (const point of ["aql", "ltpd"]) {
+      for (const [key, value] of Object.entries(json[point])) {
+        if (typeof value === "number") agree(answer[point][key], value, `${JSON.stringify(d)} ${point}.${key}`);
+        else assert.equal(answer[point][key], value, `${JSON.stringify(d)} ${point}.${key}`);
+      }
+    }
+  }
+});
+
+test("a plan the module refuses is refused with the module's reason, at the argument's field", () => {
+  const answer = core.request("plan", { c1: "1", r1: "2", c2: "4", n1: "50", n2: "100", model: "binomial", quality: "0.02" });
+  assert.equal(answer.ok, false);
+  assert.equal(answer.field, "r1");
+  const r = spawnSync(tool, ["1", "2", "4", "50", "100", "0.02"], { cwd: work, encoding: "utf8" });
+  assert.ok(r.stderr.includes(answer.message), `page '${answer.message}', tool '${r.stderr.trim()}'`);
+  fs.rmSync(work, { recursive: true, force: true });
+});
