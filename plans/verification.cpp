@@ -149,9 +149,10 @@ public:
 
 private:
     void note(bool ok, double error, double bound) {
-        // The worst comparison: a failure beats any pass, then the largest
-        // error against its bound.
-        const double ratio = ok ? (bound > 0 ? error / bound : 0.0) : HUGE_VAL;
+        // The worst comparison: the largest error against its bound (above
+        // 1 for a failure, so that a failure beats any pass); a failure
+        // without a bound or with a NaN error above them all.
+        const double ratio = bound > 0 && !std::isnan(error) ? error / bound : ok ? 0.0 : HUGE_VAL;
         if (r_->worst_row.empty() || ratio > worst_ratio_) {
             worst_ratio_ = ratio;
             r_->worst_error = error;
