@@ -18,6 +18,8 @@
 //   compare      several plans on one OC and ASN plot: plans (c1,r1,c2,n1,n2
 //                or n,c, ';' between them) lot
 //   report       the HTML report of the plan (with aql ... beta when given)
+//   lookup       the standard's plan for a lot: lot level aql (in percent)
+//                inspection
 // Answers: {"ok": true, ...}; {"ok": false, "field": name, "message": why}
 // for a field the tool would refuse or an argument the module refuses;
 // {"ok": false, "message": why} otherwise.
@@ -35,11 +37,13 @@
 #include "plans/oc_curve.h"
 #include "plans/outcome.h"
 #include "plans/plan.h"
+#include "plans/sampling_tables.h"
 #include "render/curve_pictures.h"
 #include "render/html_report.h"
 #include "render/plan_csv.h"
 #include "render/plan_json.h"
 #include "render/plan_words.h"
+#include "render/standard_plan_text.h"
 #include "render/svg_plot.h"
 #include "text/numbers.h"
 #include "text/quote.h"
@@ -217,6 +221,7 @@ std::string plan_answer(Request const& r) {
         .str("csv", render::measures_csv(model, d->table, text::DIGITS_SHORTEST))
         .raw("risk_points", risk_points_json(*d))
         .raw("aoql", render::json_aoql(model, d->aoql, text::DIGITS_SHORTEST))
+        .str("aoql_line", render::aoql_line(model, d->aoql, DIGITS))
         .done();
 }
 
@@ -364,6 +369,34 @@ std::string report_answer(Request const& r) {
     return Json().str("html", render::render_report_html(*d)).done();
 }
 
+// ---- The standard's tables -----------------------------------------------
+
+std::string lookup_answer(Request const& r) {
+    const StandardReference ref =
+        make_standard_request(r.field("lot"), r.field("level"), r.field("aql"), r.field("inspection"));
+    if (!ref.request) {
+        // Each refusal names what it refuses first ("the lot size must ...").
+        std::string field;
+        for (auto const& [start, name] : {std::pair{"the lot size", "lot"}, std::pair{"the inspection level", "level"},
+                                          std::pair{"the AQL", "aql"}, std::pair{"the inspection", "inspection"}})
+            if (field.empty() && ref.error.rfind(start, 0) == 0) field = name;
+        return refused(FieldError{field, ref.error});
+    }
+    const StandardLookup found = look_up_standard_plan(*ref.request);
+    if (!found.plan) return refused(FieldError{"aql", found.error});
+    StandardPlan const& p = *found.plan;
+    Json out;
+    out.str("reference", p.reference()).str("lines", render::standard_plan_lines(p));
+    if (!p.single) {
+        TableDoublePlan const& d = p.double_plan;
+        // The five numbers of the other views: c1 = Ac1, r1 = Re1, c2 = Ac2.
+        out.raw("double", "{\"c1\": " + json_number(d.ac1) + ", \"r1\": " + json_number(d.re1) + ", \"c2\": " +
+                              json_number(d.ac2) + ", \"n1\": " + json_number(d.n1) + ", \"n2\": " +
+                              json_number(d.n2) + "}");
+    }
+    return out.done();
+}
+
 std::string answer(Request const& r) {
     if (r.command == "plan") return plan_answer(r);
     if (r.command == "assess") return assess_answer(r);
@@ -372,6 +405,7 @@ std::string answer(Request const& r) {
     if (r.command == "design-search") return design_search(r);
     if (r.command == "compare") return compare_answer(r);
     if (r.command == "report") return report_answer(r);
+    if (r.command == "lookup") return lookup_answer(r);
     return failed("unknown request " + text::quoted_input(r.command));
 }
 

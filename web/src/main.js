@@ -21,6 +21,7 @@ const planForm = () => $("plan-form");
 const assessForm = () => $("assess-form");
 const designForm = () => $("design-form");
 const compareForm = () => $("compare-form");
+const standardForm = () => $("standard-form");
 
 // ---- State ----------------------------------------------------------------
 
@@ -31,6 +32,7 @@ function collectState() {
     ...formValues(assessForm(), ""),
     ...formValues(designForm(), "d-"),
     ...formValues(compareForm(), "k-"),
+    ...formValues(standardForm(), "t-"),
   };
 }
 
@@ -138,6 +140,7 @@ function evaluatePlan() {
   lastPlan = { fields, answer };
   $("plan-words").textContent = answer.words.split("\n").map((line) => line.trim()).join("\n");
   measuresTable(answer);
+  $("aoql-line").textContent = answer.aoql_line;
   const stem = planFileName(fields, "");
   $("curves").replaceChildren(...answer.curves.map((curve, i) => curveFigure(curve, i, stem)));
 }
@@ -289,7 +292,36 @@ function downloadCsv() {
 
 // ---- Wiring ------------------------------------------------------------------
 
-const RUN = { plan: evaluatePlan, assess: assessPlan, design: designPlan, compare: comparePlans };
+// ---- The standard's tables ----------------------------------------------------
+
+function lookUpPlan() {
+  const f = formValues(standardForm(), "");
+  const answer = ask("lookup", { lot: f.lot, level: f.level, aql: f.aql, inspection: f.inspection }, [standardForm()], $("standard-error"));
+  const out = $("standard-result");
+  if (!answer.ok) {
+    out.replaceChildren();
+    return;
+  }
+  const lines = document.createElement("pre");
+  lines.className = "words";
+  lines.id = "standard-lines";
+  lines.textContent = answer.lines.split("\n").map((line) => line.trim()).join("\n");
+  const parts = [lines];
+  if (answer.double) {
+    const actions = document.createElement("p");
+    actions.className = "actions";
+    const use = document.createElement("button");
+    use.type = "button";
+    use.id = "standard-use";
+    use.textContent = "Show this plan's curves and report";
+    use.addEventListener("click", () => usePlan(answer.double, ""));
+    actions.appendChild(use);
+    parts.push(actions);
+  }
+  out.replaceChildren(...parts);
+}
+
+const RUN = { plan: evaluatePlan, assess: assessPlan, design: designPlan, compare: comparePlans, standard: lookUpPlan };
 
 function go(view) {
   showView(view);
@@ -303,6 +335,7 @@ function restore() {
   fillForm(assessForm(), "", state);
   fillForm(designForm(), "d-", state);
   fillForm(compareForm(), "k-", state);
+  fillForm(standardForm(), "t-", state);
   showModelFields();
   showView(state.view);
 }
@@ -323,7 +356,8 @@ function wire() {
   submit(assessForm(), assessPlan);
   submit(designForm(), designPlan);
   submit(compareForm(), comparePlans);
-  for (const form of [planForm(), assessForm(), designForm(), compareForm()]) form.addEventListener("change", () => {
+  submit(standardForm(), lookUpPlan);
+  for (const form of [planForm(), assessForm(), designForm(), compareForm(), standardForm()]) form.addEventListener("change", () => {
     keepState();
     showModelFields();
   });

@@ -14,9 +14,10 @@ export const DEFAULTS = {
   "d-aql": "0.01", "d-alpha": "0.05", "d-ltpd": "0.05", "d-beta": "0.10",
   "d-n2": "equal", "d-r1": "c2+1", "d-objective": "asn-aql", "d-lot": "",
   "k-plans": "1,4,4,50,100\n80,2", "k-lot": "",
+  "t-lot": "1000", "t-level": "II", "t-aql": "1.0", "t-inspection": "normal",
 };
 
-export const VIEWS = ["plan", "assess", "design", "compare"];
+export const VIEWS = ["plan", "assess", "design", "compare", "standard"];
 
 // The state of a fragment ("#view=plan&c1=1..."): every known key, the
 // default where the fragment has none.

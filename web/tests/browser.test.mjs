@@ -20,7 +20,7 @@ import { serve } from "./static_server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const build = path.resolve(process.env.TIRSOLEK_WEB_BUILD || path.join(here, "..", "..", "build-web"));
-const tool = process.env.TIRSOLEK_PROBACC2 || path.join(here, "..", "..", "build", "probacc2");
+const tool = path.resolve(process.env.TIRSOLEK_PROBACC2 || path.join(here, "..", "..", "build", "probacc2"));
 const chromiumPath = process.env.TIRSOLEK_CHROMIUM || "/usr/bin/chromium";
 const shots = process.env.TIRSOLEK_SCREENSHOTS || "";
 
@@ -315,5 +315,25 @@ test("the phone layout and the print style", async () => {
   assert.equal(await page.isVisible("nav"), false);
   assert.equal(await page.isVisible("#download-report"), false);
   await screenshot(page, "print");
+  await context.close();
+});
+
+test("a plan looked up in the standard's tables is the tool's, and a missing column is refused in its words", async () => {
+  const { page, context } = await open(`${pageUrl()}#view=standard&t-lot=1000&t-aql=1.0`);
+  await page.waitForSelector("#standard-lines");
+  const lines = await page.textContent("#standard-lines");
+  const table = execFileSync(tool, ["table", "--lot-size", "1000", "--aql", "1.0"], { cwd: work, encoding: "utf8" });
+  const five = /As the five numbers of the other commands \([^)]*\): ([0-9 ]+)/.exec(table)[1].trim();
+  assert.match(lines, /code letter J/);
+  assert.match(table, /code letter J/);
+  await screenshot(page, "standard");
+  await page.click("#standard-use");
+  await page.waitForSelector("#measures td[data-measure=Pa]");
+  assert.deepEqual(await Promise.all(["c1", "r1", "c2", "n1", "n2"].map((f) => page.inputValue(`#${f}`))), five.split(" "));
+  await page.click('[data-view="standard"]');
+  await page.fill("#t-aql", "1.3");
+  await page.click("#standard-form button[type=submit]");
+  const message = (await page.textContent("#t-aql-error")).trim();
+  assert.ok(toolRefusal("table", "--lot-size", "1000", "--aql", "1.3").includes(message), message);
   await context.close();
 });
