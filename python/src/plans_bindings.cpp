@@ -11,11 +11,13 @@
 #include <cmath>
 #include <optional>
 
+#include "plans/compare.h"
 #include "plans/design.h"
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
 #include "plans/plan.h"
 #include "render/curve_pictures.h"
+#include "render/html_report.h"
 
 namespace py = pybind11;
 
@@ -135,6 +137,34 @@ py::dict assessment_dict(plans::Assessment const& a, plans::DesignRequest const&
     return d;
 }
 
+// Rows of measures as columns: x, pa, pa1, pa2, p2, pr1, asn,
+// asn_curtailed, aoq, ati.
+py::dict measure_columns(std::vector<plans::Measures> const& rows) {
+    const auto n = static_cast<py::ssize_t>(rows.size());
+    char const* names[] = {"x", "pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "ati"};
+    double plans::Measures::*fields[] = {&plans::Measures::x,   &plans::Measures::pa,  &plans::Measures::pa1,
+                                         &plans::Measures::pa2, &plans::Measures::p2,  &plans::Measures::pr1,
+                                         &plans::Measures::asn, &plans::Measures::asn_curtailed,
+                                         &plans::Measures::aoq, &plans::Measures::ati};
+    py::dict out;
+    for (std::size_t k = 0; k < std::size(names); ++k) {
+        py::array_t<double> column(n);
+        double* to = column.mutable_data();
+        for (py::ssize_t i = 0; i < n; ++i) to[i] = rows[static_cast<std::size_t>(i)].*fields[k];
+        out[names[k]] = column;
+    }
+    return out;
+}
+
+// A risk point with the measures there, as compare lists it.
+py::dict compared_risk(plans::RiskPoint const& r, plans::Measures const& at, plans::Model const& model) {
+    if (!r.exists()) return risk_dict(r, model);
+    py::dict d;
+    d["target"] = r.target;
+    for (auto item : measures_dict(at, model)) d[item.first] = item.second;
+    return d;
+}
+
 }  // namespace
 
 void add_plan_bindings(py::module_& m) {
@@ -152,20 +182,7 @@ void add_plan_bindings(py::module_& m) {
                 rows = plans::measures_over(session.source(), plan, model, at, &failure);
             }
             if (!rows) refuse(failure);
-            const auto n = static_cast<py::ssize_t>(rows->size());
-            char const* names[] = {"x", "pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "ati"};
-            double plans::Measures::*fields[] = {&plans::Measures::x,   &plans::Measures::pa,  &plans::Measures::pa1,
-                                                 &plans::Measures::pa2, &plans::Measures::p2,  &plans::Measures::pr1,
-                                                 &plans::Measures::asn, &plans::Measures::asn_curtailed,
-                                                 &plans::Measures::aoq, &plans::Measures::ati};
-            py::dict out;
-            for (std::size_t k = 0; k < std::size(names); ++k) {
-                py::array_t<double> column(n);
-                double* to = column.mutable_data();
-                for (py::ssize_t i = 0; i < n; ++i) to[i] = (*rows)[static_cast<std::size_t>(i)].*fields[k];
-                out[names[k]] = column;
-            }
-            return out;
+            return measure_columns(*rows);
         },
         py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("xs"));
 
@@ -275,6 +292,61 @@ void add_plan_bindings(py::module_& m) {
             return out;
         },
         py::arg("session"), py::arg("request"));
+
+    m.def(
+        "plan_report_html",
+        [](Session& session, std::vector<double> const& plan_values, py::tuple model_values, py::object points,
+           int rows, double x_max, int digits) {
+            const plans::DoublePlan plan = double_plan_of(plan_values);
+            const plans::Model model = model_of(model_values);
+            std::optional<plans::DesignRequest> request;
+            if (!points.is_none()) request = request_of(points.cast<py::dict>());
+            plans::Outcome failure;
+            std::optional<std::string> page;
+            {
+                py::gil_scoped_release unlocked;
+                const auto data = render::gather_report(session.source(), plan, model, rows, x_max, request, digits,
+                                                        &failure);
+                if (data) page = render::render_report_html(*data);
+            }
+            if (!page) refuse(failure);
+            return *page;
+        },
+        py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("points"), py::arg("rows"), py::arg("x_max"),
+        py::arg("digits"));
+
+    m.def(
+        "plan_compare",
+        [](Session& session, std::vector<std::vector<double>> const& plan_values, py::tuple model_values, int points,
+           double x_max) {
+            plans::ComparisonRequest request;
+            for (auto const& v : plan_values) request.plans.push_back(plan_of(v));
+            request.model = model_of(model_values);
+            request.points = points;
+            request.x_max = x_max;
+            plans::ComparisonFailure failure;
+            std::optional<std::vector<plans::ComparedPlan>> compared;
+            {
+                py::gil_scoped_release unlocked;
+                compared = plans::compare_plans(session.source(), request, &failure);
+            }
+            if (!compared)
+                throw py::value_error("plan " + std::to_string(failure.plan + 1) + " (" +
+                                      plans::plan_text(request.plans[failure.plan]) +
+                                      "): " + plans::describe(failure.outcome));
+            py::list out;
+            for (plans::ComparedPlan const& c : *compared) {
+                py::dict d;
+                d["kind"] = std::holds_alternative<plans::DoublePlan>(c.plan) ? "double" : "single";
+                d["risk_points"] = py::make_tuple(compared_risk(c.curve.producer, c.producer, request.model),
+                                                  compared_risk(c.curve.consumer, c.consumer, request.model));
+                d["aoql"] = aoql_dict(c.aoql, request.model);
+                d["curve"] = measure_columns(c.table);
+                out.append(d);
+            }
+            return out;
+        },
+        py::arg("session"), py::arg("plans"), py::arg("model"), py::arg("points"), py::arg("x_max"));
 
     m.def(
         "plan_max_asn",

@@ -135,3 +135,17 @@ def test_oc_keeps_the_shape_and_gives_a_frame():
     frame = oc.to_frame()
     assert list(frame.columns) == ["p", "pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "ati"]
     assert isinstance(frame, pd.DataFrame) and len(frame) == 4
+
+
+@pytest.mark.parametrize("keywords, options", [
+    (dict(), []),
+    (dict(aql=0.01, ltpd=0.08, model=Model.lot(2000)), ["--aql", "0.01", "--ltpd", "0.08", "--lot", "2000"]),
+    (dict(model=Model.binomial(rectify=1200), digits=4, points=11), ["--rectify", "1200", "--digits", "4",
+                                                                     "--points", "11"]),
+], ids=["plain", "assessed-lot", "rectify-digits"])
+def test_report_html_is_the_tools_page(tool, tmp_path, keywords, options):
+    mine, theirs = tmp_path / "mine.html", tmp_path / "theirs.html"
+    out = run_tool(tool, "report", "1", "4", "4", "50", "100", "--html", str(theirs), *options)
+    assert out.returncode == 0, out.stderr
+    DoublePlan(1, 4, 4, 50, 100).report_html(mine, **keywords)
+    assert mine.read_bytes() == theirs.read_bytes()

@@ -233,6 +233,31 @@ class DoublePlan(_Plan):
         out["asn_max"] = self.max_asn(model)
         return out
 
+    def report_html(self, path: Any, *, model: Model = BINOMIAL, aql: Optional[float] = None,
+                    ltpd: Optional[float] = None, alpha: float = 0.05, beta: float = 0.10,
+                    points: int = DEFAULT_POINTS, x_max: float = 0, digits: int = 6, module: Any = None) -> str:
+        """Writes the tool's HTML report of the plan (``probacc2 report --html
+        FILE``): the plan in words, its curves with the risk points (and the
+        AOQL with a lot size), the assessment when ``aql`` and ``ltpd`` are
+        given, and a table of values with ``digits`` significant digits;
+        returns the page.
+
+        >>> page = DoublePlan(1, 4, 4, 50, 100).report_html("/tmp/plan.html", aql=0.01, ltpd=0.08)  # doctest: +SKIP
+        """
+        if (aql is None) != (ltpd is None):
+            raise TypeError("aql and ltpd go together")
+        if not isinstance(digits, int) or not 1 <= digits <= 17:
+            raise ValueError("digits must be a whole number from 1 to 17")
+        request = None
+        if aql is not None:
+            request = dict(aql=float(aql), ltpd=float(ltpd), alpha=float(alpha), beta=float(beta),
+                           model=model._record())
+        page = _tirsolek.plan_report_html(_session(module), list(self._values), model._record(), request, points,
+                                          x_max, digits)
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(page)
+        return page
+
     def plot_svg(self, path: Any, *, curve: str = "oc", model: Model = BINOMIAL, points: int = DEFAULT_POINTS,
                  x_max: float = 0, module: Any = None) -> str:
         """Writes the tool's SVG picture of a curve (``oc``, ``asn``, and with a
@@ -315,39 +340,25 @@ def design(aql: float, ltpd: float, *, alpha: float = 0.05, beta: float = 0.10, 
     return out
 
 
-def compare(plans: Sequence[Union[DoublePlan, SinglePlan]], *, model: Model = BINOMIAL,
+def compare(plans: Sequence[Union[DoublePlan, SinglePlan, Sequence[float]]], *, model: Model = BINOMIAL,
             points: int = DEFAULT_POINTS, x_max: float = 0, module: Any = None) -> Dict[str, Any]:
     """Double and single plans side by side, as ``probacc2 compare --json``:
     for each plan its ``kind``, ``plan``, ``risk_points`` (with the measures
     there), ``aoql`` and ``curve`` (an OC on the common grid, up to the
-    widest of the plans' own ranges unless ``x_max`` is given).
+    widest of the plans' own ranges unless ``x_max`` is given). A plan may
+    also be given as its numbers: (c1, r1, c2, n1, n2) or (n, c).
 
     >>> c = tirsolek.compare([DoublePlan(1, 4, 4, 50, 100), SinglePlan(90, 2)])
     >>> [p["kind"] for p in c["plans"]]
     ['double', 'single']
     """
-    session = _session(module)
-    record = model._record()
-    common = float(x_max)
-    if common <= 0:
-        for plan in plans:
-            common = max(common, _tirsolek.plan_curve(session, list(plan._values), record, 2, 0)["x_max"])
+    plans = [p if isinstance(p, _Plan) else (DoublePlan(*p) if len(p) == 5 else SinglePlan(*p)) for p in plans]
+    records = _tirsolek.plan_compare(_session(module), [list(p._values) for p in plans], model._record(),
+                                     points, float(x_max))
     out: Dict[str, Any] = {"model": model.model, "N": model.N, "rectify": model.rectify,
                            "quality": model.quality, "plans": []}
-    for plan in plans:
-        curve = _tirsolek.plan_curve(session, list(plan._values), record, points, common)
-        risks = []
-        for r in curve["risk_points"]:
-            r = dict(r)
-            if r[model.quality] is not None:
-                at = _tirsolek.plan_measures(session, list(plan._values), record, np.array([r[model.quality]]))
-                r.update({m: float(at[m][0]) for m in MEASURES if m not in ("aoq", "ati") or model.rectify or model.N})
-            risks.append(r)
-        out["plans"].append({
-            "kind": "double" if isinstance(plan, DoublePlan) else "single",
-            "plan": plan,
-            "risk_points": risks,
-            "aoql": _tirsolek.plan_aoql(session, list(plan._values), record),
-            "curve": plan.oc(np.array(curve["x"]), model=model, module=module),
-        })
+    for plan, r in zip(plans, records):
+        curve = r["curve"]
+        out["plans"].append({"kind": r["kind"], "plan": plan, "risk_points": list(r["risk_points"]),
+                             "aoql": r["aoql"], "curve": OC(model, curve, curve["x"].shape)})
     return out
