@@ -17,7 +17,7 @@ build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd $(BUILD) && ./probacc2 oc
+	cd $(BUILD) && ./probacc2 oc --svg oc.svg
 
 # Installs what the tests and benchmarks need (tools/packages.txt) when it is
 # missing, or names it; configures again when the packages changed since the

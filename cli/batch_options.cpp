@@ -2,6 +2,9 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/options.h"
+#include "cli/plan_options.h"
+#include "text/quote.h"
 #include "text/read_number.h"
 
 namespace cli {
@@ -9,23 +12,20 @@ namespace cli {
 using namespace text;
 
 int read_batch_options(std::vector<std::string> const& words, BatchOptions* options) {
-    static constexpr OptionRule rules[] = {{"--help", false},      {"--threads", true}, {"--digits", true},
-                                           {"--delimiter", true},  {"--header", false}, {"--no-header", false}};
-    const ScannedWords scanned = scan_words(words, rules);
+    const ScannedWords scanned = scan_command(words, "batch");
     if (!scanned.error.empty()) return usage_error(scanned.error, "batch");
     if (scanned.has("--help")) {
         options->help = true;
         return EXIT_OK;
     }
-    if (scanned.has("--threads")) {
-        const auto n = parse_whole(scanned.options.at("--threads"), 1, 1024);
-        if (!n) return usage_error("--threads takes a whole number from 1 to 1024", "batch");
-        options->threads = static_cast<int>(*n);
-    }
-    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &options->digits))
-        return usage_error("--digits takes a whole number from 1 to 17", "batch");
+    double threads = options->threads;
+    if (const int code = read_count(scanned, "--threads", "batch", &threads); code != EXIT_OK) return code;
+    options->threads = static_cast<int>(threads);
+    if (const int code = read_digits(scanned, "batch", false, &options->digits); code != EXIT_OK) return code;
     if (scanned.has("--delimiter") && !parse_delimiter(scanned.options.at("--delimiter"), &options->delimiter))
-        return usage_error("--delimiter takes ',', ';', '|' or a tab (written \"tab\")", "batch");
+        return usage_error("--delimiter takes ',', ';', '|' or a tab (written tab) (here " +
+                               quoted_input(scanned.options.at("--delimiter")) + ")",
+                           "batch");
     if (scanned.has("--header") && scanned.has("--no-header"))
         return usage_error("--header and --no-header exclude each other", "batch");
     if (scanned.has("--header")) options->header = HeaderChoice::Present;

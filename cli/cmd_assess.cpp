@@ -5,10 +5,10 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/module_session.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
 #include "cli/risk_point_options.h"
-#include "numeric/limits.h"
 #include "plans/design.h"
 #include "plans/table_plan_acceptance.h"
 #include "render/design_words.h"
@@ -24,54 +24,29 @@ using namespace plans;
 using namespace render;
 using namespace text;
 
-namespace {
-
-int read_plan_words(std::vector<std::string> const& positional, DoublePlan* plan) {
-    if (positional.size() != 5)
-        return usage_error("a plan is 5 numbers (c1 r1 c2 n1 n2), got " + std::to_string(positional.size()), "assess");
-    double* fields[5] = {&plan->c1, &plan->r1, &plan->c2, &plan->n1, &plan->n2};
-    for (int i = 0; i < 5; ++i) {
-        const auto n = parse_whole(positional[i], 0, LARGEST_COUNT);
-        if (!n)
-            return usage_error("argument " + std::to_string(i + 1) + " (" + std::string(argument_name(i + 1, 6)) +
-                                   ") takes a whole number from 0 to " + shortest(LARGEST_PARAMETER) + " (here " +
-                                   positional[i] + ")",
-                               "assess");
-        *fields[i] = static_cast<double>(*n);
-    }
-    return EXIT_OK;
-}
-
-}  // namespace
-
 int run_assess(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {{"--help", false}, {"--aql", true},  {"--alpha", true},
-                                             {"--ltpd", true},  {"--beta", true}, {"--lot", true},
-                                             {"--rectify", true}, {"--json", false}, {"--digits", true}};
-    const ScannedWords scanned = scan_words(words, options);
+    const ScannedWords scanned = scan_command(words, "assess");
     if (!scanned.error.empty()) return usage_error(scanned.error, "assess");
     if (scanned.has("--help")) {
         standard_output().write(help_text("assess"));
         return EXIT_OK;
     }
     DoublePlan plan;
-    if (const int code = read_plan_words(scanned.positional, &plan); code != EXIT_OK) return code;
+    if (const int code = read_plan_numbers(scanned.positional, "assess", &plan); code != EXIT_OK) return code;
     DesignRequest request;
-    int digits = DIGITS_SHORTEST;
+    int digits = DIGITS_READABLE;
     if (const int code = read_points(scanned, "assess", &request, &digits); code != EXIT_OK) return code;
     Model const& model = request.model;
-    if (model.rectify > 0 && model.rectify < plan.n1 + plan.n2)
-        return usage_error("--rectify " + shortest(model.rectify) + ": the lot must hold both samples (n1 + n2 = " +
-                               shortest(plan.n1 + plan.n2) + ")",
-                           "assess");
 
     ModuleSession session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
+    if (const int code = judge_plan(session, &plan); code != EXIT_OK) return code;
+    if (const int code = check_lot_holds(plan, model); code != EXIT_OK) return code;
     Outcome failure;
     const auto a = assess_plan(session, plan, request, &failure);
     bool failed = !a;
     const auto aoql = a ? aoql_of(session, plan, model, &failure, &failed) : std::nullopt;
-    if (failed) return report_failure(refusal_message(failure, plan, model), failure);
+    if (failed) return report_refusal(failure);
 
     // A plan given as --standard: its cell, and for a reduced plan with a
     // gap P(accepted, normal inspection reinstated) at both points.
@@ -82,7 +57,7 @@ int run_assess(std::vector<std::string> const& words, Globals const& globals) {
         Measures const* at[2] = {&a->at_aql, &a->at_ltpd};
         for (int i = 0; i < 2 && standard->has_reinstatement_gap(); ++i) {
             const TableAcceptance t = table_plan_acceptance(*standard, model, at[i]->x, session);
-            if (!t.ok) return report_failure(refusal_message(t.failure, plan, model), t.failure);
+            if (!t.ok) return report_refusal(t.failure);
             reinstate[i] = t.reinstate;
         }
     }

@@ -8,6 +8,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
 #include "cli/standard_plans.h"
@@ -29,29 +30,37 @@ using namespace text;
 
 namespace {
 
-constexpr char const DEFAULT_SVG[] = "compare.svg";
-
 // What the command line asks for: the comparison, and how to show it.
 struct Request : ComparisonRequest {
     // The cell of each plan given as --standard (nullopt for the others).
     std::vector<std::optional<StandardPlan>> standards;
     bool asn = false;
-    int digits = DIGITS_SHORTEST;
+    int digits = DIGITS_READABLE;
+    std::vector<std::string> words;  // each plan as given
 };
 
-// "plan 2 (c1 = 1, r1 = 2, ...): argument 2 (r1) refused: ..."
-int report_failure(std::size_t index, Plan const& plan, Model const& model, Outcome const& failure) {
-    // Only a double plan's calls can be refused.
-    auto const* refused = std::get_if<DoublePlan>(&plan);
-    const std::string message = refused ? refusal_message(failure, *refused, model) : describe(failure);
-    std::fprintf(stderr, "probacc2: plan %zu (%s): %s\n", index + 1, plan_text(plan).c_str(), message.c_str());
-    return exit_code_of(failure);
+// "plan 2 ('1,2,3,5,5'): " before a refusal of a plan.
+std::string failure_label(Request const& request, std::size_t index) {
+    return "plan " + std::to_string(index + 1) + " (" + quoted_input(request.words[index]) + "): ";
+}
+
+// Judges every plan as PROBACC2 judges its arguments, then whether the lot
+// holds its samples; EXIT_OK or the refusal's code.
+int judge_plans(AcceptanceSource& source, Request* request) {
+    for (std::size_t i = 0; i < request->plans.size(); ++i) {
+        const std::string label = failure_label(*request, i);
+        if (const int code = judge_plan(source, &request->plans[i], label); code != EXIT_OK) return code;
+        if (const int code = check_lot_holds(request->plans[i], request->model, label); code != EXIT_OK) return code;
+    }
+    return EXIT_OK;
 }
 
 std::string risk_text(Model const& model, RiskPoint const& r, int digits) {
     return r.exists() ? quality_text(model, r.x, digits) : "none";
 }
-std::string asn_text(RiskPoint const& r, Measures const& m) { return r.exists() ? shortest(m.asn) : "-"; }
+std::string asn_text(RiskPoint const& r, Measures const& m, int digits) {
+    return r.exists() ? probability_text(m.asn, digits) : "-";
+}
 
 std::string sample_sizes(Plan const& plan) {
     if (auto const* single = std::get_if<SinglePlan>(&plan)) return shortest(single->n);
@@ -66,7 +75,8 @@ void print_table(Request const& request, std::vector<ComparedPlan> const& plans,
     Model const& model = request.model;
     const std::string q = model.quality_name();
     const int digits = request.digits;
-    out.write("Comparison of " + std::to_string(plans.size()) + " plans\n  " + compared_model_words(model) + "\n\n");
+    out.write("Comparison of " + std::to_string(plans.size()) + (plans.size() == 1 ? " plan\n  " : " plans\n  ") +
+              compared_model_words(model) + "\n\n");
 
     std::vector<std::vector<std::string>> rows;
     const std::string producer = target_text(PRODUCER_TARGET), consumer = target_text(CONSUMER_TARGET);
@@ -78,7 +88,8 @@ void print_table(Request const& request, std::vector<ComparedPlan> const& plans,
         ComparedPlan const& c = plans[i];
         std::vector<std::string> row = {std::to_string(i + 1), plan_label(c.plan), sample_sizes(c.plan),
                                         risk_text(model, c.curve.producer, digits), risk_text(model, c.curve.consumer, digits),
-                                        asn_text(c.curve.producer, c.producer), asn_text(c.curve.consumer, c.consumer)};
+                                        asn_text(c.curve.producer, c.producer, digits),
+                                        asn_text(c.curve.consumer, c.consumer, digits)};
         if (c.aoql) row.insert(row.end(), {probability_text(c.aoql->aoql, digits), quality_text(model, c.aoql->x, digits)});
         rows.push_back(row);
     }
@@ -101,7 +112,7 @@ void print_table(Request const& request, std::vector<ComparedPlan> const& plans,
         std::vector<std::string> row = {shortest(plans.front().table[k].x)};
         for (ComparedPlan const& c : plans) row.push_back(probability_text(c.table[k].pa, digits));
         if (request.asn)
-            for (ComparedPlan const& c : plans) row.push_back(shortest(c.table[k].asn));
+            for (ComparedPlan const& c : plans) row.push_back(probability_text(c.table[k].asn, digits));
         rows.push_back(row);
     }
     out.write(aligned_table(rows));
@@ -146,14 +157,14 @@ void print_json(Request const& request, std::vector<ComparedPlan> const& plans, 
 std::string render(Request const& request, std::vector<ComparedPlan> const& plans) {
     const std::vector<Plot> pictures = compare_plots(plans, request.model, request.asn);
     if (pictures.size() == 1) return render_plot_svg(pictures.front());
-    return render_stacked_svg(pictures, "OC and ASN curves of " + std::to_string(plans.size()) + " plans", true);
+    return render_stacked_svg(pictures, "OC and ASN curves of " + std::to_string(plans.size()) + (plans.size() == 1 ? " plan" : " plans"), true);
 }
 
 // Reads the command line into *request; returns EXIT_OK or the usage error's code.
 int read_request(ScannedWords const& scanned, std::vector<StandardPlan> const& standards, Request* request) {
-    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &request->digits))
-        return usage_error("--digits takes a whole number from 1 to 17", "compare");
-    if (const int code = read_lot_options(scanned, "compare", &request->model); code != EXIT_OK) return code;
+    if (const int code = read_digits(scanned, "compare", !scanned.has("--json"), &request->digits); code != EXIT_OK)
+        return code;
+    if (const int code = read_lot(scanned, "compare", &request->model); code != EXIT_OK) return code;
     if (scanned.positional.empty()) return usage_error("give one plan or more: c1,r1,c2,n1,n2 or n,c", "compare");
     // The --standard plans stand among the words in their order, as their plan words.
     std::size_t next_standard = 0;
@@ -165,12 +176,10 @@ int read_request(ScannedWords const& scanned, std::vector<StandardPlan> const& s
         Plan plan;
         std::string error;
         if (!parse_plan(word, &plan, &error)) return usage_error(error, "compare");
-        const double lot = request->model.rectifying_lot();
-        if (is_single(plan) && lot > 0 && std::get<SinglePlan>(plan).n > lot)
-            return usage_error("plan '" + word + "': the sample is larger than the lot of " + shortest(lot), "compare");
         request->plans.push_back(plan);
+        request->words.push_back(word);
     }
-    if (const int code = read_grid_options(scanned, "compare", request->model, &request->points, &request->x_max);
+    if (const int code = read_grid(scanned, "compare", request->model, &request->points, &request->x_max);
         code != EXIT_OK)
         return code;
     request->asn = scanned.has("--asn");
@@ -180,10 +189,7 @@ int read_request(ScannedWords const& scanned, std::vector<StandardPlan> const& s
 }  // namespace
 
 int run_compare(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {
-        {"--help", false}, {"--lot", true},  {"--rectify", true}, {"--points", true}, {"--max", true},
-        {"--asn", false},  {"--json", false}, {"--svg", true},    {"--no-svg", false}, {"--digits", true}};
-    const ScannedWords scanned = scan_words(words, options);
+    const ScannedWords scanned = scan_command(words, "compare");
     if (!scanned.error.empty()) return usage_error(scanned.error, "compare");
     if (scanned.has("--help")) {
         standard_output().write(help_text("compare"));
@@ -194,20 +200,15 @@ int run_compare(std::vector<std::string> const& words, Globals const& globals) {
     Request request;
     if (const int code = read_request(scanned, globals.standard_plans, &request); code != EXIT_OK) return code;
     std::string svg_path;
-    if (scanned.has("--svg")) {
-        svg_path = scanned.options.at("--svg");
-        if (const std::string problem = file_name_problem("--svg", svg_path); !problem.empty())
-            return usage_error(problem, "compare");
-    }
-    else if (!scanned.has("--json") && !scanned.has("--no-svg"))
-        svg_path = DEFAULT_SVG;
+    if (const int code = read_file_option(scanned, "--svg", "compare", &svg_path); code != EXIT_OK) return code;
 
     ModuleSession session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
+    if (const int code = judge_plans(session, &request); code != EXIT_OK) return code;
     std::string error;
     ComparisonFailure failure;
     const auto compared = compare_plans(session, request, &failure);
-    if (!compared) return report_failure(failure.plan, request.plans[failure.plan], request.model, failure.outcome);
+    if (!compared) return report_refusal(failure.outcome, failure_label(request, failure.plan));
     std::vector<ComparedPlan> const& plans = *compared;
     if (!svg_path.empty() && !write_output_file(svg_path, render(request, plans), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());

@@ -8,6 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/module_session.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
 #include "cli/risk_point_options.h"
@@ -49,12 +50,7 @@ int read_search_options(ScannedWords const& scanned, DesignRequest* request) {
         else if (v == "asn-max") request->minimise = DesignObjective::AsnMax;
         else return usage_error("--minimise takes asn-aql, asn-ltpd or asn-max", "design");
     }
-    if (scanned.has("--max-c")) {
-        const auto k = parse_whole(scanned.options.at("--max-c"), 1, 200);
-        if (!k) return usage_error("--max-c takes a whole number from 1 to 200", "design");
-        request->max_c = static_cast<double>(*k);
-    }
-    return EXIT_OK;
+    return read_count(scanned, "--max-c", "design", &request->max_c);
 }
 
 // The text output's first lines: the two points, the model, the space.
@@ -134,11 +130,7 @@ std::string design_text(DesignRequest const& r, Designed const& d, std::string c
 }  // namespace
 
 int run_design(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {
-        {"--help", false}, {"--aql", true},  {"--alpha", true},    {"--ltpd", true},   {"--beta", true},
-        {"--lot", true},   {"--n2", true},   {"--r1", true},       {"--minimise", true}, {"--max-c", true},
-        {"--json", false}, {"--digits", true}};
-    const ScannedWords scanned = scan_words(words, options);
+    const ScannedWords scanned = scan_command(words, "design");
     if (!scanned.error.empty()) return usage_error(scanned.error, "design");
     if (scanned.has("--help")) {
         standard_output().write(help_text("design"));
@@ -146,7 +138,7 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     }
     if (!scanned.positional.empty()) return usage_error("design takes no plan, only options", "design");
     DesignRequest request;
-    int digits = DIGITS_SHORTEST;
+    int digits = DIGITS_READABLE;
     if (const int code = read_points(scanned, "design", &request, &digits); code != EXIT_OK) return code;
     if (const int code = read_search_options(scanned, &request); code != EXIT_OK) return code;
 
@@ -171,7 +163,7 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     const auto a = assess_plan(session, plan, request, &failure);
     bool failed = !a;
     d.aoql = a ? aoql_of(session, plan, model, &failure, &failed) : std::nullopt;
-    if (failed) return report_failure(refusal_message(failure, plan, model), failure);
+    if (failed) return report_refusal(failure);
     d.assessment = *a;
     d.asn_max = max_asn(plan, model);
     if (d.single.found) {

@@ -5,7 +5,9 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/module_session.h"
+#include "cli/options.h"
 #include "cli/output.h"
+#include "cli/plan_options.h"
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "text/read_number.h"
@@ -23,16 +25,15 @@ int usage_error(std::string const& message, std::string const& command) {
 }
 
 int run_evaluate(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {{"--help", false}, {"--digits", true}};
-    const ScannedWords scanned = scan_words(words, options);
+    const ScannedWords scanned = scan_command(words, "evaluate");
     if (!scanned.error.empty()) return usage_error(scanned.error, "");
     if (scanned.has("--help")) {
         standard_output().write(help_text("evaluate"));
         return EXIT_OK;
     }
+    // The value in full unless --digits says otherwise: it is the answer.
     int digits = DIGITS_SHORTEST;
-    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &digits))
-        return usage_error("--digits takes a whole number from 1 to 17", "");
+    if (const int code = read_digits(scanned, "", false, &digits); code != EXIT_OK) return code;
     const auto& positional = scanned.positional;
     const int count = static_cast<int>(positional.size());
     if (count != 6 && count != 7)

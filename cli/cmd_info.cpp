@@ -6,6 +6,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/module_session.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "text/numbers.h"
 #include "text/quote.h"
@@ -17,8 +18,7 @@ using namespace plans;
 using namespace text;
 
 int run_info(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {{"--help", false}};
-    const ScannedWords scanned = scan_words(words, options);
+    const ScannedWords scanned = scan_command(words, "info");
     if (!scanned.error.empty()) return usage_error(scanned.error, "info");
     if (scanned.has("--help")) {
         standard_output().write(help_text("info"));

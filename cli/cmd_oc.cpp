@@ -8,6 +8,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/module_session.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
 #include "plans/measures.h"
@@ -31,7 +32,6 @@ using namespace text;
 
 namespace {
 
-constexpr char const DEFAULT_SVG[] = "oc.svg";
 
 // The measures at each row of the table, for the plan as evaluated.
 struct OcRows {
@@ -139,89 +139,32 @@ void print_json(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, s
 // What the command line asks for.
 struct OcRequest {
     DoublePlan plan{1, 4, 4, 50, 100};  // the example plan when none is given
-    bool lot = false;                   // --lot N: the lot-size model
-    double N = 0;                       // N as given (PROBACC2 takes its whole part)
-    double rectify = 0;
+    Model model;
     int points = DEFAULT_POINTS;
     double x_max = 0;
-    int digits = DIGITS_SHORTEST;
+    int digits = DIGITS_READABLE;
     bool csv = false, json = false;
-    std::string svg_path;
+    std::string svg_path;             // empty: no plot
     CurveKind curve = CurveKind::Oc;  // the curve the plot draws
-    // The model as given, for the curve's PROBACC2 calls.
-    Model given_model() const { return lot ? Model::lot_of(N) : Model::binomial(); }
-    // The model of the measures: whole N, with the lot size of rectifying
-    // inspection.
-    Model model() const { return lot ? Model::lot_of(std::floor(N)) : Model::binomial(rectify); }
 };
-
-// The five plan numbers, as typed (the module judges them).
-int read_plan(std::vector<std::string> const& positional, DoublePlan* plan) {
-    if (positional.empty()) return EXIT_OK;
-    if (positional.size() != 5)
-        return usage_error("a plan is 5 numbers (c1 r1 c2 n1 n2), got " + std::to_string(positional.size()), "oc");
-    double* fields[5] = {&plan->c1, &plan->r1, &plan->c2, &plan->n1, &plan->n2};
-    for (int i = 0; i < 5; ++i) {
-        const NumberText n = parse_number(positional[i]);
-        if (!n.ok)
-            return usage_error(
-                "argument " + std::to_string(i + 1) + " (" + std::string(argument_name(i + 1, 6)) + "): " + n.error,
-                "oc");
-        *fields[i] = n.value;
-    }
-    return EXIT_OK;
-}
 
 // The options after the plan; EXIT_OK or a usage error's code.
 int read_options(ScannedWords const& scanned, OcRequest* r) {
-    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &r->digits))
-        return usage_error("--digits takes a whole number from 1 to 17", "oc");
     r->csv = scanned.has("--csv");
     r->json = scanned.has("--json");
     if (r->csv && r->json) return usage_error("--csv and --json exclude each other", "oc");
     if (scanned.has("--svg") && scanned.has("--no-svg")) return usage_error("--svg and --no-svg exclude each other", "oc");
-    if (scanned.has("--lot")) {
-        const NumberText n = parse_number(scanned.options.at("--lot"));
-        if (!n.ok) return usage_error("--lot: " + n.error, "oc");
-        r->lot = true;
-        r->N = n.value;
-    }
-    if (scanned.has("--rectify")) {
-        if (r->lot) return usage_error("--rectify is for the binomial model; with --lot the lot is N", "oc");
-        const auto n = parse_whole(scanned.options.at("--rectify"), 2, LARGEST_COUNT);
-        if (!n) return usage_error("--rectify takes a whole lot size from 2 to " + shortest(LARGEST_PARAMETER), "oc");
-        r->rectify = static_cast<double>(*n);
-    }
-    if (scanned.has("--points")) {
-        const auto k = parse_whole(scanned.options.at("--points"), 2, 100000);
-        if (!k) return usage_error("--points takes a whole number from 2 to 100000", "oc");
-        r->points = static_cast<int>(*k);
-    }
-    if (scanned.has("--max")) {
-        const NumberText n = parse_number(scanned.options.at("--max"));
-        if (!n.ok || !std::isfinite(n.value) || n.value <= 0)
-            return usage_error("--max takes a positive number", "oc");
-        if (!r->lot && n.value > 1) return usage_error("--max: p runs up to 1 at most", "oc");
-        r->x_max = n.value;
-    }
-    if (r->lot && r->x_max > 0 && r->x_max < 1)
-        return usage_error("--max: D counts whole defectives, so the grid needs --max 1 at least", "oc");
-    if (r->lot && r->x_max > 0 && std::isfinite(r->N) && r->x_max > std::floor(r->N))
-        return usage_error("--max: D runs up to the lot size at most", "oc");
+    if (const int code = read_digits(scanned, "oc", !r->csv && !r->json, &r->digits); code != EXIT_OK) return code;
+    if (const int code = read_lot(scanned, "oc", &r->model); code != EXIT_OK) return code;
+    if (const int code = read_grid(scanned, "oc", r->model, &r->points, &r->x_max); code != EXIT_OK) return code;
     if (scanned.has("--curve") && !curve_kind(scanned.options.at("--curve"), &r->curve))
-        return usage_error("--curve takes oc, asn, aoq or ati", "oc");
-    if ((r->curve == CurveKind::Aoq || r->curve == CurveKind::Ati) && !r->model().rectifying())
+        return usage_error("--curve takes oc, asn, aoq or ati (here " + quoted_input(scanned.options.at("--curve")) + ")",
+                           "oc");
+    if ((r->curve == CurveKind::Aoq || r->curve == CurveKind::Ati) && !r->model.rectifying())
         return usage_error(std::string("--curve ") + curve_name(r->curve) +
                                " needs a lot size for rectifying inspection: --lot N, or --rectify N",
                            "oc");
-    if (scanned.has("--svg")) {
-        r->svg_path = scanned.options.at("--svg");
-        if (const std::string problem = file_name_problem("--svg", r->svg_path); !problem.empty())
-            return usage_error(problem, "oc");
-    }
-    else if (!r->csv && !r->json && !scanned.has("--no-svg"))
-        r->svg_path = DEFAULT_SVG;
-    return EXIT_OK;
+    return read_file_option(scanned, "--svg", "oc", &r->svg_path);
 }
 
 // Every measure at the table's qualities, and the AOQL with a lot size.
@@ -244,56 +187,35 @@ std::optional<OcRows> measure_rows(AcceptanceSource& source, DoublePlan const& p
 }  // namespace
 
 int run_oc(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {
-        {"--help", false}, {"--lot", true},  {"--rectify", true}, {"--points", true},  {"--max", true},
-        {"--csv", false},  {"--json", false}, {"--svg", true},    {"--no-svg", false}, {"--digits", true},
-        {"--curve", true}};
-    const ScannedWords scanned = scan_words(words, options);
+    const ScannedWords scanned = scan_command(words, "oc");
     if (!scanned.error.empty()) return usage_error(scanned.error, "oc");
     if (scanned.has("--help")) {
         standard_output().write(help_text("oc"));
         return EXIT_OK;
     }
     OcRequest request;
-    if (const int code = read_plan(scanned.positional, &request.plan); code != EXIT_OK) return code;
+    if (!scanned.positional.empty())
+        if (const int code = read_plan_numbers(scanned.positional, "oc", &request.plan); code != EXIT_OK) return code;
     if (const int code = read_options(scanned, &request); code != EXIT_OK) return code;
-    DoublePlan const& plan = request.plan;
 
     ModuleSession session;
-    std::string error;
-    if (!session.open(globals.module_path, &error)) {
-        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_SYSTEM;
-    }
-    Outcome failure;
-    const auto curve = compute_oc(session, plan, request.given_model(), request.points, request.x_max, &failure);
-    if (!curve) {
-        std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure, plan, request.given_model()).c_str());
-        return exit_code_of(failure);
-    }
-
+    if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
     // The plan as evaluated: whole numbers.
-    DoublePlan shown = plan;
-    for (double* v : {&shown.c1, &shown.r1, &shown.c2, &shown.n1, &shown.n2}) *v = std::floor(*v);
-    if (request.rectify > 0 && request.rectify < shown.n1 + shown.n2)
-        return usage_error("--rectify " + shortest(request.rectify) + ": the lot must hold both samples (n1 + n2 = " +
-                               shortest(shown.n1 + shown.n2) + ")",
-                           "oc");
-    auto rows = measure_rows(session, shown, request.model(), *curve, &failure);
-    if (!rows) {
-        std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure, plan, request.given_model()).c_str());
-        return exit_code_of(failure);
-    }
+    if (const int code = judge_plan(session, &request.plan); code != EXIT_OK) return code;
+    DoublePlan const& shown = request.plan;
+    if (const int code = check_lot_holds(shown, request.model); code != EXIT_OK) return code;
+    Outcome failure;
+    const auto curve = compute_oc(session, shown, request.model, request.points, request.x_max, &failure);
+    if (!curve) return report_refusal(failure);
+    auto rows = measure_rows(session, shown, request.model, *curve, &failure);
+    if (!rows) return report_refusal(failure);
 
     if (!globals.standard_plans.empty()) {
         rows->standard = globals.standard_plans.front();
         if (rows->standard->has_reinstatement_gap()) {
             for (Measures const& r : rows->rows) {
                 const TableAcceptance a = table_plan_acceptance(*rows->standard, rows->model, r.x, session);
-                if (!a.ok) {
-                    std::fprintf(stderr, "probacc2: %s\n", describe(a.failure).c_str());
-                    return exit_code_of(a.failure);
-                }
+                if (!a.ok) return report_refusal(a.failure);
                 rows->reinstate.push_back(a.reinstate);
             }
         }
@@ -302,10 +224,8 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     std::string const& svg_path = request.svg_path;
     if (!svg_path.empty()) {
         const auto svg = render_curve_svg(session, shown, rows->model, *curve, request.curve, &failure);
-        if (!svg) {
-            std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure, shown, rows->model).c_str());
-            return exit_code_of(failure);
-        }
+        if (!svg) return report_refusal(failure);
+        std::string error;
         if (!write_output_file(svg_path, *svg, &error)) {
             std::fprintf(stderr, "probacc2: %s\n", error.c_str());
             return EXIT_SYSTEM;

@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
 #include "plans/design.h"
@@ -29,66 +30,40 @@ using namespace text;
 
 namespace {
 
-constexpr int DEFAULT_DIGITS = 6;  // a printed page: six significant digits unless --digits says otherwise
-
 struct Request {
     DoublePlan plan;
     Model model;
     int rows = DEFAULT_POINTS;
     double x_max = 0;
-    int digits = DEFAULT_DIGITS;
+    int digits = DIGITS_READABLE;        // the page's
+    int json_digits = DIGITS_SHORTEST;  // the --json summary's
     std::string html_path;
     bool assess = false;
     DesignRequest points;  // the AQL and LTPD with their risks, when assessed
 };
 
-// A proportion strictly between 0 and 1 from option `name`.
-bool read_fraction(ScannedWords const& scanned, char const* name, double* out) {
-    const NumberText n = parse_number(scanned.options.at(name));
-    if (!n.ok || !(n.value > 0 && n.value < 1)) return false;
-    *out = n.value;
-    return true;
-}
-
 int read_request(ScannedWords const& scanned, Request* r) {
     const auto& words = scanned.positional;
-    std::string plan_word;
     if (words.size() == 5) {
-        plan_word = words[0] + "," + words[1] + "," + words[2] + "," + words[3] + "," + words[4];
+        if (const int code = read_plan_numbers(words, "report", &r->plan); code != EXIT_OK) return code;
     } else if (words.size() == 1) {
-        plan_word = words[0];
+        Plan plan;
+        std::string error;
+        if (!parse_plan(words[0], &plan, &error)) return usage_error(error, "report");
+        if (!std::holds_alternative<DoublePlan>(plan))
+            return usage_error("report takes a double plan c1,r1,c2,n1,n2", "report");
+        r->plan = std::get<DoublePlan>(plan);
     } else {
         return usage_error("a plan is C1 R1 C2 N1 N2 or c1,r1,c2,n1,n2", "report");
     }
-    Plan plan;
-    std::string error;
-    if (!parse_plan(plan_word, &plan, &error)) return usage_error(error, "report");
-    if (!std::holds_alternative<DoublePlan>(plan)) return usage_error("report takes a double plan c1,r1,c2,n1,n2", "report");
-    r->plan = std::get<DoublePlan>(plan);
     if (!scanned.has("--html")) return usage_error("--html FILE is required: the page to write", "report");
-    r->html_path = scanned.options.at("--html");
-    if (const std::string problem = file_name_problem("--html", r->html_path); !problem.empty())
-        return usage_error(problem, "report");
-    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &r->digits))
-        return usage_error("--digits takes a whole number from 1 to 17", "report");
-    if (const int code = read_lot_options(scanned, "report", &r->model); code != EXIT_OK) return code;
-    if (const int code = read_grid_options(scanned, "report", r->model, &r->rows, &r->x_max); code != EXIT_OK)
-        return code;
-
-    r->assess = scanned.has("--aql") || scanned.has("--ltpd");
-    if (r->assess && !(scanned.has("--aql") && scanned.has("--ltpd")))
-        return usage_error("--aql and --ltpd go together", "report");
-    if (!r->assess && (scanned.has("--alpha") || scanned.has("--beta")))
-        return usage_error("--alpha and --beta need --aql and --ltpd", "report");
-    if (r->assess) {
-        if (!read_fraction(scanned, "--aql", &r->points.aql) || !read_fraction(scanned, "--ltpd", &r->points.ltpd) ||
-            !(r->points.aql < r->points.ltpd))
-            return usage_error("--aql and --ltpd take proportions with 0 < AQL < LTPD < 1", "report");
-        if ((scanned.has("--alpha") && !read_fraction(scanned, "--alpha", &r->points.alpha)) ||
-            (scanned.has("--beta") && !read_fraction(scanned, "--beta", &r->points.beta)))
-            return usage_error("--alpha and --beta take risks between 0 and 1", "report");
-    }
-    return EXIT_OK;
+    if (const int code = read_file_option(scanned, "--html", "report", &r->html_path); code != EXIT_OK) return code;
+    if (const int code = read_digits(scanned, "report", true, &r->digits); code != EXIT_OK) return code;
+    if (scanned.has("--digits")) r->json_digits = r->digits;
+    if (const int code = read_lot(scanned, "report", &r->model); code != EXIT_OK) return code;
+    if (const int code = read_grid(scanned, "report", r->model, &r->rows, &r->x_max); code != EXIT_OK) return code;
+    r->points.model = r->model;
+    return read_risk_points(scanned, "report", false, &r->points, &r->assess);
 }
 
 // Everything the page shows. Returns EXIT_OK, or prints why not and returns
@@ -97,10 +72,7 @@ int compute(ModuleSession& session, Request const& r, ReportData* d) {
     Outcome failure;
     const auto gathered = gather_report(session, r.plan, r.model, r.rows, r.x_max,
                                         r.assess ? std::optional<DesignRequest>(r.points) : std::nullopt, r.digits, &failure);
-    if (!gathered) {
-        std::fprintf(stderr, "probacc2: %s\n", refusal_message(failure, r.plan, r.model).c_str());
-        return exit_code_of(failure);
-    }
+    if (!gathered) return report_refusal(failure);
     *d = *gathered;
     return EXIT_OK;
 }
@@ -116,7 +88,8 @@ std::string text_summary(ReportData const& d, std::string const& path) {
 
 // The page's facts: the plan, the risk points with the measures there, the
 // AOQL and the assessment, as assess and compare name them.
-std::string json_summary(ReportData const& d, std::string const& path) {
+std::string json_summary(ReportData d, std::string const& path, int digits) {
+    d.digits = digits;
     const std::string q = json_string(d.model.quality_name());
     std::string s = "{\n  \"plan\": " + json_plan(d.plan) + ",\n  \"standard\": " +
                     (d.standard ? json_standard_plan(*d.standard, "  ") : std::string("null")) + ",\n  " +
@@ -181,11 +154,7 @@ int add_standard_plan(ModuleSession& session, StandardPlan const& plan, bool sch
 }  // namespace
 
 int run_report(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {
-        {"--help", false}, {"--html", true}, {"--lot", true},   {"--rectify", true}, {"--aql", true},   {"--ltpd", true},
-        {"--alpha", true}, {"--beta", true}, {"--points", true}, {"--max", true},     {"--digits", true},
-        {"--json", false}, {"--scheme", false}};
-    const ScannedWords scanned = scan_words(words, options);
+    const ScannedWords scanned = scan_command(words, "report");
     if (!scanned.error.empty()) return usage_error(scanned.error, "report");
     if (scanned.has("--help")) {
         standard_output().write(help_text("report"));
@@ -199,6 +168,8 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
 
     ModuleSession session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
+    if (const int code = judge_plan(session, &request.plan); code != EXIT_OK) return code;
+    if (const int code = check_lot_holds(request.plan, request.model); code != EXIT_OK) return code;
     std::string error;
     ReportData data;
     if (const int code = compute(session, request, &data); code != EXIT_OK) return code;
@@ -212,7 +183,7 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
-    standard_output().write(scanned.has("--json") ? json_summary(data, request.html_path) : text_summary(data, request.html_path));
+    standard_output().write(scanned.has("--json") ? json_summary(data, request.html_path, request.json_digits) : text_summary(data, request.html_path));
     return EXIT_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/csv.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/standard_plans.h"
 #include "plans/switching_scheme.h"
@@ -168,9 +169,7 @@ std::string state_reason(plans::SwitchingState const& s, std::vector<LotRow> con
 }  // namespace
 
 int run_switch(std::vector<std::string> const& words, Globals const&) {
-    static constexpr OptionRule RULES[] = {{"--start", true}, {"--standard", true}, {"--json", false},
-                                           {"--help", false}};
-    const ScannedWords scanned = scan_words(words, RULES);
+    const ScannedWords scanned = scan_command(words, "switch");
     if (!scanned.error.empty()) return usage_error(scanned.error, "switch");
     if (scanned.has("--help")) {
         standard_output().write(help_text("switch"));

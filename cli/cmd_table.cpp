@@ -13,7 +13,9 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/module_session.h"
+#include "cli/options.h"
 #include "cli/output.h"
+#include "cli/plan_options.h"
 #include "cli/standard_plans.h"
 #include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
@@ -198,9 +200,7 @@ std::string at_aql_line(plans::SchemePoint const& at, int digits) {
 }  // namespace
 
 int run_table(std::vector<std::string> const& words, Globals const&) {
-    static constexpr OptionRule RULES[] = {{"--lot-size", true}, {"--level", true}, {"--aql", true},
-                                           {"--inspection", true}, {"--json", false}, {"--help", false}};
-    const ScannedWords scanned = scan_words(words, RULES);
+    const ScannedWords scanned = scan_command(words, "table");
     if (!scanned.error.empty()) return usage_error(scanned.error, "table");
     if (scanned.has("--help")) {
         standard_output().write(help_text("table"));
@@ -217,11 +217,7 @@ int run_table(std::vector<std::string> const& words, Globals const&) {
 }
 
 int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule RULES[] = {{"--lot-size", true}, {"--level", true}, {"--aql", true},
-                                           {"--inspection", true}, {"--points", true}, {"--max", true},
-                                           {"--csv", false}, {"--json", false}, {"--svg", true},
-                                           {"--digits", true}, {"--help", false}};
-    const ScannedWords scanned = scan_words(words, RULES);
+    const ScannedWords scanned = scan_command(words, "scheme");
     if (!scanned.error.empty()) return usage_error(scanned.error, "scheme");
     if (scanned.has("--help")) {
         standard_output().write(help_text("scheme"));
@@ -232,28 +228,16 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
     std::string error;
     const auto request = read_table_request(scanned, false, &error);
     if (!request) return usage_error(error, "scheme");
-    int digits = 6;
-    if (scanned.has("--digits") && !parse_digits(scanned.options.at("--digits"), &digits))
-        return usage_error("--digits takes a whole number from 1 to 17", "scheme");
-    if (!scanned.has("--digits") && (scanned.has("--csv") || scanned.has("--json"))) digits = DIGITS_SHORTEST;
+    int digits = DIGITS_READABLE;
+    if (const int code = read_digits(scanned, "scheme", !scanned.has("--csv") && !scanned.has("--json"), &digits);
+        code != EXIT_OK)
+        return code;
     int points = DEFAULT_SCHEME_POINTS;
-    if (scanned.has("--points")) {
-        const auto k = parse_whole(scanned.options.at("--points"), 2, 10001);
-        if (!k) return usage_error("--points takes a whole number from 2 to 10001", "scheme");
-        points = static_cast<int>(*k);
-    }
-    std::string svg_path;
-    if (scanned.has("--svg")) {
-        svg_path = scanned.options.at("--svg");
-        if (const std::string problem = file_name_problem("--svg", svg_path); !problem.empty())
-            return usage_error(problem, "scheme");
-    }
     double x_max = 0;
-    if (scanned.has("--max")) {
-        const NumberText n = parse_number(scanned.options.at("--max"));
-        if (!n.ok || !(n.value > 0 && n.value <= 1)) return usage_error("--max takes a p above 0, at most 1", "scheme");
-        x_max = n.value;
-    }
+    if (const int code = read_grid(scanned, "scheme", plans::Model::binomial(), &points, &x_max); code != EXIT_OK)
+        return code;
+    std::string svg_path;
+    if (const int code = read_file_option(scanned, "--svg", "scheme", &svg_path); code != EXIT_OK) return code;
     // The cell first: a refused one is a usage error, before the module loads.
     ModuleSession session;
     if (const plans::SchemeCurve cell = plans::scheme_curve(*request, {}, session); !cell.error.empty())

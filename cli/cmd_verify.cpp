@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/machine.h"
 #include "cli/module_session.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "plans/verification.h"
 #include "render/verify_report.h"
@@ -46,9 +47,7 @@ std::string table_line(plans::TableResult const& t) {
 }  // namespace
 
 int run_verify(std::vector<std::string> const& words, Globals const& globals) {
-    static constexpr OptionRule options[] = {
-        {"--help", false}, {"--report", true}, {"--json", false}, {"--anonymous", false}, {"--references", true}};
-    const ScannedWords scanned = scan_words(words, options);
+    const ScannedWords scanned = scan_command(words, "verify");
     if (!scanned.error.empty()) return usage_error(scanned.error, "verify");
     if (scanned.has("--help")) {
         standard_output().write(help_text("verify"));

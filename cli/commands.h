@@ -35,9 +35,10 @@ int run_switch(std::vector<std::string> const& words, Globals const& globals);
 // The installation check against the reference tables installed with the tool.
 int run_verify(std::vector<std::string> const& words, Globals const& globals);
 
-// Help texts: the overview, and one per subcommand ("evaluate", "oc",
-// "batch", "info"); nullptr for an unknown name.
-char const* help_text(std::string const& command);
+// Help texts: the overview (""), and one per subcommand ("evaluate", "oc",
+// "batch", ...), its options from the option table (cli/options.h); empty
+// for an unknown name.
+std::string help_text(std::string const& command);
 
 // Prints "probacc2: message" and a pointer to --help on standard error;
 // returns EXIT_USAGE.

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/help_plans.h"
 #include "cli/help_tables.h"
+#include "cli/options.h"
 
 namespace cli {
 
@@ -52,8 +53,8 @@ constexpr char const OVERVIEW[] =
     "  C1 R1 C2 N1 N2 P | C1 R1 C2 N1 N2 D N\n"
     "         print the acceptance probability\n"
     "  oc     the operating characteristic curve: table, CSV or JSON, the p (or D)\n"
-    "         where P(accept) is 0.95 and 0.10, and an SVG plot; with no plan,\n"
-    "         an example plan\n"
+    "         where P(accept) is 0.95 and 0.10, and with --svg FILE an SVG plot;\n"
+    "         with no plan, an example plan\n"
     "  batch  one evaluation per CSV row, on several threads if asked\n"
     "  info   the module's identification and its functions\n"
     "  assess whether a plan meets a producer's and a consumer's risk point\n"
@@ -86,7 +87,7 @@ constexpr char const OVERVIEW[] =
     "or a socket is refused (exit 4). An empty file name is a usage error.\n"
     "\n"
     "Examples:\n"
-    "  probacc2 oc                          # example plan: table, risk points, oc.svg\n"
+    "  probacc2 oc --svg oc.svg             # example plan: table, risk points, oc.svg\n"
     "  probacc2 1 4 4 50 100 0.02           # binomial: 0.8859665...\n"
     "  probacc2 1 4 4 50 100 10 1000        # lot of 1000 with 10 defectives\n"
     "  probacc2 oc 2 5 6 80 80 --svg plan.svg\n"
@@ -108,9 +109,6 @@ constexpr char const EVALUATE[] =
     "  D   defectives in the lot, N lot size, N at least N1 + N2 and at least D\n"
     "      (lot-size model)\n"
     "Options:\n"
-    "  --digits N  print the probability with N significant digits (1 to 17;\n"
-    "              default: the shortest decimal that reads back as the same\n"
-    "              double)\n"
     "\n"
     "Counts and sizes are taken by their whole parts (2.9 counts as 2). \".\" is\n"
     "the missing value. Negative numbers are arguments, not options: a word\n"
@@ -157,32 +155,9 @@ constexpr char const OC[] =
     "is reached. In the lot-size model L is the lot size N and p = D / N.\n"
     "\n"
     "Options:\n"
-    STANDARD_OPTION_HELP
-    "  --lot N     lot-size model for a lot of N items\n"
-    "  --rectify N binomial model: the lot size for rectifying inspection (at\n"
-    "              least N1 + N2); adds AOQ, ATI and the AOQL\n"
-    "  --points K  rows of the table (default 21; for D, at most K rows of whole D)\n"
-    "  --max X     right end of the grid (default: where P(accept) falls to\n"
-    "              0.05, rounded up)\n"
-    "  --csv       the table as CSV (columns p or D, pa, pa1, pa2, p2, asn,\n"
-    "              asn_curtailed, and aoq and ati with a lot size)\n"
-    "  --json      the plan, the table (members named as the CSV columns, and\n"
-    "              pr1 = P(x1 >= R1)), the risk points and the AOQL as JSON\n"
-    "  --svg FILE  write the plot to FILE. The table form writes it to oc.svg\n"
-    "              unless --svg or --no-svg is given; --csv and --json write it\n"
-    "              only with --svg\n"
-    "  --no-svg    write no plot\n"
-    "  --curve C   the curve the plot draws, with both risk points on it:\n"
-    "              oc (default), asn (average sample number, and dashed the\n"
-    "              ASN of curtailed inspection), aoq (average outgoing quality,\n"
-    "              with the AOQL marked at its peak) or ati (average total\n"
-    "              inspection); aoq and ati need a lot size\n"
-    "  --digits N  print P(accept) and the p of the risk points with N\n"
-    "              significant digits (1 to 17; default: the shortest decimal\n"
-    "              that reads back as the same double)\n"
     "\n"
     "Examples:\n"
-    "  probacc2 oc                          # example plan, plot in oc.svg\n"
+    "  probacc2 oc --svg oc.svg             # example plan, plot in oc.svg\n"
     "  probacc2 oc 2 6 6 80 160 --svg plan.svg\n"
     "  probacc2 oc 1 4 4 50 100 --lot 1000 --json\n"
     "  probacc2 oc 0 3 3 20 40 --max 0.2 --points 41 --csv > oc.csv\n"
@@ -237,15 +212,6 @@ constexpr char const BATCH[] =
     "column is read and echoed without the blanks around it.\n"
     "\n"
     "Options:\n"
-    "  --threads N    parse, evaluate and format rows on N threads at once\n"
-    "                 (default 1); the output is the same for every N\n"
-    "  --delimiter C  the field delimiter of input and output: ',' (default),\n"
-    "                 ';', '|' or a tab (written tab)\n"
-    "  --digits N     print results with N significant digits (1 to 17;\n"
-    "                 default: the shortest decimal that reads back as the same\n"
-    "                 double)\n"
-    "  --header       the first row is a header, whatever its names\n"
-    "  --no-header    the first row is data, whatever its names\n"
     "\n"
     "The exit code is that of the first row that failed (0 when none did); 4\n"
     "when the input cannot be read (a directory, a read error) or the output\n"
@@ -295,16 +261,6 @@ constexpr char const VERIFY[] =
     "under a second.\n"
     "\n"
     "Options:\n"
-    "  --report FILE     also write the record as one self-contained, printable\n"
-    "                    HTML page (- for standard output): tool and module with\n"
-    "                    their SHA-256, release and build; operating system,\n"
-    "                    processor, C runtime; date and time; user and host;\n"
-    "                    every table with its source, rows, largest error, bound\n"
-    "                    and verdict; the overall verdict\n"
-    "  --json            print the same record as JSON instead of the lines\n"
-    "  --anonymous       leave the user and host names out of the record\n"
-    "  --references DIR  the tables (default: verify/ beside probacc2, else\n"
-    "                    PREFIX/share/tirsolek/verify for PREFIX/bin/probacc2)\n"
     "\n"
     "Exits 0 only when every row passed; 5 when a value lies outside its bound;\n"
     "4 when a table is missing or cannot be read (never a pass), or the module\n"
@@ -315,46 +271,49 @@ constexpr char const VERIFY[] =
     "  probacc2 --module /opt/host/tirsolek.so verify --json --anonymous\n"
     "\n";
 
-template <std::size_t A, std::size_t B>
-struct Joined {
-    char text[A + B - 1];
-    constexpr Joined(char const (&a)[A], char const (&b)[B]) : text{} {
-        for (std::size_t i = 0; i + 1 < A; ++i) text[i] = a[i];
-        for (std::size_t i = 0; i < B; ++i) text[A - 1 + i] = b[i];
-    }
-};
+// The rule every plan command follows for the plan's numbers and the
+// options' values.
+constexpr char const NUMBERS_RULE[] =
+    "Numbers: the plan's numbers C1 R1 C2 N1 N2 (and c1,r1,c2,n1,n2) are\n"
+    "PROBACC2's arguments and are read as PROBACC2 reads them: their whole\n"
+    "parts are taken (50.9 counts as 50); \".\" (missing) or a value that is\n"
+    "not finite is refused with exit code 3, a negative or inconsistent one\n"
+    "with exit code 2, each with the module's reason. A single plan n,c is\n"
+    "judged by the same rules. Option values are strict: a count (--lot,\n"
+    "--rectify, --points, --digits, ...) is a whole number written in digits\n"
+    "within its range, a fraction (--aql, --ltpd, --alpha, --beta) lies\n"
+    "strictly between 0 and 1; any other value is a usage error (exit code 1).\n"
+    "A lot (--lot, --rectify) smaller than a plan's samples is refused as\n"
+    "PROBACC2 refuses such an N (exit code 2).\n";
 
-constexpr Joined OVERVIEW_TEXT(OVERVIEW, EXIT_CODES);
-constexpr Joined EVALUATE_TEXT(EVALUATE, EXIT_CODES);
-constexpr Joined OC_TEXT(OC, EXIT_CODES);
-constexpr Joined BATCH_TEXT(BATCH, EXIT_CODES);
-constexpr Joined INFO_TEXT(INFO, EXIT_CODES);
-constexpr Joined ASSESS_TEXT(ASSESS_HELP, EXIT_CODES);
-constexpr Joined DESIGN_TEXT(DESIGN_HELP, EXIT_CODES);
-constexpr Joined COMPARE_TEXT(COMPARE_HELP, EXIT_CODES);
-constexpr Joined REPORT_TEXT(REPORT_HELP, EXIT_CODES);
-constexpr Joined TABLE_TEXT(TABLE_HELP, EXIT_CODES);
-constexpr Joined SCHEME_TEXT(SCHEME_HELP, EXIT_CODES);
-constexpr Joined SWITCH_TEXT(SWITCH_HELP, EXIT_CODES);
-constexpr Joined VERIFY_TEXT(VERIFY, EXIT_CODES);
+struct CommandHelp {
+    std::string_view command;
+    std::string_view text;  // "Options:\n" followed by a blank line where the option lines go
+    bool plan_numbers;      // the command reads a plan: the numbers' rule follows its options
+};
+constexpr CommandHelp HELPS[] = {
+    {"evaluate", EVALUATE, false},   {"oc", OC, true},
+    {"batch", BATCH, false},         {"info", INFO, false},
+    {"assess", ASSESS_HELP, true},   {"design", DESIGN_HELP, false},
+    {"compare", COMPARE_HELP, true}, {"report", REPORT_HELP, true},
+    {"table", TABLE_HELP, false},    {"scheme", SCHEME_HELP, false},
+    {"switch", SWITCH_HELP, false},  {"verify", VERIFY, false},
+};
 
 }  // namespace
 
-char const* help_text(std::string const& command) {
-    if (command.empty()) return OVERVIEW_TEXT.text;
-    if (command == "evaluate" || command == "eval") return EVALUATE_TEXT.text;
-    if (command == "oc") return OC_TEXT.text;
-    if (command == "batch") return BATCH_TEXT.text;
-    if (command == "info") return INFO_TEXT.text;
-    if (command == "assess") return ASSESS_TEXT.text;
-    if (command == "design") return DESIGN_TEXT.text;
-    if (command == "compare") return COMPARE_TEXT.text;
-    if (command == "report") return REPORT_TEXT.text;
-    if (command == "table") return TABLE_TEXT.text;
-    if (command == "scheme") return SCHEME_TEXT.text;
-    if (command == "switch") return SWITCH_TEXT.text;
-    if (command == "verify") return VERIFY_TEXT.text;
-    return nullptr;
+std::string help_text(std::string const& command) {
+    if (command.empty()) return std::string(OVERVIEW) + EXIT_CODES;
+    const std::string_view name = command == "eval" ? std::string_view("evaluate") : std::string_view(command);
+    for (CommandHelp const& h : HELPS) {
+        if (h.command != name) continue;
+        std::string text(h.text);
+        constexpr std::string_view MARK = "Options:\n";
+        if (const std::size_t at = text.find(MARK); at != std::string::npos)
+            text.insert(at + MARK.size(), option_lines(name) + (h.plan_numbers ? std::string("\n") + NUMBERS_RULE : ""));
+        return text + EXIT_CODES;
+    }
+    return {};
 }
 
 }  // namespace cli

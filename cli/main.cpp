@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/standard_plans.h"
+#include "text/quote.h"
 
 #if defined(_WIN32)
 #include "platform/wide_text.h"
@@ -36,7 +37,7 @@ int dispatch(int argc, char** argv) {
     }
 
     if (words.empty()) {
-        std::fputs(help_text(""), stderr);
+        std::fputs(help_text("").c_str(), stderr);
         return EXIT_USAGE;
     }
     const std::string command = words.front();
@@ -46,9 +47,10 @@ int dispatch(int argc, char** argv) {
         if (!expand_standard_plans(command, &rest, &globals.standard_plans, &error)) return usage_error(error, command);
     }
     if (command == "--help" || command == "-h" || command == "help") {
+        if (rest.size() > 1) return usage_error("help takes one command at most", "");
         const std::string topic = rest.empty() ? "" : rest.front();
-        char const* text = help_text(topic);
-        if (text == nullptr) return usage_error("no help on '" + topic + "'", "");
+        const std::string text = help_text(topic);
+        if (text.empty()) return usage_error("no help on " + text::quoted_input(topic), "");
         standard_output().write(text);
         return EXIT_OK;
     }

@@ -12,8 +12,9 @@
 namespace cli {
 
 // --aql and --ltpd (required), --alpha, --beta, --lot or --rectify, and
-// --digits; EXIT_OK, or the usage error printed (naming the command) and its
-// code.
+// --digits (6 significant digits in text, the shortest round trip with
+// --json), through the shared readers (cli/plan_options.h); EXIT_OK, or the
+// usage error printed (naming the command) and its code.
 int read_points(ScannedWords const& scanned, char const* command, plans::DesignRequest* request, int* digits);
 
 // The two points as a table: quality, P(accept), risk, its limit, met, ASN.

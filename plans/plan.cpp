@@ -1,8 +1,14 @@
 #include "plans/plan.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+
+#include "numeric/host_values.h"
+#include "numeric/limits.h"
 
 #include "text/numbers.h"
+#include "text/quote.h"
 #include "text/read_number.h"
 
 namespace plans {
@@ -40,11 +46,11 @@ bool parse_plan(std::string const& word, Plan* plan, std::string* error) {
         const std::size_t comma = word.find(',', from);
         const std::string field = word.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         const text::NumberText n = text::parse_number(field);
-        if (!n.ok || !std::isfinite(n.value)) {
-            *error = "plan '" + word + "': " + (n.ok ? "'" + field + "' is not a finite number" : n.error);
+        if (!n.ok) {
+            *error = "plan " + text::quoted_input(word) + ": " + n.error;
             return false;
         }
-        values.push_back(std::floor(n.value));
+        values.push_back(n.value);
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
@@ -53,17 +59,31 @@ bool parse_plan(std::string const& word, Plan* plan, std::string* error) {
         return true;
     }
     if (values.size() == 2) {
-        const SinglePlan single{values[0], values[1]};
-        *plan = single;
-        if (single.n < 1 || single.c < 0 || single.c > single.n) {
-            *error = "plan '" + word + "': a single plan n,c needs n >= 1 and 0 <= c <= n";
-            return false;
-        }
+        *plan = SinglePlan{values[0], values[1]};
         return true;
     }
-    *error = "plan '" + word + "': a plan is c1,r1,c2,n1,n2 (double) or n,c (single), got " +
+    *error = "plan " + text::quoted_input(word) + ": a plan is c1,r1,c2,n1,n2 (double) or n,c (single), got " +
              std::to_string(values.size()) + (values.size() == 1 ? " number" : " numbers");
     return false;
+}
+
+std::optional<std::string> single_plan_problem(SinglePlan* plan, bool* missing) {
+    *missing = false;
+    for (auto [name, value] : {std::pair{"n", plan->n}, std::pair{"c", plan->c}}) {
+        if (std::isfinite(value)) continue;
+        *missing = true;
+        const bool absent = std::bit_cast<std::uint64_t>(value) == MISSING_VALUE_BITS;
+        return std::string(name) + " refused: the value is " + (absent ? "missing" : "not finite") + " (here " + name +
+               " = " + (absent ? "." : shortest(value)) + ")";
+    }
+    plan->n = std::floor(plan->n);
+    plan->c = std::floor(plan->c);
+    if (plan->n < 1 || plan->n > LARGEST_PARAMETER)
+        return "n refused: the sample size must be a whole number from 1 to " + shortest(LARGEST_PARAMETER) +
+               " (here n = " + shortest(plan->n) + ")";
+    if (plan->c < 0 || plan->c > plan->n)
+        return "c refused: the acceptance number must be from 0 to n (here c = " + shortest(plan->c) + ")";
+    return std::nullopt;
 }
 
 std::vector<double> probacc2_arguments(DoublePlan const& plan, Model const& model, double x) {

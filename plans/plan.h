@@ -1,6 +1,7 @@
 // The plans the tool analyses and the model their defectives follow.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -62,12 +63,18 @@ std::string plan_text(DoublePlan const& plan, Model const& model);
 // "double 1,4,4,50,100" / "single 80,2": short, for legends and columns.
 std::string plan_label(Plan const& plan);
 
-// Reads a plan word, a double plan "c1,r1,c2,n1,n2" or a single plan "n,c";
-// counts and sizes are taken by their whole parts, as PROBACC2 takes them.
-// A single plan needs n >= 1 and 0 <= c <= n; a double plan's values are
-// checked by PROBACC2 when it is evaluated. False with *error ("plan
-// '1,2': ...") when the word is not a plan.
+// Reads a plan word, a double plan "c1,r1,c2,n1,n2" or a single plan "n,c",
+// its numbers as they are written ("." the missing value): PROBACC2 judges
+// a double plan's (and takes their whole parts), single_plan_problem a
+// single plan's. False with *error ("plan '1,2,x': ...") when the word is
+// not a plan of numbers.
 bool parse_plan(std::string const& word, Plan* plan, std::string* error);
+
+// Judges a single plan by PROBACC2's rules for its counts: a missing or
+// non-finite n or c (*missing set), then the whole parts with n from 1 to
+// 2147483647 and c from 0 to n. The reason ("n refused: ..."), or nullopt
+// with the whole parts in *plan.
+std::optional<std::string> single_plan_problem(SinglePlan* plan, bool* missing);
 
 // PROBACC2's arguments for the plan at x: six (binomial) or seven (lot-size).
 std::vector<double> probacc2_arguments(DoublePlan const& plan, Model const& model, double x);

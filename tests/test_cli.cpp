@@ -126,10 +126,54 @@ double value_after(std::string const& text, std::string const& label) {
     return to_double(w);
 }
 
-TEST_F(Cli, OcWithoutArgumentsPrintsTheTableTheRiskPointsAndWritesThePlot) {
+// The table form writes a plot only when asked: a plot already in the
+// directory stays as it was, and a directory the tool may not write to still
+// gets the table. Its numbers have 6 significant digits unless --digits says
+// otherwise; whole counts are written in full.
+TEST_F(Cli, OcTableWritesNoPlotUnlessAskedAndReadableDigits) {
+    const std::string dir = scratch_dir() + "/kept";
+    make_dir(dir);
+    std::ofstream(dir + "/oc.svg") << "mine";
+    std::ofstream(dir + "/compare.svg") << "mine";
+    for (auto const& args : {words("oc"), words("compare 1,4,4,50,100 80,2")}) {
+        const ToolRun r = run_tool(args, "", dir);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_FALSE(contains(r.out, "Plot written")) << r.out;
+        EXPECT_TRUE(contains(r.out, "0.95")) << r.out;
+    }
+    EXPECT_EQ(read_file(dir + "/oc.svg"), "mine");
+    EXPECT_EQ(read_file(dir + "/compare.svg"), "mine");
+
+    // Every number of the table: at most 6 significant digits.
+    const ToolRun r = run_tool({"oc"}, "", dir);
+    for (std::string const& w : words(r.out)) {
+        bool ok = false;
+        to_double(w, &ok);
+        if (!ok) continue;
+        std::string digits;
+        for (char c : w.substr(0, w.find('e'))) if (c >= '0' && c <= '9') digits += c;
+        digits.erase(0, digits.find_first_not_of('0'));
+        EXPECT_LE(digits.size(), 6u) << w;
+    }
+    // Whole counts in full in every form; the ASN where P2 = 0 is n1.
+    for (char const* form : {"", " --csv", " --json"}) {
+        const ToolRun whole = run_tool(words(std::string("oc 0 3 2 100000 100000 --points 3") + form));
+        ASSERT_EQ(whole.exit_code, 0) << whole.err;
+        EXPECT_FALSE(contains(whole.out, "e+")) << whole.out;
+        EXPECT_TRUE(contains(whole.out, "100000")) << whole.out;
+    }
+    const ToolRun asn = run_tool(words("compare 0,3,2,100000,100000 --asn --points 3"));
+    EXPECT_FALSE(contains(asn.out, "e+")) << asn.out;
+    // The single evaluation prints the value in full.
+    const ToolRun one = run_tool(words("1 4 4 50 100 0.02"));
+    EXPECT_GT(one.out.size(), 12u) << one.out;
+    expect_close(to_double(one.out), reference_value(words("1 4 4 50 100 0.02")), 1e-14, "the single evaluation");
+}
+
+TEST_F(Cli, OcWithoutAPlanPrintsTheExamplePlanAndWritesThePlotAsked) {
     const std::string dir = scratch_dir() + "/fresh";
     make_dir(dir);
-    const ToolRun r = run_tool({"oc"}, "", dir);
+    const ToolRun r = run_tool(words("oc --digits 17 --svg oc.svg"), "", dir);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> plan = words("1 4 4 50 100");
@@ -249,14 +293,13 @@ TEST_F(Cli, OcWithRectifyingInspectionAddsAoqAtiAndTheAoql) {
         ASSERT_EQ(f.size(), 9u) << lines[k];
         EXPECT_EQ(to_double(f[2]) + to_double(f[3]), to_double(f[1])) << lines[k];
     }
-    const ToolRun table = run_tool(words("oc 1 4 4 50 100 --rectify 1000 --no-svg"));
+    const ToolRun table = run_tool(words("oc 1 4 4 50 100 --rectify 1000 --digits 17"));
     ASSERT_EQ(table.exit_code, 0) << table.err;
     expect_close(value_after(table.out, "AOQL:"), 0.01920536778185561, 1e-12, "AOQL");
 
     static const std::pair<char const*, char const*> refused[] = {
-        {"oc 1 4 4 50 100 --rectify 100", "the lot must hold both samples"},
-        {"oc 1 4 4 50 100 --lot 1000 --rectify 5000", "--rectify is for the binomial model"},
-        {"oc 1 4 4 50 100 --rectify 1e3", "--rectify takes a whole lot size"},
+        {"oc 1 4 4 50 100 --lot 1000 --rectify 5000", "--lot and --rectify exclude each other"},
+        {"oc 1 4 4 50 100 --rectify 1e3", "--rectify takes a whole number from 2 to 2147483647 (here '1e3')"},
     };
     for (auto const& [args, message] : refused) {
         const ToolRun bad = run_tool(words(args));
@@ -345,7 +388,7 @@ TEST_F(Cli, OcGridStaysWithinMax) {
         double max;
     };
     static const Case cases[] = {
-        {"oc 1 4 4 50 100 --lot 1000 --max 7.5 --csv", 7.5},
+        {"oc 1 4 4 50 100 --lot 1000 --max 7 --csv", 7},
         {"oc 1 4 4 50 100 --lot 1000 --max 1 --csv", 1},
         {"oc 1 4 4 50 100 --lot 1000 --max 333 --points 7 --csv", 333},
         {"oc 1 4 4 50 100 --max 0.0333 --points 7 --csv", 0.0333},
@@ -461,11 +504,11 @@ TEST_F(Cli, CompareADoubleAndASinglePlan) {
     expect_refusals({
         {"compare", 1, "give one plan or more"},
         {"compare 1,4,4", 1, "a plan is c1,r1,c2,n1,n2 (double) or n,c (single)"},
-        {"compare 5,9", 1, "0 <= c <= n"},
+        {"compare 5,9", 2, "plan 1 ('5,9'): c refused: the acceptance number must be from 0 to n"},
         {"compare 1,x,4,50,100", 1, "'x' is not a number"},
-        {"compare 90,2 --lot 50", 1, "larger than the lot"},
+        {"compare 90,2 --lot 50", 2, "plan 1 ('90,2'): --lot N refused: the lot size must be at least n (here n = 90, N = 50)"},
         {"compare 90,2 --lot 1000 --rectify 1000", 1, "exclude each other"},
-        {"compare 90,2 1,2,3,5,5 --no-svg", 2, "plan 2 (c1 = 1, r1 = 2, c2 = 3, n1 = 5, n2 = 5): argument 2 (r1) refused"},
+        {"compare 90,2 1,2,3,5,5 --no-svg", 2, "plan 2 ('1,2,3,5,5'): argument 2 (r1) refused"},
         {"compare 1,4,4,50,100 --lot 100 --no-svg", 2, "--lot N refused"},
     });
 }
@@ -506,7 +549,7 @@ TEST_F(Cli, ReportIsOnePageThatLoadsNothing) {
         {"report 1 4 4 50 --html x.html", 1, "a plan is C1 R1 C2 N1 N2"},
         {"report 90,2 --html x.html", 1, "report takes a double plan"},
         {"report 1,4,4,50,100 --aql 0.01 --html x.html", 1, "--aql and --ltpd go together"},
-        {"report 1,4,4,50,100 --aql 0.1 --ltpd 0.01 --html x.html", 1, "0 < AQL < LTPD < 1"},
+        {"report 1,4,4,50,100 --aql 0.1 --ltpd 0.01 --html x.html", 1, "the AQL must lie below the LTPD"},
         {"report 1,4,4,50,100 --alpha 0.1 --html x.html", 1, "--alpha and --beta need --aql and --ltpd"},
         {"report 1,2,3,5,5 --html x.html", 2, "argument 2 (r1) refused"},
         {"report 1,4,4,50,100 --html no/such/dir/x.html", 4, "cannot write"},
@@ -690,7 +733,7 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
         {"1 4 4 50 100 -1e309", "", "", 1, "argument 6 (p): '-1e309' is outside the range of a double"},
         {"1 4 4 50 100 -0x1", "", "", 1, "argument 6 (p): '-0x1' is not a number"},
         {"1 4 4 50 100 -.5", "", "", 2, "argument 6 (p) refused: the value must not be negative"},
-        {"oc 1 4 4 50 100 --max -1e-400", "", "", 1, "--max takes a positive number"},
+        {"oc 1 4 4 50 100 --max -1e-400", "", "", 1, "--max takes a p above 0 and at most 1"},
         // Underflow gives the nearest double: 0, or the smallest subnormal.
         {"1 4 4 50 100 1e-400", "", "", 0, ""},
         {"1 4 4 50 100 -1e-400", "", "", 0, ""},
@@ -1018,7 +1061,7 @@ TEST_F(Cli, AssessExitCodeTellsWhetherThePlanMeetsBothPoints) {
         {"assess 2 5 4 108 108 --aql 0.05 --ltpd 0.01", 1, false, false},
         {"assess 2 5 4 108 --aql 0.01 --ltpd 0.05", 1, false, false},
         {"assess 2 5 4 108 108 --aql 0.01 --ltpd 0.05 --alpha 1.5", 1, false, false},
-        {"assess 2 5 4 108 108 --aql 0.01 --ltpd 0.05 --rectify 100", 1, false, false},
+        {"assess 2 5 4 108 108 --aql 0.01 --ltpd 0.05 --rectify 100", 2, false, false},
         {"assess 2 3 4 108 108 --aql 0.01 --ltpd 0.05", 2, false, false},
     };
     for (Case const& c : refused) {

@@ -5,18 +5,7 @@
 
 namespace text {
 
-std::string shortest(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char buffer[32];
-    // Without a format or precision, to_chars writes the shortest text from
-    // which from_chars recovers exactly this double. A whole number (a count,
-    // a lot size) below 2^53 is written out in full: 100000, not 1e+05.
-    const bool whole = std::fabs(value) < 9007199254740992.0 && value == std::floor(value);
-    const auto result = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-                              : std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+std::string shortest(double value) { return probability_text(value, DIGITS_SHORTEST); }
 
 void append_probability(std::string& out, double value, int digits) {
     if (std::isnan(value)) {
@@ -28,12 +17,24 @@ void append_probability(std::string& out, double value, int digits) {
         return;
     }
     char buffer[40];
-    // Without a precision, to_chars writes the shortest text from which
-    // from_chars recovers exactly this double; with one, the general form
-    // rounded to that many significant digits.
-    const auto result = digits == DIGITS_SHORTEST
-                            ? std::to_chars(buffer, buffer + sizeof buffer, value)
-                            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    // 2^53: every whole number below it is a double.
+    const double size = std::fabs(value);
+    std::to_chars_result result;
+    if (size < 9007199254740992.0 && value == std::floor(value)) {
+        // A whole number, a count or a size: every digit.
+        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    } else if (digits == DIGITS_SHORTEST) {
+        // Without a precision, to_chars writes the shortest text from which
+        // from_chars recovers exactly this double.
+        result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    } else if (size < 9007199254740992.0 && size >= std::pow(10.0, digits)) {
+        // More integer digits than asked for: the whole number nearest, not
+        // an exponent.
+        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    } else {
+        // The general form rounded to that many significant digits.
+        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    }
     out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
