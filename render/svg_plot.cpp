@@ -40,11 +40,13 @@ std::string num(double v) {
 }
 
 // A tick label in plain decimals (0.0008, 100000), as the step's ratio
-// gives it exactly.
+// gives it exactly; below 1e-6 (an axis of tiny p, --max 1e-50) the shortest
+// decimal, which goes to an exponent ("2e-51") rather than to fifty zeros.
 std::string tick_text(double v) {
-    char buffer[48];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed).ptr;
-    return std::string(buffer, end);
+    if (v != 0 && std::fabs(v) < 1e-6) return text::shortest(v);
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    return error == std::errc() ? std::string(buffer, end) : text::shortest(v);
 }
 
 std::string attr(char const* name, std::string const& value) { return std::string(" ") + name + "=\"" + value + "\""; }

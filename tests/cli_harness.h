@@ -55,6 +55,10 @@ const std::string MODULE_FILE = WINDOWS_TOOL ? "tirsolek.dll" : "tirsolek.so";
 
 // ---- Running the tool -------------------------------------------------------
 
+struct XmlElement;
+bool check_xml(std::string const& s, std::vector<XmlElement>* elements, std::string* error);
+void expect_pictures_well_formed(std::vector<std::string> const& args, std::string const& cwd);
+
 struct ToolRun {
     int exit_code = -1;
     std::string out;
@@ -166,6 +170,7 @@ ToolRun run_tool_with(std::vector<std::string> const& args, RunOptions const& op
     r.peak_rss_kb = usage.ru_maxrss;
     if (to_file) r.out = read_file(out_path);
     r.err = read_file(err_path);
+    if (r.exit_code == 0) expect_pictures_well_formed(args, cwd);
     // Messages of the Windows build come with "\r\n".
     for (std::size_t at; (at = r.err.find("\r\n")) != std::string::npos;) r.err.erase(at, 1);
     return r;
@@ -552,8 +557,18 @@ struct XmlElement {
 
 // Checks the XML 1.0 well-formedness rules the picture can break: one root,
 // matched and nested tags, quoted and unique attributes, known entities,
-// no '<' or bare '&' in text. Returns the elements in document order.
+// no '<' or bare '&' in text, no control byte but tab, LF and CR anywhere.
+// Returns the elements in document order.
 bool check_xml(std::string const& s, std::vector<XmlElement>* elements, std::string* error) {
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", c);
+            *error = std::string("a control byte ") + hex + " at offset " + std::to_string(k);
+            return false;
+        }
+    }
     std::size_t i = 0;
     std::vector<std::pair<std::string, std::string>> open;  // name, id in force
     int roots = 0;
@@ -651,6 +666,38 @@ bool check_xml(std::string const& s, std::vector<XmlElement>* elements, std::str
     if (!open.empty()) return fail("unclosed element <" + open.back().first + ">");
     if (roots != 1) return fail("no root element");
     return true;
+}
+
+// Every picture a successful run wrote is well-formed XML: the file of each
+// --svg FILE, and each <svg> element of the page of --html FILE. Run after
+// every run_tool, so that no test writes a picture unchecked.
+void expect_pictures_well_formed(std::vector<std::string> const& args, std::string const& cwd) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        const bool svg = args[i] == "--svg", html = args[i] == "--html";
+        if ((!svg && !html) || args[i + 1] == "-" || args[i + 1].empty()) continue;
+        const std::string path = args[i + 1][0] == '/' ? args[i + 1] : cwd + "/" + args[i + 1];
+#ifndef _WIN32
+        // Only a regular file (a symbolic link to one) is read back: never a
+        // FIFO or a device the test made.
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+#endif
+        const std::string text = read_file(path);
+        if (text.empty()) continue;
+        std::vector<std::string> pictures;
+        if (svg) pictures.push_back(text);
+        for (std::size_t at = 0; html && (at = text.find("<svg", at)) != std::string::npos;) {
+            const std::size_t end = text.find("</svg>", at);
+            if (end == std::string::npos) break;
+            pictures.push_back(text.substr(at, end + 6 - at));
+            at = end;
+        }
+        for (std::string const& picture : pictures) {
+            std::vector<XmlElement> elements;
+            std::string error;
+            EXPECT_TRUE(check_xml(picture, &elements, &error)) << path << ": " << error;
+        }
+    }
 }
 
 std::vector<std::pair<double, double>> parse_points(std::string const& text) {

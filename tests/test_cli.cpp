@@ -382,6 +382,37 @@ TEST_F(Cli, OcCurveDrawsEveryMeasureWithItsMarks) {
     }
 }
 
+// A tiny --max still gives an axis of readable tick labels, in oc, compare
+// and report: numbers in increasing order, never bytes from memory (the
+// harness checks each picture's XML, control bytes included).
+TEST_F(Cli, ATinyMaxGivesReadableTickLabels) {
+    const std::string dir = scratch_dir();
+    const std::vector<std::vector<std::string>> runs = {
+        {"oc", "1", "4", "4", "50", "100", "--max", "1e-50", "--svg", dir + "/tiny_oc.svg"},
+        {"compare", "1,4,4,50,100", "80,2", "--max", "1e-300", "--svg", dir + "/tiny_compare.svg"},
+        {"report", "1", "4", "4", "50", "100", "--max", "3e-9", "--html", dir + "/tiny_report.html"},
+    };
+    for (auto const& args : runs) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolRun r = run_tool(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::string picture = read_file(args.back());
+        const std::size_t group = picture.find("class=\"tick-labels\"");
+        ASSERT_NE(group, std::string::npos);
+        const std::string labels = picture.substr(group, picture.find("</g>", group) - group);
+        std::vector<double> xs;
+        for (std::size_t at = 0; (at = labels.find("text-anchor=\"middle\">", at)) != std::string::npos;) {
+            at += 21;
+            const std::string label = labels.substr(at, labels.find('<', at) - at);
+            bool ok = false;
+            xs.push_back(to_double(label, &ok));
+            EXPECT_TRUE(ok) << "tick label '" << label << "'";
+        }
+        ASSERT_GE(xs.size(), 3u) << labels;
+        for (std::size_t k = 1; k < xs.size(); ++k) EXPECT_GT(xs[k], xs[k - 1]) << labels;
+    }
+}
+
 TEST_F(Cli, OcGridStaysWithinMax) {
     struct Case {
         char const* args;
