@@ -87,8 +87,9 @@ std::string plan_steps(DoublePlan const& p, Model const& m) {
     s += "<li>With at most <b>c1 = " + shortest(p.c1) + "</b> " + (p.c1 == 1 ? "defective" : "defectives") +
          ", accept the lot. With <b>r1 = " + shortest(p.r1) + "</b> or more, reject it.</li>\n";
     const double low = p.c1 + 1, high = p.r1 - 1;
-    const std::string between = low == high ? "exactly " + shortest(low) : shortest(low) + " to " + shortest(high);
-    s += "<li>With " + between + " defectives, draw a second sample of <b>n2 = " + shortest(p.n2) +
+    const std::string between =
+        low == high ? "exactly " + defectives(low) : shortest(low) + " to " + shortest(high) + " defectives";
+    s += "<li>With " + between + ", draw a second sample of <b>n2 = " + shortest(p.n2) +
          "</b> items. Accept the lot when the two samples together hold at most <b>c2 = " + shortest(p.c2) +
          "</b> " + (p.c2 == 1 ? "defective" : "defectives") + "; otherwise reject it.";
     if (p.r1 > p.c2 + 1)

@@ -413,6 +413,25 @@ TEST_F(Cli, ATinyMaxGivesReadableTickLabels) {
     }
 }
 
+// JSON is valid UTF-8 whatever a file name holds: a byte outside UTF-8
+// becomes U+FFFD. One defective is singular, in the page and in compare.
+TEST_F(Cli, JsonStringsAreUtf8AndCountsAgreeInNumber) {
+    const std::string svg = scratch_dir() + "/bad\xFF name \xC3\xA9.svg";
+    const ToolRun r = run_tool({"oc", "1", "4", "4", "50", "100", "--points", "3", "--json", "--svg", svg});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "bad\xEF\xBF\xBD name \xC3\xA9.svg")) << r.out;
+    EXPECT_FALSE(contains(r.out, "\xFF"));
+
+    const std::string page = scratch_dir() + "/singular.html";
+    ASSERT_EQ(run_tool({"report", "0,2,1,5,5", "--html", page}).exit_code, 0);
+    EXPECT_TRUE(contains(read_file(page), "With exactly 1 defective, draw"));
+    EXPECT_FALSE(contains(read_file(page), "1 defectives"));
+    const ToolRun one = run_tool(words("compare 1,4,4,50,100 --asn --svg " + scratch_dir() + "/one.svg"));
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    EXPECT_TRUE(contains(one.out, "Comparison of 1 plan\n")) << one.out;
+    EXPECT_TRUE(contains(read_file(scratch_dir() + "/one.svg"), "curves of 1 plan<"));
+}
+
 TEST_F(Cli, OcGridStaysWithinMax) {
     struct Case {
         char const* args;

@@ -74,7 +74,21 @@ std::string quoted_input(std::string_view text) {
 std::string json_string(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // A UTF-8 sequence as it is; a byte that starts none (invalid
+            // UTF-8, which JSON cannot carry) as U+FFFD, the replacement
+            // character.
+            unsigned code = 0;
+            if (const std::size_t n = utf8_sequence(text, i, &code); n != 0) {
+                out.append(text.substr(i, n));
+                i += n - 1;
+            } else {
+                out += "\xEF\xBF\xBD";
+            }
+            continue;
+        }
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

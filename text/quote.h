@@ -16,7 +16,9 @@ namespace text {
 // '123456...' (70000 bytes).
 std::string quoted_input(std::string_view text);
 
-// A JSON string literal, with the escapes JSON requires.
+// A JSON string literal, with the escapes JSON requires; each byte that is
+// not part of a UTF-8 sequence becomes U+FFFD, so the literal is valid
+// UTF-8 whatever the text held.
 std::string json_string(std::string_view text);
 // A JSON number; null for a non-finite value (JSON has no such numbers).
 std::string json_number(double value);
