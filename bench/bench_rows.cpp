@@ -58,5 +58,5 @@ void rows(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(rows)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

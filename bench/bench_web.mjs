@@ -94,12 +94,12 @@ const inPage = await page.evaluate(async (hex) => {
   for (const line of hex) for (const field of line.split(" ")) bits[k++] = BigInt("0x" + field);
   core.HEAP32.set(counts, sizes >> 2);
   const times = [];
-  for (let i = 0; i < 3; ++i) {
+  for (let i = 0; i < 5; ++i) {
     const t = performance.now();
     core._tk_probacc2_rows(values, sizes, hex.length, status, out);
     times.push(performance.now() - t);
   }
-  return times.sort((a, b) => a - b)[1] / 1000;
+  return times.sort((a, b) => a - b)[2] / 1000;
 }, lines);
 console.log(`\n## PROBACC2 calls per second (${count} seeded calls of both models)`);
 console.log(`native module through refhost_bits, whole process: ${native.toFixed(2)} s, ${(count / native).toFixed(0)} calls/s`);
@@ -138,13 +138,13 @@ const pageMs = await page.evaluate(async (list) => {
   const out = {};
   for (const [name, fields] of list) {
     const times = [];
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 0; i < 15; ++i) {
       const t = performance.now();
       const a = ask(fields);
       times.push(performance.now() - t);
       if (!a.ok || !a.found) throw new Error(`${name}: ${JSON.stringify(a)}`);
     }
-    out[name] = times.sort((a, b) => a - b)[1];
+    out[name] = times.sort((a, b) => a - b)[7];
   }
   return out;
 }, requests);

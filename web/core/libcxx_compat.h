@@ -171,13 +171,13 @@ inline std::to_chars_result to_chars_shortest(char* first, char* last, double v,
 
 inline std::to_chars_result to_chars_precision(char* first, char* last, double v, std::chars_format format, int precision) {
     if (precision < 0) precision = 6;
-    char const* spec = format == std::chars_format::fixed ? "%.*f" : format == std::chars_format::scientific ? "%.*e" : "%.*g";
+    char const* conversion = format == std::chars_format::fixed ? "%.*f" : format == std::chars_format::scientific ? "%.*e" : "%.*g";
     if (!std::isfinite(v)) {
         std::to_chars_result out{first, std::errc()};
         special(first, last, v, false, &out);
         return out;
     }
-    return put_printf(first, last, spec, precision, v);
+    return put_printf(first, last, conversion, precision, v);
 }
 
 inline bool letters_at(char const* p, char const* last, char const* word) {

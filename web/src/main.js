@@ -1,6 +1,6 @@
 // The page: its views (a plan at a quality with its curves, the assessment
-// against two risk points, the design, the comparison of plans), the state
-// in the address, and the downloads. Every number comes from the core, as
+// against two risk points, the design, the comparison of plans, the
+// standard's tables), the state in the address, and the downloads. Every number comes from the core, as
 // text the tool itself would print.
 import { loadCore } from "./core.js";
 import { DEFAULTS, VIEWS, readState, stateHash } from "./state.js";
