@@ -8,6 +8,7 @@
 #include "cli/module_session.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/record_header.h"
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "text/table.h"
@@ -64,13 +65,9 @@ int run_info(std::vector<std::string> const& words, Globals const& globals) {
     return EXIT_OK;
 }
 
-#ifndef PROBACC2_VERSION
-#define PROBACC2_VERSION "unknown"
-#endif
-
 int run_version(Globals const& globals) {
     Output& out = standard_output();
-    out.write("probacc2 " PROBACC2_VERSION "\n");
+    out.write("probacc2 " + std::string(tool_version()) + "\n");
     ModuleSession session;
     std::string error;
     if (!session.open(globals.module_path, &error)) {

@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
+#include "cli/record_header.h"
 #include "plans/design.h"
 #include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
@@ -86,6 +87,23 @@ std::string text_summary(ReportData const& d, std::string const& path) {
     return s;
 }
 
+// The record's header and inputs as the page states them.
+std::string json_record(ReportData const& d) {
+    std::vector<std::string> command = {"probacc2"};
+    std::string words;
+    for (std::string const& w : d.command_line) {
+        words += (words.empty() ? "" : ", ") + json_string(w);
+        command.push_back(w);
+    }
+    RecordHeader const& h = d.header;
+    return "{\"date_time\": " + json_string(h.date_time) +
+           ", \"date_from_environment\": " + (h.date_from_environment ? "true" : "false") +
+           ", \"tool_version\": " + json_string(h.tool_version) + ",\n             \"module\": {\"release\": " +
+           json_string(h.module_release) + ", \"version\": " + json_string(h.module_version) +
+           ", \"build\": " + json_string(h.module_build) + "},\n             \"arguments\": [" + words +
+           "],\n             \"command\": " + json_string(shell_command(command)) + "}";
+}
+
 // The page's facts: the plan, the risk points with the measures there, the
 // AOQL and the assessment, as assess and compare name them.
 std::string json_summary(ReportData d, std::string const& path, int digits) {
@@ -94,16 +112,15 @@ std::string json_summary(ReportData d, std::string const& path, int digits) {
     std::string s = "{\n  \"plan\": " + json_plan(d.plan) + ",\n  \"standard\": " +
                     (d.standard ? json_standard_plan(*d.standard, "  ") : std::string("null")) + ",\n  " +
                     json_model(d.model) + ",\n  \"risk_points\": [";
-    const std::pair<RiskPoint const*, Measures const*> points[2] = {{&d.curve.producer, &d.at_producer},
-                                                                   {&d.curve.consumer, &d.at_consumer}};
-    for (int k = 0; k < 2; ++k) {
-        RiskPoint const& r = *points[k].first;
-        s += std::string(k ? ",\n                  " : "") + "{\"target\": " + json_number(r.target) + ", ";
-        s += r.exists() ? json_measures(*points[k].second, d.model, d.digits)
+    auto point = [&](RiskPoint const& r, Measures const& m) {
+        std::string t = "{\"target\": " + json_number(r.target) + ", ";
+        t += r.exists() ? json_measures(m, d.model, d.digits) + ", \"p_reject\": " + json_measure(1 - m.pa, d.digits)
                         : q + ": null, \"absent\": " + json_string(r.absent);
-        s += "}";
-    }
-    s += "],\n  \"aoql\": " + json_aoql(d.model, d.aoql, d.digits) + ",\n";
+        return t + "}";
+    };
+    s += point(d.curve.producer, d.at_producer) + ",\n                  " + point(d.curve.consumer, d.at_consumer);
+    s += "],\n  \"indifference\": " + point(d.indifference, d.at_indifference);
+    s += ",\n  \"aoql\": " + json_aoql(d.model, d.aoql, d.digits) + ",\n";
     if (d.assessment)
         s += json_points(*d.assessment, d.points, d.digits) + ",\n  \"met\": " + (d.assessment->met() ? "true" : "false");
     else
@@ -122,6 +139,7 @@ std::string json_summary(ReportData d, std::string const& path, int digits) {
     } else {
         s += "null";
     }
+    s += ",\n  \"record\": " + json_record(d);
     s += ",\n  \"html\": " + json_string(path) + "\n}\n";
     return s;
 }
@@ -173,6 +191,8 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
     std::string error;
     ReportData data;
     if (const int code = compute(session, request, &data); code != EXIT_OK) return code;
+    data.header = record_header(session);
+    data.command_line = globals.command_line;
     if (!globals.standard_plans.empty()) {
         if (const int code = add_standard_plan(session, globals.standard_plans.front(), scanned.has("--scheme"),
                                                request.rows, &data);

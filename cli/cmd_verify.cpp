@@ -13,6 +13,7 @@
 #include "cli/module_session.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/record_header.h"
 #include "plans/verification.h"
 #include "render/verify_report.h"
 #include "text/numbers.h"
@@ -83,8 +84,7 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
 
     render::VerifyRecord record;
     const MachineFacts machine = machine_facts();
-    record.date_time = utc_now();
-    record.tool_version = PROBACC2_VERSION;
+    record.header = record_header(session);
     record.tool_path = executable_path();
     if (!record.tool_path.empty() && !file_sha256(record.tool_path, &record.tool_sha256, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
@@ -95,10 +95,6 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
-    const refhost::Identification id = session.host().identification();
-    record.module_release = id.release;
-    record.module_version = id.module_name + " " + id.short_version;
-    record.module_build = id.build_date + ", platform " + id.version_texts[15] + ", build tag " + id.version_texts[1];
     record.operating_system = machine.operating_system;
     record.processor = machine.processor;
     record.c_runtime = machine.c_runtime;
@@ -122,7 +118,8 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     if (scanned.has("--json")) {
         out.write(render::render_verify_json(record));
     } else if (!page_only) {
-        out.write("probacc2 " + record.tool_version + ", module " + record.module_path + " (" + record.module_release +
+        out.write("probacc2 " + record.header.tool_version + ", module " + record.module_path + " (" +
+                  record.header.module_release +
                   "), references " + references + "\n");
         for (plans::TableResult const& t : record.tables) out.write(table_line(t));
         out.write(record.passed() ? "verify: passed\n" : "verify: FAILED\n");

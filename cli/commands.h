@@ -14,6 +14,9 @@ struct Globals {
     // The plans given as --standard LOT:LEVEL:AQL[:INSPECTION], already put
     // in the words as their numbers (cli/standard_plans.h), in order.
     std::vector<plans::StandardPlan> standard_plans;
+    // The words of the command line as given, after the program's name
+    // (before --module and --standard are taken out): a record's inputs.
+    std::vector<std::string> command_line;
 };
 
 int run_evaluate(std::vector<std::string> const& words, Globals const& globals);

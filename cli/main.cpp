@@ -22,6 +22,7 @@ int dispatch(int argc, char** argv) {
     Globals globals;
     // --module may stand anywhere before "--".
     bool options_ended = false;
+    if (argc > 1) globals.command_line.assign(argv + 1, argv + argc);
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (!options_ended && word == "--") options_ended = true;

@@ -165,7 +165,9 @@ constexpr CommandOption REPORT[] = {
     {"--points", "rows of the table of values (default 21)"},
     {"--max"},
     {"--digits", "the digits of the page's numbers (1 to 17; default 6) and with --json of its numbers"},
-    {"--json", "print the page's facts as JSON (risk_points, aoql, aql, ltpd, met, html) instead of the summary"},
+    {"--json", "print the page's facts as JSON instead of the summary: plan, standard, model, risk_points (with "
+               "p_reject), indifference (P(accept) = 0.50), aoql, aql, ltpd, met, scheme, record (date_time, "
+               "date_from_environment, tool_version, module, arguments, command), html"},
 };
 constexpr CommandOption TABLE[] = {
     {"--lot-size"},

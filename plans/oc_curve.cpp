@@ -73,6 +73,20 @@ RiskPoint lot_risk_point(PaFunction const& pa_at, double target, bool at_least, 
     return {target, x, pa_at(x), {}};
 }
 
+RiskPoint indifference_point(PaFunction const& pa, Model const& model) {
+    return model.lot_size_model() ? lot_risk_point(pa, INDIFFERENCE_TARGET, true, model.N)
+                                  : binomial_risk_point(pa, INDIFFERENCE_TARGET);
+}
+
+std::optional<RiskPoint> compute_indifference(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
+                                              Outcome* failure) {
+    FirstFailure calls(source, model);
+    const RiskPoint point = indifference_point([&](double x) { return calls.pa(plan, x); }, model);
+    if (!calls.failed()) return point;
+    *failure = calls.failure();
+    return std::nullopt;
+}
+
 namespace {
 
 // The automatic right end of a curve: 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8

@@ -19,6 +19,8 @@ namespace plans {
 inline constexpr double PRODUCER_TARGET = 0.95;
 inline constexpr double CONSUMER_TARGET = 0.10;
 inline constexpr double RANGE_TARGET = 0.05;
+// The indifference quality: where P(accept) falls to one half.
+inline constexpr double INDIFFERENCE_TARGET = 0.50;
 // A risk point's target as its name reads: "0.95", "0.10".
 std::string target_text(double target);
 
@@ -59,6 +61,13 @@ RiskPoint binomial_risk_point(PaFunction const& pa, double target);
 // Lot-size, on whole D: the largest D with P(accept) >= target (at_least), or
 // the smallest with P(accept) <= target.
 RiskPoint lot_risk_point(PaFunction const& pa, double target, bool at_least, double N);
+
+// The indifference quality by the same searches as the risk points: the
+// largest p with P(accept) >= INDIFFERENCE_TARGET, or the largest whole D.
+RiskPoint indifference_point(PaFunction const& pa, Model const& model);
+// The same through a source; nullopt and *failure on a refused or failed call.
+std::optional<RiskPoint> compute_indifference(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
+                                              Outcome* failure);
 
 // The curve of any falling acceptance function on the quality axis of the
 // model: p in [0, 1], or whole D in [0, N] (lot). x_max as for compute_oc.

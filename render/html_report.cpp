@@ -7,6 +7,7 @@
 #include "render/standard_plan_text.h"
 #include "render/svg_plot.h"
 #include "text/numbers.h"
+#include "text/quote.h"
 
 namespace render {
 
@@ -37,6 +38,9 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; white-sp
 table.values { font-size: 9pt; }
 table.facts th { width: 38%; background: none; font-weight: normal; color: #333; }
 table.facts td { text-align: left; }
+table.stages th.num { white-space: normal; }
+code.command { font-family: "DejaVu Sans Mono", monospace; font-size: 8.5pt; white-space: pre-wrap;
+               overflow-wrap: anywhere; }
 table.values tr { break-inside: avoid; page-break-inside: avoid; }
 thead { display: table-header-group; }
 .met { color: #1e8449; font-weight: bold; }
@@ -65,13 +69,19 @@ std::string quality(Model const& model, double x, int digits) {
     return std::string(model.quality_name()) + " = " + (model.lot_size_model() ? shortest(x) : probability_text(x, digits));
 }
 
+// Where the lot-size model draws the second sample from, in words.
+std::string second_sample_words(Model const& m) {
+    return "the second sample is drawn from the whole lot of N = " + shortest(m.N) +
+           " items, as the first (as PROBACC2 computes it), not from the N \u2212 n1 items the first sample left";
+}
+
 std::string plan_title(DoublePlan const& p) { return "Double-sampling plan " + plan_text(p); }
 
 std::string model_sentence(Model const& m) {
     if (m.lot_size_model())
         return "Lot-size model: a lot of N = " + shortest(m.N) +
-               " items of which D are defective; both samples are drawn from it without replacement. "
-               "The proportion defective is p = D / N.";
+               " items of which D are defective, sampled without replacement; " + second_sample_words(m) +
+               ". The proportion defective is p = D / N.";
     std::string t =
         "Binomial model: every item is defective with probability p, independently of the others "
         "(a large lot, or the output of a process).";
@@ -104,23 +114,37 @@ std::string plan_steps(DoublePlan const& p, Model const& m) {
     return s;
 }
 
-// Where a plan of the standard's tables comes from, for the plan section.
+// Where a plan of the standard's tables comes from, for the plan section:
+// the standard, then the cell fact by fact (standard_facts), then what a
+// reduced plan's gap means.
 std::string standard_paragraph(plans::StandardPlan const& p) {
-    std::string s = "<p class=\"standard\" id=\"standard\">From the standard's tables (MIL-STD-105E, the same plans "
-                    "as ANSI/ASQ Z1.4 and ISO 2859-1): <b>" + h(p.reference()) + "</b>, for a lot of " +
-                    std::to_string(p.request.lot_size) + " items at inspection level " + h(plans::level_name(p.request.level)) +
-                    ", " + h(plans::inspection_name(p.request.inspection)) + " inspection";
-    const std::string arrow = p.arrow_text();
-    s += arrow.empty() ? ". " : "; " + h(arrow) + ". ";
-    s += "In the standard's terms: " +
-         h(p.single ? table_plan_text(p.single_plan) : table_plan_text(p.double_plan)) + ".";
-    if (p.has_reinstatement_gap())
-        s += " A count above Ac2 = " + std::to_string(p.double_plan.ac2) + " and below Re2 = " +
-             std::to_string(p.double_plan.re2) +
-             " after the second sample accepts the lot, but normal inspection is reinstated from the next lot on; "
-             "the plan above accepts with at most c2 = Re2 \u2212 1.";
-    if (!p.flag().empty()) s += " Flagged cell: " + h(p.flag()) + ".";
-    return s + "</p>\n";
+    return "<p class=\"standard\" id=\"standard\">From the standard's tables (MIL-STD-105E, the same plans "
+           "as ANSI/ASQ Z1.4 and ISO 2859-1): <b>" + h(p.reference()) + "</b>.</p>\n";
+}
+
+std::string reinstatement_note(plans::StandardPlan const& p) {
+    if (!p.has_reinstatement_gap()) return "";
+    return "<p class=\"note\">A count above Ac2 = " + std::to_string(p.double_plan.ac2) + " and below Re2 = " +
+           std::to_string(p.double_plan.re2) +
+           " after the second sample accepts the lot, but normal inspection is reinstated from the next lot on; "
+           "the plan below accepts with at most c2 = Re2 \u2212 1.</p>\n";
+}
+
+// The plan's stages as a table: for each sample its size, the cumulative
+// sample size, the acceptance and the rejection number (the second stage
+// decides, so its rejection number is c2 + 1).
+std::string stage_table(DoublePlan const& p) {
+    std::string s = "<table class=\"stages\" id=\"stages\">\n<thead><tr><th>stage</th><th class=\"num\">sample size</th>"
+                    "<th class=\"num\">cumulative sample size</th><th class=\"num\">acceptance number</th>"
+                    "<th class=\"num\">rejection number</th></tr></thead>\n<tbody>\n";
+    auto stage = [](char const* name, double n, double cumulative, double c, double r) {
+        return "<tr><td>" + std::string(name) + "</td><td class=\"num\">" + shortest(n) + "</td><td class=\"num\">" +
+               shortest(cumulative) + "</td><td class=\"num\">" + shortest(c) + "</td><td class=\"num\">" + shortest(r) +
+               "</td></tr>\n";
+    };
+    s += stage("first", p.n1, p.n1, p.c1, p.r1);
+    s += stage("second", p.n2, p.n1 + p.n2, p.c2, p.c2 + 1);
+    return s + "</tbody>\n</table>\n";
 }
 
 // A table row; the cells from `first_number` on are numbers, right-aligned.
@@ -136,6 +160,39 @@ std::string row(std::vector<std::string> const& cells, bool head = false, std::s
 // A row of the key figures: the name, then the value (HTML).
 std::string fact(std::string const& name, std::string const& value) {
     return "<tr><th scope=\"row\">" + h(name) + "</th><td>" + value + "</td></tr>\n";
+}
+
+// The cell of the standard's tables a plan comes from, fact by fact.
+std::string standard_facts(plans::StandardPlan const& p) {
+    std::string s = "<table class=\"facts\" id=\"standard-facts\">\n<tbody>\n";
+    s += fact("Table", h(plans::double_table_name(p.request.inspection)) + " (double sampling plans, " +
+                           h(plans::inspection_name(p.request.inspection)) + " inspection)");
+    s += fact("Code letter", std::string(1, p.letter) + " (Table I: lot of " + std::to_string(p.request.lot_size) +
+                                 " items, inspection level " + h(plans::level_name(p.request.level)) + ")");
+    std::string cell = "code letter " + std::string(1, p.letter) + ", AQL " + h(p.aql_label());
+    if (const std::string arrow = p.arrow_text(); !arrow.empty()) cell += "; " + h(arrow);
+    s += fact("Cell", cell);
+    s += fact("Plan of the cell", h(p.single ? table_plan_text(p.single_plan) : table_plan_text(p.double_plan)));
+    s += fact("Reference", "<code>" + h(standard_reference(p)) + "</code>");
+    if (!p.flag().empty()) s += fact("Flag", h(p.flag()));
+    return s + "</tbody>\n</table>\n";
+}
+
+// When, by which tool and module, from which inputs the page was made.
+std::string record_section(ReportData const& r) {
+    std::string s = "<section class=\"record\" id=\"record\">\n<h2>The record</h2>\n"
+                    "<table class=\"facts\" id=\"record-facts\">\n<tbody>\n";
+    s += record_header_rows(r.header);
+    if (!r.command_line.empty()) {
+        std::vector<std::string> words = {"probacc2"};
+        words.insert(words.end(), r.command_line.begin(), r.command_line.end());
+        s += fact("Command", "<code class=\"command\">" + h(text::shell_command(words)) + "</code>");
+    } else {
+        std::vector<std::string> words = {"probacc2"};
+        for (std::string const& w : report_command(r)) words.push_back(w);
+        s += fact("Inputs (as the equivalent command)", "<code class=\"command\">" + h(text::shell_command(words)) + "</code>");
+    }
+    return s + "</tbody>\n</table>\n</section>\n";
 }
 
 std::string assessment(ReportData const& r) {
@@ -176,6 +233,9 @@ std::string assessment(ReportData const& r) {
     return s;
 }
 
+// P(reject) = 1 - P(accept): a lot not accepted is rejected.
+double rejection(double pa) { return 1 - pa; }
+
 std::string key_figures(ReportData const& r) {
     const int d = r.digits;
     const OcCurve& c = r.curve;
@@ -185,12 +245,14 @@ std::string key_figures(ReportData const& r) {
         if (!p.exists()) return fact(name, h(p.absent));
         std::string t = h(quality(r.model, p.x, d));
         if (r.model.lot_size_model()) t += " (p = " + probability_text(p.x / r.model.N, d) + ")";
-        t += ", P(accept) = " + probability_text(p.pa, d) +
-                        ", ASN = " + probability_text(m.asn, d);
+        t += ", P(accept) = " + probability_text(p.pa, d) + ", P(reject) = " + probability_text(rejection(p.pa), d) +
+             ", ASN = " + probability_text(m.asn, d);
         if (r.model.rectifying()) t += ", ATI = " + probability_text(m.ati, d);
         return fact(name, t);
     };
     s += point(c.producer, r.at_producer, "Producer's risk point (P(accept) = " + target_text(PRODUCER_TARGET) + ")");
+    s += point(r.indifference, r.at_indifference,
+               "Indifference quality (P(accept) = " + target_text(INDIFFERENCE_TARGET) + ")");
     s += point(c.consumer, r.at_consumer, "Consumer's risk point (P(accept) = " + target_text(CONSUMER_TARGET) + ")");
     s += fact("Sample sizes", "first sample " + shortest(r.plan.n1) + "; with the second, " +
                                   shortest(r.plan.n1 + r.plan.n2) + " items in all; the ASN lies between them");
@@ -264,7 +326,7 @@ std::string values_table(ReportData const& r) {
     const int d = r.digits;
     const bool lot_size = r.model.rectifying();
     std::string s = "<section class=\"values\">\n<h2>Table of values</h2>\n<table class=\"values\" id=\"values\">\n<thead>";
-    std::vector<std::string> head = {r.model.quality_name(), "P(accept)", "Pa1", "Pa2", "P2", "ASN"};
+    std::vector<std::string> head = {r.model.quality_name(), "P(accept)", "P(reject)", "Pa1", "Pa2", "P2", "ASN"};
     if (lot_size) head.insert(head.end(), {"AOQ", "ATI"});
     const bool reinstate = !r.reinstate.empty();
     if (reinstate) head.push_back("reinstate");
@@ -273,6 +335,7 @@ std::string values_table(ReportData const& r) {
         Measures const& m = r.table[i];
         std::vector<std::string> cells = {r.model.lot_size_model() ? shortest(m.x) : probability_text(m.x, d),
                                           probability_text(m.pa, d),
+                                          probability_text(rejection(m.pa), d),
                                           probability_text(m.pa1, d),
                                           probability_text(m.pa2, d),
                                           probability_text(m.p2, d),
@@ -282,7 +345,7 @@ std::string values_table(ReportData const& r) {
         s += row(cells, false, 0);
     }
     s += "</tbody>\n</table>\n";
-    s += "<p class=\"note\">Pa1: accepted on the first sample; Pa2 = P(accept) \u2212 Pa1: accepted after the second; "
+    s += "<p class=\"note\">P(reject) = 1 \u2212 P(accept); Pa1: accepted on the first sample; Pa2 = P(accept) \u2212 Pa1: accepted after the second; "
          "P2: a second sample drawn. ASN = n1 + n2 P2, both samples inspected completely.";
     if (lot_size)
         s += " AOQ = p (Pa1 (N \u2212 n1) + Pa2 (N \u2212 n1 \u2212 n2)) / N; ATI = n1 Pa1 + (n1 + n2) Pa2 + "
@@ -322,15 +385,37 @@ std::vector<CurveMark> report_marks(ReportData const& d) {
                  CONSUMER_COLOUR)};
 }
 
+std::vector<std::string> report_command(ReportData const& r) {
+    std::vector<std::string> w = {"report"};
+    if (r.standard) {
+        w.insert(w.end(), {"--standard", standard_reference(*r.standard)});
+    } else {
+        DoublePlan const& p = r.plan;
+        w.push_back(shortest(p.c1) + "," + shortest(p.r1) + "," + shortest(p.c2) + "," + shortest(p.n1) + "," +
+                    shortest(p.n2));
+    }
+    if (r.model.lot_size_model()) w.insert(w.end(), {"--lot", shortest(r.model.N)});
+    if (r.model.rectify > 0) w.insert(w.end(), {"--rectify", shortest(r.model.rectify)});
+    if (r.assessment) {
+        w.insert(w.end(), {"--aql", shortest(r.points.aql), "--ltpd", shortest(r.points.ltpd), "--alpha",
+                           shortest(r.points.alpha), "--beta", shortest(r.points.beta)});
+    }
+    if (r.scheme) w.push_back("--scheme");
+    w.insert(w.end(), {"--digits", std::to_string(r.digits), "--html", "FILE"});
+    return w;
+}
+
 std::string render_report_html(ReportData const& r) {
     const std::string title = plan_title(r.plan);
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     s += "<title>" + h(title) + "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n";
-    s += "<header>\n<h1>" + h(title) + "</h1>\n<p class=\"model\">" + h(model_sentence(r.model)) + "</p>\n</header>\n";
+    s += "<header>\n<h1>" + h(title) + "</h1>\n<p class=\"model\" id=\"model\">" + h(model_sentence(r.model)) +
+         "</p>\n</header>\n";
+    s += record_section(r);
     s += "<section class=\"plan\" id=\"plan\">\n<h2>The plan</h2>\n";
-    if (r.standard) s += standard_paragraph(*r.standard);
-    s += plan_steps(r.plan, r.model) + "</section>\n";
+    if (r.standard) s += standard_paragraph(*r.standard) + standard_facts(*r.standard) + reinstatement_note(*r.standard);
+    s += stage_table(r.plan) + plan_steps(r.plan, r.model) + "</section>\n";
     s += assessment(r);
     s += key_figures(r);
     s += figures(r);

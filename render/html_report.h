@@ -15,6 +15,7 @@
 #include "plans/sampling_tables.h"
 #include "plans/switching_scheme.h"
 #include "render/curve_pictures.h"
+#include "render/record_header.h"
 
 namespace render {
 
@@ -38,7 +39,21 @@ struct ReportData {
     std::vector<double> reinstate;
     // With --scheme: the normal <-> tightened scheme of the plan's cell.
     std::optional<plans::SchemeOcCurve> scheme;
+    // The indifference quality (P(accept) = 0.50) and the measures there.
+    plans::RiskPoint indifference{plans::INDIFFERENCE_TARGET, 0, 0, {}};
+    plans::Measures at_indifference;
+    // The record: when, by which tool and module, from which inputs. The
+    // words of the command line as given (after the program's name); a front
+    // end without one leaves them empty and the page shows the equivalent
+    // command (report_command).
+    RecordHeader header;
+    std::vector<std::string> command_line;
 };
+
+// The probacc2 command that asks for this report's plan and model, as words
+// after the program's name ("report", "1,4,4,50,100", "--lot", "1000", ...),
+// the page's file given as FILE.
+std::vector<std::string> report_command(ReportData const& report);
 
 // The marks on every curve of the report: the AQL and LTPD with the plan's
 // risks there when it is assessed, else the curve's own risk points.

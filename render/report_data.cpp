@@ -25,7 +25,11 @@ std::optional<ReportData> gather_report(AcceptanceSource& source, DoublePlan con
     const auto table = measures_over(source, plan, model, xs, failure);
     if (!table) return std::nullopt;
     d.table = *table;
-    for (auto [point, out] : {std::pair{&curve->producer, &d.at_producer}, std::pair{&curve->consumer, &d.at_consumer}}) {
+    const auto indifference = compute_indifference(source, plan, model, failure);
+    if (!indifference) return std::nullopt;
+    d.indifference = *indifference;
+    for (auto [point, out] : {std::pair{&curve->producer, &d.at_producer}, std::pair{static_cast<RiskPoint const*>(&d.indifference), &d.at_indifference},
+                              std::pair{&curve->consumer, &d.at_consumer}}) {
         if (!point->exists()) continue;
         const auto m = measures_over(source, plan, model, {point->x}, failure);
         if (!m) return std::nullopt;

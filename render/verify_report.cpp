@@ -114,14 +114,11 @@ std::string render_verify_html(VerifyRecord const& r) {
                  : "FAILED: see the tables and values below.") +
          "</p>\n</section>\n";
     s += "<section id=\"installation\">\n<h2>What was checked, where</h2>\n<table class=\"facts\" id=\"facts\">\n<tbody>\n";
-    s += fact("Date and time (UTC)", r.date_time);
-    s += fact("Tool", "probacc2 " + r.tool_version);
+    s += record_header_rows(r.header);
     s += fact("Tool file", or_unknown(r.tool_path));
     s += fact("SHA-256 of the tool", or_unknown(r.tool_sha256));
     s += fact("Module file", r.module_path);
     s += fact("SHA-256 of the module", or_unknown(r.module_sha256));
-    s += fact("Module release", r.module_release + ", version " + r.module_version);
-    s += fact("Module build", r.module_build);
     s += fact("Operating system", or_unknown(r.operating_system));
     s += fact("Processor", or_unknown(r.processor));
     s += fact("C runtime", or_unknown(r.c_runtime));
@@ -147,12 +144,13 @@ std::string render_verify_json(VerifyRecord const& r) {
     };
     std::string s = "{\n";
     s += "  " + field("verdict", json_text(r.passed() ? "passed" : "failed")) + ",\n";
-    s += "  " + str("date_time", r.date_time) + ",\n";
-    s += "  " + field("tool", "{" + str("version", r.tool_version) + ", " + str("path", r.tool_path) + ", " +
+    s += "  " + str("date_time", r.header.date_time) + ",\n";
+    s += "  " + field("date_from_environment", r.header.date_from_environment ? "true" : "false") + ",\n";
+    s += "  " + field("tool", "{" + str("version", r.header.tool_version) + ", " + str("path", r.tool_path) + ", " +
                                   str("sha256", r.tool_sha256) + "}") + ",\n";
     s += "  " + field("module", "{" + str("path", r.module_path) + ", " + str("sha256", r.module_sha256) + ", " +
-                                    str("release", r.module_release) + ", " + str("version", r.module_version) +
-                                    ", " + str("build", r.module_build) + "}") + ",\n";
+                                    str("release", r.header.module_release) + ", " +
+                                    str("version", r.header.module_version) + ", " + str("build", r.header.module_build) + "}") + ",\n";
     s += "  " + field("machine", "{" + str("operating_system", r.operating_system) + ", " +
                                      str("processor", r.processor) + ", " + str("c_runtime", r.c_runtime) + ", " +
                                      str("user", r.user, !r.anonymous) + ", " + str("host", r.host, !r.anonymous) +

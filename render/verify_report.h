@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "plans/verification.h"
+#include "render/record_header.h"
 
 namespace render {
 
 struct VerifyRecord {
-    std::string tool_version;
+    RecordHeader header;      // date and time, tool version, module release and build
     std::string tool_path, tool_sha256;
     std::string module_path, module_sha256;
-    std::string module_release, module_version, module_build;  // from the module's identification
     std::string operating_system, processor, c_runtime;
-    std::string date_time;    // UTC, ISO 8601
     std::string user, host;   // empty when not known or left out
     bool anonymous = false;   // user and host left out on request
     std::string references;   // the folder of the tables

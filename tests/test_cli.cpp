@@ -633,7 +633,7 @@ TEST_F(Cli, ReportRendersInABrowserWithFourPlotsAndTheTable) {
     EXPECT_TRUE(contains(element_text(dom, "svg", "aoq-plot"), "id=\"aoql\""));
     const std::string table = element_text(dom, "table", "values");
     EXPECT_EQ(count_of(table, "<tr"), 1u + 11u) << "a header and a row a grid point";
-    EXPECT_EQ(count_of(table, "</th>"), 8u) << "D, P(accept), Pa1, Pa2, P2, ASN, AOQ, ATI";
+    EXPECT_EQ(count_of(table, "</th>"), 9u) << "D, P(accept), P(reject), Pa1, Pa2, P2, ASN, AOQ, ATI";
     EXPECT_TRUE(contains(dom, "The plan meets both risk points."));
 }
 #endif

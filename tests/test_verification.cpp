@@ -229,7 +229,7 @@ TEST(Verification, TheDocumentedAccuracyIsTheReadmesTable) {
 TEST(Verification, TheRecordEscapesTheMachinesAndTheUsersTexts) {
     const std::string nasty = "<script>alert(\"x\" & 'y')</script>";
     render::VerifyRecord r;
-    r.tool_version = "1.0";
+    r.header.tool_version = "1.0";
     r.user = nasty;
     r.host = nasty + "-host";
     r.module_path = "/tmp/" + nasty + "/tirsolek.so";

@@ -1,7 +1,9 @@
 #include "text/quote.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "text/numbers.h"
 
@@ -106,6 +108,64 @@ std::string json_string(std::string_view text) {
         }
     }
     out += '"';
+    return out;
+}
+
+std::string shell_word(std::string_view word) {
+    if (word.empty()) return "''";
+    bool plain = true, literal = true;  // no quotes needed; single quotes suffice
+    for (std::size_t i = 0; i < word.size();) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        unsigned code = 0;
+        if (c >= 0x80) {
+            const std::size_t n = utf8_sequence(word, i, &code);
+            if (n == 0 || invisible(code)) {
+                literal = plain = false;
+                ++i;
+            } else {
+                i += n;
+            }
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) literal = false;
+        if (!(std::isalnum(c) || std::strchr("%+,-./:=@_", c))) plain = false;
+        ++i;
+    }
+    if (plain) return std::string(word);
+    if (literal) {
+        std::string out = "'";
+        for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    }
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "$'";
+    for (std::size_t i = 0; i < word.size();) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        unsigned code = 0;
+        const std::size_t n = c >= 0x80 ? utf8_sequence(word, i, &code) : 0;
+        if (n != 0 && !invisible(code)) {
+            out.append(word.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (c == '\\' || c == '\'') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        ++i;
+    }
+    return out + "'";
+}
+
+std::string shell_command(std::vector<std::string> const& words) {
+    std::string out;
+    for (std::string const& w : words) out += (out.empty() ? "" : " ") + shell_word(w);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -15,6 +16,15 @@ namespace text {
 // \u{FEFF}. Past 60 bytes the text is cut, and its length given:
 // '123456...' (70000 bytes).
 std::string quoted_input(std::string_view text);
+
+// A word as a POSIX shell reads it back: as it is when it holds only
+// characters no shell treats specially (letters, digits, % + , - . / : = @ _
+// and UTF-8 beyond ASCII); else in single quotes, a quote inside written as
+// '\''; a word with control characters or bytes that are not UTF-8 as
+// $'...' with \xNN escapes (bash, zsh, ksh); '' for the empty word.
+std::string shell_word(std::string_view word);
+// Words joined by blanks, each as shell_word writes it.
+std::string shell_command(std::vector<std::string> const& words);
 
 // A JSON string literal, with the escapes JSON requires; each byte that is
 // not part of a UTF-8 sequence becomes U+FFFD, so the literal is valid

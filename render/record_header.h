@@ -1,0 +1,27 @@
+// The facts that head every record the tool writes as a page (the plan's
+// report, the installation check's record): when it was written, by which
+// tool, with which module.
+#pragma once
+
+#include <string>
+
+namespace render {
+
+struct RecordHeader {
+    std::string date_time;            // UTC, ISO 8601: "2026-12-25T01:02:03Z"
+    bool date_from_environment = false;  // SOURCE_DATE_EPOCH fixed it, not the clock
+    std::string tool_version;         // as probacc2 --version gives it
+    std::string module_release;       // from the module's identification
+    std::string module_version;       // "TIRSOLEK 1.0"
+    std::string module_build;         // build date, platform and build tag
+};
+
+// The header's rows of a facts table (<tr><th>name</th><td>value</td></tr>):
+// date and time, tool, module release, module build; every text escaped.
+std::string record_header_rows(RecordHeader const& header);
+
+// The date and time as a record states it: the date, and where it was fixed
+// by SOURCE_DATE_EPOCH rather than read from the clock, that said.
+std::string record_date_text(RecordHeader const& header);
+
+}  // namespace render
