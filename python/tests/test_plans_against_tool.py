@@ -148,4 +148,10 @@ def test_report_html_is_the_tools_page(tool, tmp_path, keywords, options):
     out = run_tool(tool, "report", "1", "4", "4", "50", "100", "--html", str(theirs), *options)
     assert out.returncode == 0, out.stderr
     DoublePlan(1, 4, 4, 50, 100).report_html(mine, **keywords)
-    assert mine.read_bytes() == theirs.read_bytes()
+
+    # The record (when, by which tool, from which command line) is the
+    # tool's own; the rest of the page is the same, byte for byte.
+    def without_record(page):
+        start = page.index(b'<section class="record"')
+        return page[:start] + page[page.index(b"</section>\n", start) + len(b"</section>\n"):]
+    assert without_record(mine.read_bytes()) == without_record(theirs.read_bytes())

@@ -247,7 +247,11 @@ test("the report, the plots and the curve table download, and the report is the 
   assert.equal(report.name, "plan-1-4-4-50-100-report.html");
   const toolReport = path.join(work, "tool-report.html");
   execFileSync(tool, ["report", "1", "4", "4", "50", "100", "--rectify", "1000", "--html", toolReport], { cwd: work });
-  assert.equal(report.text, fs.readFileSync(toolReport, "utf8"));
+  // The record (when, by which tool, from which command line) is the tool's
+  // own; the rest of the page is the same, byte for byte.
+  const withoutRecord = (html) => html.replace(/<section class="record"[^]*?<\/section>\n/, "");
+  assert.match(fs.readFileSync(toolReport, "utf8"), /<section class="record"/);
+  assert.equal(withoutRecord(report.text), withoutRecord(fs.readFileSync(toolReport, "utf8")));
   const csv = await save("#download-csv");
   assert.equal(csv.name, "plan-1-4-4-50-100-curves.csv");
   const lines = csv.text.trim().split("\n");
@@ -263,7 +267,7 @@ test("the report, the plots and the curve table download, and the report is the 
   await page.waitForSelector("#verdict");
   const assessed = await save("#download-assess-report");
   execFileSync(tool, ["report", "1", "4", "4", "50", "100", "--rectify", "1000", "--aql", "0.01", "--ltpd", "0.05", "--html", toolReport], { cwd: work });
-  assert.equal(assessed.text, fs.readFileSync(toolReport, "utf8"));
+  assert.equal(withoutRecord(assessed.text), withoutRecord(fs.readFileSync(toolReport, "utf8")));
   await context.close();
 });
 
