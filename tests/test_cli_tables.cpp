@@ -213,7 +213,8 @@ TEST(StandardOption, SameAsTheFiveNumbers) {
     const ToolRun r = run_tool({"report", "--standard", "1200:II:1.0", "--html", html});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "(Table III-A, code letter J, AQL 1.0) written to"));
-    EXPECT_TRUE(contains(read_file(html), "<b>Table III-A, code letter J, AQL 1.0</b>, for a lot of 1200 items"));
+    EXPECT_TRUE(contains(read_file(html), "<b>Table III-A, code letter J, AQL 1.0</b>"));
+    EXPECT_TRUE(contains(read_file(html), "J (Table I: lot of 1200 items, inspection level II)"));
     EXPECT_FALSE(contains(read_file(html), "id=\"scheme\""));
 
     // --scheme: the scheme of the cell, on the page and in the JSON.
