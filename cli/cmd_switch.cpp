@@ -114,8 +114,9 @@ std::optional<bool> judge(plans::StandardPlan const& plan, LotRow const& r, std:
     if (x1 <= d.ac1) return true;
     if (x1 >= d.re1) return false;
     if (r.counts.size() != 2) {
-        *error = "line " + std::to_string(r.line) + ": " + std::to_string(x1) + " defectives in the first sample of " +
-                 plan.reference() + " call for the second sample: give x1,x2";
+        *error = "line " + std::to_string(r.line) + ": " + std::to_string(x1) +
+                 (x1 == 1 ? " defective in the first sample of " : " defectives in the first sample of ") +
+                 plan.reference() + (x1 == 1 ? " calls" : " call") + " for the second sample: give x1,x2";
         return std::nullopt;
     }
     // A reduced plan's gap is not in play: the scheme runs on normal and

@@ -375,7 +375,7 @@ TEST(SwitchCommand, Refusals) {
     const Case cases[] = {
         {{"switch"}, "1,3\n", 1, "line 1: counts of defectives need the plan: --standard LOT:LEVEL:AQL"},
         {{"switch"}, "1,a\n2,maybe\n", 1, "line 2: 'maybe' is neither accepted/rejected nor a count of defectives"},
-        {{"switch", "--standard", "1200:II:1.0"}, "1,1\n", 1, "call for the second sample: give x1,x2"},
+        {{"switch", "--standard", "1200:II:1.0"}, "1,1\n", 1, "1 defective in the first sample of Table III-A, code letter J, AQL 1.0 calls for the second sample"},
         {{"switch"}, "1\n", 1, "line 1: a row is a lot id and its result"},
         // A first row that is not a header is read as data, never skipped.
         {{"switch"}, "1,-1\n", 1, "line 1: '-1' is neither accepted/rejected nor a count of defectives"},
