@@ -147,6 +147,8 @@ TEST_F(Verify, AModuleWithOneConstantChangedInItsLastBitIsCaught) {
     const double minus_ln2 = -0x1.62e42fefa39efp-1;
     const std::string pattern(reinterpret_cast<char const*>(&minus_ln2), sizeof minus_ln2);
     const auto at = bytes.find(pattern);
+    // An unoptimised gcov build keeps ln 2 and negates it at run time.
+    if (at == std::string::npos && TIRSOLEK_COVERAGE_BUILD) GTEST_SKIP() << "the coverage build stores no -ln 2";
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos) << "the constant is stored once";
     bytes[at] ^= 1;
