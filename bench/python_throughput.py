@@ -102,17 +102,22 @@ def on_dask(args, six, rows_wanted):
             # of the evaluation and not of sending the inputs.
             d = [da.from_array(c, chunks=chunks).persist() for c in columns]
             distributed.wait(d)
-            expr = tirsolek.dask.probacc2(*d)
+            # Each run a graph of its own name: the scheduler would give a
+            # run the result of an earlier one whose keys it still holds.
+            runs = iter(range(10 ** 6))
+
+            def run():
+                return tirsolek.dask.probacc2(*d, name=f"bench-{workers}-{next(runs)}").compute()
+
             expected = tirsolek.evaluate(*columns).value
-            got = expr.compute()  # every worker loads the module
+            got = run()  # every worker loads the module
             assert np.array_equal(got.view(np.uint64), expected.view(np.uint64))
-            t = best_of(args.repeat, lambda: expr.compute())
+            t = best_of(args.repeat, run)
             # Per-partition overhead: many one-row partitions of the same columns.
             tiny = [da.from_array(c[:400], chunks=1).persist() for c in columns]
             distributed.wait(tiny)
-            small = tirsolek.dask.probacc2(*tiny)
-            small.compute()
-            overhead = best_of(args.repeat, lambda: small.compute()) / 400 * workers
+            overhead = best_of(args.repeat, lambda: tirsolek.dask.probacc2(
+                *tiny, name=f"tiny-{workers}-{next(runs)}").compute()) / 400 * workers
         first = first or t
         print(f"| {workers} | {t:.3f} | {rows_wanted / t / 1e6:.2f} million | {first / t:.1f}x | "
               f"{overhead * 1e3:.2f} ms |")

@@ -14,7 +14,7 @@ array([1.        , 0.99999992])
 """
 from __future__ import annotations
 
-from typing import Any, Dict
+from typing import Any, Dict, Optional
 
 import numpy as np
 
@@ -36,7 +36,7 @@ def _evaluate_block(*args: np.ndarray, count: int, threads: int, part: str) -> n
     return np.asarray(e.status, dtype=np.int32)
 
 
-def _map(part: str, c1, r1, c2, n1, n2, p, D, N, threads: int, dtype) -> "da.Array":
+def _map(part: str, c1, r1, c2, n1, n2, p, D, N, threads: int, dtype, name: Optional[str]) -> "da.Array":
     if p is not NOT_GIVEN:
         args, count = (c1, r1, c2, n1, n2, p), 6
     else:
@@ -44,27 +44,31 @@ def _map(part: str, c1, r1, c2, n1, n2, p, D, N, threads: int, dtype) -> "da.Arr
     arrays = [a if isinstance(a, da.Array) else da.from_array(np.asarray(a, dtype=np.float64))
               for a in args]
     arrays = da.broadcast_arrays(*arrays)
-    return da.map_blocks(_evaluate_block, *arrays, count=count, threads=threads, part=part, dtype=dtype)
+    extra = {"name": name} if name is not None else {}
+    return da.map_blocks(_evaluate_block, *arrays, count=count, threads=threads, part=part, dtype=dtype, **extra)
 
 
 def probacc2(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: ArrayLike,
              p: ArrayLike = NOT_GIVEN, *, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
-             threads: int = 1) -> "da.Array":
+             threads: int = 1, name: Optional[str] = None) -> "da.Array":
     """:func:`tirsolek.probacc2` over Dask arrays (and numbers or numpy
     arrays, which broadcast against them): a lazy float64 Dask array, NaN
     where the module refuses an element. Each block is evaluated on
     ``threads`` threads (default 1: Dask runs blocks side by side).
+    ``name`` names the result in the graph (as ``dask.array.map_blocks``
+    does; by default it is derived from the arguments, so that the same
+    request is the same result to Dask).
 
     >>> import dask.array as da
     >>> tirsolek.dask.probacc2(1, 4, 4, 50, 100, da.from_array([0.02])).compute()
     array([0.88596652])
     """
-    return _map("value", c1, r1, c2, n1, n2, p, D, N, threads, np.float64)
+    return _map("value", c1, r1, c2, n1, n2, p, D, N, threads, np.float64, name)
 
 
 def status(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: ArrayLike,
            p: ArrayLike = NOT_GIVEN, *, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
-           threads: int = 1) -> "da.Array":
+           threads: int = 1, name: Optional[str] = None) -> "da.Array":
     """The module's status of each element as a lazy int32 Dask array (0
     where evaluated), the companion of :func:`probacc2`.
 
@@ -72,7 +76,7 @@ def status(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: Array
     >>> tirsolek.dask.status(1, da.from_array([4, 2]), 4, 50, 100, 0.02).compute()
     array([     0, 120836], dtype=int32)
     """
-    return _map("status", c1, r1, c2, n1, n2, p, D, N, threads, np.int32)
+    return _map("status", c1, r1, c2, n1, n2, p, D, N, threads, np.int32, name)
 
 
 def _batch_partition(frame: Any, threads: int) -> Any:
