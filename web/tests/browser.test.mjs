@@ -341,3 +341,27 @@ test("a plan looked up in the standard's tables is the tool's, and a missing col
   assert.ok(toolRefusal("table", "--lot-size", "1000", "--aql", "1.3").includes(message), message);
   await context.close();
 });
+
+test("without workers the design runs on the page and says so; the pointer reads the curves", async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  await context.addInitScript(() => {
+    window.Worker = function Worker() {
+      throw new Error("no workers here");
+    };
+  });
+  const page = await context.newPage();
+  await page.goto(`${pageUrl()}#view=design`);
+  await page.waitForSelector("#design-result h3", { timeout: 30000 });
+  assert.match(await page.textContent("#design-note"), /did not start a worker/);
+  assert.match(await page.textContent("#design-result"), /Plan: c1 = /);
+  assert.equal(await page.isDisabled("#design-cancel"), true);
+  await page.click('[data-view="plan"]');
+  const plot = page.locator("#curves figure:first-of-type svg");
+  await plot.scrollIntoViewIfNeeded();
+  const box = await plot.boundingBox();
+  await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.5);
+  await page.mouse.move(box.x + box.width * 0.4, box.y + box.height * 0.5, { steps: 5 });
+  await page.waitForFunction(() => document.querySelector("#curves figure .readout").textContent !== "");
+  assert.match(await page.textContent("#curves figure:first-of-type .readout"), /^p = [0-9.]+: P\(accept\) = [0-9.]+$/);
+  await context.close();
+});
