@@ -39,6 +39,7 @@ struct Request {
     int digits = DIGITS_READABLE;        // the page's
     int json_digits = DIGITS_SHORTEST;  // the --json summary's
     std::string html_path;
+    std::string title;     // --title: the page's own title; empty for the plan's
     bool assess = false;
     DesignRequest points;  // the AQL and LTPD with their risks, when assessed
 };
@@ -59,6 +60,13 @@ int read_request(ScannedWords const& scanned, Request* r) {
     }
     if (!scanned.has("--html")) return usage_error("--html FILE is required: the page to write", "report");
     if (const int code = read_file_option(scanned, "--html", "report", &r->html_path); code != EXIT_OK) return code;
+    if (scanned.has("--title")) {
+        r->title = scanned.options.at("--title");
+        if (!plain_text(r->title))
+            return usage_error("--title takes UTF-8 text without control characters (here " + quoted_input(r->title) +
+                                   ")",
+                               "report");
+    }
     if (const int code = read_digits(scanned, "report", true, &r->digits); code != EXIT_OK) return code;
     if (scanned.has("--digits")) r->json_digits = r->digits;
     if (const int code = read_lot(scanned, "report", &r->model); code != EXIT_OK) return code;
@@ -139,6 +147,7 @@ std::string json_summary(ReportData d, std::string const& path, int digits) {
     } else {
         s += "null";
     }
+    s += ",\n  \"title\": " + (d.title.empty() ? std::string("null") : json_string(d.title));
     s += ",\n  \"record\": " + json_record(d);
     s += ",\n  \"html\": " + json_string(path) + "\n}\n";
     return s;
@@ -192,6 +201,7 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
     ReportData data;
     if (const int code = compute(session, request, &data); code != EXIT_OK) return code;
     data.header = record_header(session);
+    data.title = request.title;
     data.command_line = globals.command_line;
     if (!globals.standard_plans.empty()) {
         if (const int code = add_standard_plan(session, globals.standard_plans.front(), scanned.has("--scheme"),

@@ -117,7 +117,8 @@ inline constexpr char const COMPARE_HELP[] =
 inline constexpr char const REPORT_HELP[] =
     "Usage: probacc2 report C1 R1 C2 N1 N2 --html FILE [--lot N | --rectify N]\n"
     "                       [--aql P1 --ltpd P2 [--alpha A] [--beta B]]\n"
-    "                       [--points K] [--max X] [--digits N] [--json]\n"
+    "                       [--points K] [--max X] [--digits N] [--title TEXT]\n"
+    "                       [--json]\n"
     "       probacc2 report C1,R1,C2,N1,N2 --html FILE ...\n"
     "\n"
     "Writes one self-contained HTML page about a double-sampling plan, for\n"
@@ -138,7 +139,7 @@ inline constexpr char const REPORT_HELP[] =
     "the ASN; the assessment against the risk points when --aql and --ltpd\n"
     "are given; and a table of P(accept), P(reject), Pa1, Pa2, P2, ASN (and\n"
     "AOQ, ATI) over the grid. Every text from the user (the command line, the\n"
-    "file's name) is escaped. The page holds its pictures as inline SVG and\n"
+    "file's name, the --title) is escaped. The page holds its pictures as inline SVG and\n"
     "its style inline: no scripts, no fonts or files from elsewhere.\n"
     "Definitions: Pa1 = P(accepted on the first sample), P2 = P(second sample\n"
     "drawn), Pa2 = P(accept) - Pa1, ASN = n1 + n2 P2; under rectifying\n"

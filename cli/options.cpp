@@ -40,6 +40,9 @@ constexpr OptionSpec OPTIONS[] = {
     {"--svg", "FILE", File, 0, 0, "write the plot to FILE (- for standard output); without it no plot is written"},
     {"--no-svg", "", Flag, 0, 0, "write no plot (the default; kept for scripts)"},
     {"--html", "FILE", File, 0, 0, "the page to write (- for standard output); required"},
+    {"--title", "TEXT", Word, 0, 0,
+     "the page's title in place of the plan's (which then stands below it), shown as given; UTF-8 text "
+     "without control characters"},
     {"--curve", "oc|asn|aoq|ati", Word, 0, 0,
      "the curve the plot draws, with both risk points on it: oc (default), asn (average sample number, and "
      "dashed the ASN of curtailed inspection), aoq (average outgoing quality, with the AOQL marked at its peak) "
@@ -154,6 +157,7 @@ constexpr CommandOption COMPARE[] = {
 };
 constexpr CommandOption REPORT[] = {
     {"--html"},
+    {"--title"},
     {"--standard"},
     {"--scheme"},
     {"--lot"},

@@ -29,6 +29,7 @@ h1 { font-size: 15pt; margin: 0 0 2pt 0; }
 h2 { font-size: 12.5pt; margin: 16pt 0 6pt 0; padding-bottom: 2pt; border-bottom: 1px solid #bbb;
      break-after: avoid; page-break-after: avoid; }
 p.model { margin: 0; color: #444; }
+p.plan-title { margin: 0 0 2pt 0; font-weight: bold; }
 ol.steps { margin: 4pt 0; padding-left: 18pt; }
 ol.steps li { margin: 2pt 0; }
 table { border-collapse: collapse; margin: 4pt 0; width: 100%; }
@@ -401,17 +402,20 @@ std::vector<std::string> report_command(ReportData const& r) {
                            shortest(r.points.alpha), "--beta", shortest(r.points.beta)});
     }
     if (r.scheme) w.push_back("--scheme");
+    if (!r.title.empty()) w.insert(w.end(), {"--title", r.title});
     w.insert(w.end(), {"--digits", std::to_string(r.digits), "--html", "FILE"});
     return w;
 }
 
 std::string render_report_html(ReportData const& r) {
-    const std::string title = plan_title(r.plan);
+    // A title of the user's own heads the page, the plan's below it.
+    const std::string title = r.title.empty() ? plan_title(r.plan) : r.title;
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     s += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     s += "<title>" + h(title) + "</title>\n<style>" + STYLE + "</style>\n</head>\n<body>\n";
-    s += "<header>\n<h1>" + h(title) + "</h1>\n<p class=\"model\" id=\"model\">" + h(model_sentence(r.model)) +
-         "</p>\n</header>\n";
+    s += "<header>\n<h1 id=\"title\">" + h(title) + "</h1>\n";
+    if (!r.title.empty()) s += "<p class=\"plan-title\">" + h(plan_title(r.plan)) + "</p>\n";
+    s += "<p class=\"model\" id=\"model\">" + h(model_sentence(r.model)) + "</p>\n</header>\n";
     s += record_section(r);
     s += "<section class=\"plan\" id=\"plan\">\n<h2>The plan</h2>\n";
     if (r.standard) s += standard_paragraph(*r.standard) + standard_facts(*r.standard) + reinstatement_note(*r.standard);

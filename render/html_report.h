@@ -48,6 +48,7 @@ struct ReportData {
     // command (report_command).
     RecordHeader header;
     std::vector<std::string> command_line;
+    std::string title;  // the page's own title; empty for the plan's
 };
 
 // The probacc2 command that asks for this report's plan and model, as words

@@ -192,10 +192,15 @@ TEST_F(Cli, ReportRecordsWhenByWhatAndFromWhichCommandLine) {
 // DOM has the text back.
 TEST_F(Cli, ReportEscapesTheUsersTexts) {
     const std::string page = scratch_dir() + "/<script>alert(\"x\") & 'y'<\\script> <b>.html";
+    const std::string title = "Lot 17 <b>\"bold\"</b> & <script>x()</script>";
     const ToolRun r = run_tool({"report", "1,4,4,50,100", "--lot", "1000", "--aql", "0.01", "--ltpd", "0.08",
-                                "--html", page});
+                                "--title", title, "--html", page});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string html = read_file(page);
+    const std::string escaped_title = "Lot 17 &lt;b&gt;&quot;bold&quot;&lt;/b&gt; &amp; &lt;script&gt;x()&lt;/script&gt;";
+    EXPECT_TRUE(contains(html, "<title>" + escaped_title + "</title>"));
+    EXPECT_TRUE(contains(html, "<h1 id=\"title\">" + escaped_title + "</h1>"));
+    EXPECT_TRUE(contains(html, "<p class=\"plan-title\">Double-sampling plan c1 = 1, r1 = 4")) << "the plan below it";
     ASSERT_FALSE(html.empty());
     EXPECT_EQ(foreign_tags(html), std::vector<std::string>{});
     EXPECT_FALSE(contains(html, "<script")) << "the page has no script, least of all the user's";
@@ -211,7 +216,23 @@ TEST_F(Cli, ReportEscapesTheUsersTexts) {
     std::filesystem::copy_file(page, plain, std::filesystem::copy_options::overwrite_existing);
     if (!render_in_browser(plain, &dom, &why)) GTEST_SKIP() << why;
     EXPECT_FALSE(contains(dom, "<script")) << "no element made of the user's text";
+    EXPECT_TRUE(contains(element_text(dom, "h1", "title"), "Lot 17 &lt;b&gt;\"bold\"&lt;/b&gt; &amp; &lt;script&gt;"));
     EXPECT_TRUE(contains(element_text(dom, "table", "record-facts"), "&lt;script&gt;alert(\"x\") &amp; '\\''y'\\''"));
+}
+
+TEST_F(Cli, ReportRefusesATitleItCannotShow) {
+    const std::string page = scratch_dir() + "/refused-title.html";
+    for (std::string const bad : {std::string("two\nlines"), std::string("bell\x07"), std::string("not \xff UTF-8")}) {
+        SCOPED_TRACE(bad);
+        const ToolRun r = run_tool({"report", "1,4,4,50,100", "--title", bad, "--html", page});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(contains(r.err, "--title takes UTF-8 text without control characters")) << r.err;
+        EXPECT_FALSE(file_exists(page));
+    }
+    const ToolRun r = run_tool({"report", "1,4,4,50,100", "--title", "Prüfplan, Teil 2 \u2014 日本", "--html", page, "--json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Json doc = json_of(r.out);
+    EXPECT_EQ(doc.get("title")->string, "Prüfplan, Teil 2 \u2014 日本");
 }
 
 TEST_F(Cli, ReportShowsTheStagesAndPReject) {

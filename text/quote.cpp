@@ -111,6 +111,22 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
+bool plain_text(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned code = 0;
+        if (c >= 0x80) {
+            const std::size_t n = utf8_sequence(text, i, &code);
+            if (n == 0 || (code >= 0x80 && code < 0xA0)) return false;
+            i += n;
+            continue;
+        }
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+        ++i;
+    }
+    return true;
+}
+
 std::string shell_word(std::string_view word) {
     if (word.empty()) return "''";
     bool plain = true, literal = true;  // no quotes needed; single quotes suffice

@@ -17,6 +17,10 @@ namespace text {
 // '123456...' (70000 bytes).
 std::string quoted_input(std::string_view text);
 
+// Whether text is UTF-8 without control characters (tab aside): a text a
+// page can show as it is, once escaped for its markup.
+bool plain_text(std::string_view text);
+
 // A word as a POSIX shell reads it back: as it is when it holds only
 // characters no shell treats specially (letters, digits, % + , - . / : = @ _
 // and UTF-8 beyond ASCII); else in single quotes, a quote inside written as
