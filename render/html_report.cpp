@@ -401,6 +401,8 @@ std::vector<std::string> report_command(ReportData const& r) {
         w.insert(w.end(), {"--aql", shortest(r.points.aql), "--ltpd", shortest(r.points.ltpd), "--alpha",
                            shortest(r.points.alpha), "--beta", shortest(r.points.beta)});
     }
+    if (r.rows != DEFAULT_POINTS) w.insert(w.end(), {"--points", std::to_string(r.rows)});
+    if (r.x_max > 0) w.insert(w.end(), {"--max", shortest(r.x_max)});
     if (r.scheme) w.push_back("--scheme");
     if (!r.title.empty()) w.insert(w.end(), {"--title", r.title});
     w.insert(w.end(), {"--digits", std::to_string(r.digits), "--html", "FILE"});

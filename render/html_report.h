@@ -32,6 +32,8 @@ struct ReportData {
     plans::DesignRequest points;
     std::optional<plans::Assessment> assessment;
     int digits = 6;                 // significant digits of the values shown
+    int rows = plans::DEFAULT_POINTS;  // the table's rows and the grid's end as asked (0: automatic)
+    double x_max = 0;
     // A plan given by its place in the standard's tables: the cell, and for
     // a reduced plan with a gap P(accepted, normal inspection reinstated)
     // at each row of the table.

@@ -17,6 +17,8 @@ std::optional<ReportData> gather_report(AcceptanceSource& source, DoublePlan con
     d.plan = plan;
     d.model = model;
     d.digits = digits;
+    d.rows = rows;
+    d.x_max = x_max;
     const auto curve = compute_oc(source, plan, model, rows, x_max, failure);
     if (!curve) return std::nullopt;
     d.curve = *curve;

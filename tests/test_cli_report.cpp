@@ -8,6 +8,8 @@
 // browser on A4.
 #include "cli_harness.h"
 
+#include "plans/in_process_source.h"
+#include "render/html_report.h"
 #include "text/quote.h"
 
 #ifndef _WIN32
@@ -283,6 +285,49 @@ TEST_F(Cli, ReportOfAStandardPlanNamesItsTableLetterAndCell) {
     EXPECT_EQ(doc.get("scheme")->kind, Json::Object);
     // The command as given, --standard and all.
     EXPECT_TRUE(contains(element_text(html, "table", "record-facts"), "probacc2 report --standard 1200:II:1.0 --scheme"));
+}
+
+// A page made without a command line (as the Python package and the web
+// page make it) states the equivalent command instead; that command makes
+// the same page, but for the record.
+TEST_F(Cli, ReportWithoutACommandLineStatesTheEquivalentCommand) {
+    auto without_record = [](std::string page) {
+        const std::size_t start = page.find("<section class=\"record\"");
+        const std::size_t end = page.find("</section>\n", start);
+        EXPECT_NE(end, std::string::npos);
+        return page.erase(start, end + 11 - start);
+    };
+    struct Case {
+        plans::Model model;
+        int rows;
+        double x_max;
+        bool assess;
+        std::string title;
+    };
+    const Case cases[] = {{plans::Model::binomial(), plans::DEFAULT_POINTS, 0, false, ""},
+                          {plans::Model::lot_of(1000), 7, 60, true, "Lot's <b>plan</b> & more"},
+                          {plans::Model::binomial(2000), 11, 0.125, true, ""}};
+    for (Case const& c : cases) {
+        plans::InProcessSource source;
+        plans::Outcome failure;
+        plans::DesignRequest points;
+        points.aql = 0.01, points.ltpd = 0.08, points.alpha = 0.04;
+        auto data = render::gather_report(source, {1, 4, 4, 50, 100}, c.model, c.rows, c.x_max,
+                                          c.assess ? std::optional(points) : std::nullopt, 5, &failure);
+        ASSERT_TRUE(data.has_value());
+        data->title = c.title;
+        const std::string mine = render::render_report_html(*data);
+        const std::string record = element_text(mine, "table", "record-facts");
+        EXPECT_TRUE(contains(record, "Inputs (as the equivalent command)")) << record;
+        std::vector<std::string> command = render::report_command(*data);
+        SCOPED_TRACE(text::shell_command(command));
+        ASSERT_EQ(command.back(), "FILE");
+        const std::string page = scratch_dir() + "/equivalent.html";
+        command.back() = page;
+        const ToolRun r = run_tool(command);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(without_record(mine), without_record(read_file(page)));
+    }
 }
 
 // The words a shell reads back from shell_word's quoting are the words
