@@ -17,7 +17,8 @@
 //                times it natively (bench/bench_web.mjs times it here)
 //   compare      several plans on one OC and ASN plot: plans (c1,r1,c2,n1,n2
 //                or n,c, ';' between them) lot
-//   report       the HTML report of the plan (with aql ... beta when given)
+//   report       the HTML report of the plan (with aql ... beta when given),
+//                its record dated by the field date (the browser's clock)
 //   lookup       the standard's plan for a lot: lot level aql (in percent)
 //                inspection
 // Answers: {"ok": true, ...}; {"ok": false, "field": name, "message": why}
@@ -352,6 +353,23 @@ std::string compare_answer(Request const& r) {
 
 // ---- Report -----------------------------------------------------------------
 
+#define PAGE_STRING(x) #x
+#define PAGE_VERSION_TEXT(a, b, c) PAGE_STRING(a) "." PAGE_STRING(b) "." PAGE_STRING(c)
+
+// The record's header of a page's report: the date the browser gave (UTC,
+// ISO 8601), and that the numbers come from PROBACC2's own models compiled
+// into the page, no module loaded.
+render::RecordHeader page_record_header(std::string const& date) {
+    render::RecordHeader h;
+    h.date_time = date;
+    h.tool_version = TIRSOLEK_VERSION " (the web page)";
+    h.module_release = "none loaded: PROBACC2's own models, compiled into the page's WebAssembly core";
+    h.module_version = "tirsolek " TIRSOLEK_VERSION;
+    h.module_build = "WebAssembly (wasm32), emscripten " PAGE_VERSION_TEXT(__EMSCRIPTEN_major__, __EMSCRIPTEN_minor__,
+                                                                            __EMSCRIPTEN_tiny__);
+    return h;
+}
+
 std::string report_answer(Request const& r) {
     DoublePlan plan;
     Model model;
@@ -364,8 +382,9 @@ std::string report_answer(Request const& r) {
     }
     ProgressSource source;
     Outcome failure;
-    const auto d = render::gather_report(source, plan, model, DEFAULT_POINTS, 0, points, DIGITS, &failure);
+    auto d = render::gather_report(source, plan, model, DEFAULT_POINTS, 0, points, DIGITS, &failure);
     if (!d) return refused(failure);
+    d->header = page_record_header(r.field("date"));
     return Json().str("html", render::render_report_html(*d)).done();
 }
 

@@ -279,7 +279,8 @@ function comparePlans() {
 
 // The report of the plan; from the assessment, with its two points.
 function downloadReport(withPoints) {
-  const fields = { ...planFields(), ...(withPoints ? pointFields(assessForm()) : {}) };
+  const date = new Date().toISOString().replace(/\.\d{3}Z$/, "Z");
+  const fields = { ...planFields(), ...(withPoints ? pointFields(assessForm()) : {}), date };
   const summary = withPoints ? $("assess-error") : $("plan-error");
   const answer = ask("report", fields, [planForm(), assessForm()], summary);
   if (answer.ok) saveFile(planFileName(fields, "-report.html"), "text/html", answer.html);

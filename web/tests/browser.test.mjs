@@ -73,6 +73,10 @@ function toolRefusal(...args) {
   assert.fail(`the tool accepted ${args.join(" ")}`);
 }
 
+// A report without its record (the date, the tool and the module that made
+// it), the part where the page's and the tool's rightly differ.
+const withoutRecord = (html) => html.replace(/<section class="record" id="record">[\s\S]*?<\/section>\n/, "");
+
 // A page with every request it makes recorded; its origin's URLs, data: and
 // blob: URLs pass, anything else is refused and recorded as leaving.
 async function open(url, viewport = { width: 1280, height: 900 }) {
@@ -363,5 +367,21 @@ test("without workers the design runs on the page and says so; the pointer reads
   await page.mouse.move(box.x + box.width * 0.4, box.y + box.height * 0.5, { steps: 5 });
   await page.waitForFunction(() => document.querySelector("#curves figure .readout").textContent !== "");
   assert.match(await page.textContent("#curves figure:first-of-type .readout"), /^p = [0-9.]+: P\(accept\) = [0-9.]+$/);
+  await context.close();
+});
+
+test("a new user's path, offline from file://: design for AQL 1 % / LTPD 5 %, show the plan, download its report", async () => {
+  const { page, context, leaving } = await open(`${fileUrl()}#view=design`);
+  await page.waitForSelector("#design-use", { timeout: 30000 });
+  await page.click("#design-use");
+  await page.waitForSelector("#measures td[data-measure=Pa]");
+  const plan = await Promise.all(["c1", "r1", "c2", "n1", "n2"].map((f) => page.inputValue(`#${f}`)));
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-report")]);
+  const file = path.join(work, "new-user-report.html");
+  await download.saveAs(file);
+  const toolReport = path.join(work, "new-user-tool.html");
+  execFileSync(tool, ["report", ...plan, "--html", toolReport], { cwd: work });
+  assert.equal(withoutRecord(fs.readFileSync(file, "utf8")), withoutRecord(fs.readFileSync(toolReport, "utf8")));
+  assert.deepEqual(leaving, []);
   await context.close();
 });
