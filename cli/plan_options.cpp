@@ -76,7 +76,7 @@ int judge_plan(AcceptanceSource& source, Plan* plan, std::string const& label) {
         // own numbers.
         const Outcome o = source.evaluate(probacc2_arguments(*d, Model::binomial(), 0.5));
         if (!o.ok()) return report_refusal(o, label);
-        for (double* v : {&d->c1, &d->r1, &d->c2, &d->n1, &d->n2}) *v = std::floor(*v);
+        take_whole_parts(d);
         return EXIT_OK;
     }
     bool missing = false;

@@ -67,6 +67,11 @@ bool parse_plan(std::string const& word, Plan* plan, std::string* error) {
     return false;
 }
 
+void take_whole_parts(DoublePlan* plan) {
+    for (double* v : {&plan->c1, &plan->r1, &plan->c2, &plan->n1, &plan->n2})
+        if (std::isfinite(*v)) *v = std::floor(*v);
+}
+
 std::optional<std::string> single_plan_problem(SinglePlan* plan, bool* missing) {
     *missing = false;
     for (auto [name, value] : {std::pair{"n", plan->n}, std::pair{"c", plan->c}}) {

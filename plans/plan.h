@@ -70,6 +70,10 @@ std::string plan_label(Plan const& plan);
 // not a plan of numbers.
 bool parse_plan(std::string const& word, Plan* plan, std::string* error);
 
+// The whole parts of a double plan's finite values, as PROBACC2 takes them
+// (a missing or non-finite value stays, for PROBACC2 to refuse).
+void take_whole_parts(DoublePlan* plan);
+
 // Judges a single plan by PROBACC2's rules for its counts: a missing or
 // non-finite n or c (*missing set), then the whole parts with n from 1 to
 // 2147483647 and c from 0 to n. The reason ("n refused: ..."), or nullopt

@@ -316,6 +316,15 @@ std::string compare_answer(Request const& r) {
         Plan plan;
         std::string error;
         if (!parse_plan(word, &plan, &error)) return refused(FieldError{"plans", error});
+        // A double plan's numbers are judged by PROBACC2 in the comparison;
+        // a single plan's by the same rules here.
+        bool missing = false;
+        if (auto* single = std::get_if<SinglePlan>(&plan)) {
+            if (const auto problem = single_plan_problem(single, &missing))
+                return refused(FieldError{"plans", "plan '" + word + "': " + *problem});
+        } else {
+            take_whole_parts(&std::get<DoublePlan>(plan));
+        }
         plans.push_back(plan);
     }
     if (plans.empty()) return refused(FieldError{"plans", "give one plan or more: c1,r1,c2,n1,n2 or n,c"});
