@@ -1,5 +1,7 @@
 // probacc2 design: the double plan with the least ASN meeting both risk
-// points, and the smallest single plan meeting them, for comparison.
+// points, and the smallest single plan meeting them, for comparison; or,
+// with --process-average, the double plan of least ATI meeting the
+// consumer's point or an AOQ limit, and the single plan of least ATI.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -48,14 +50,17 @@ int read_search_options(ScannedWords const& scanned, DesignRequest* request) {
         if (v == "asn-aql") request->minimise = DesignObjective::AsnAql;
         else if (v == "asn-ltpd") request->minimise = DesignObjective::AsnLtpd;
         else if (v == "asn-max") request->minimise = DesignObjective::AsnMax;
-        else return usage_error("--minimise takes asn-aql, asn-ltpd or asn-max", "design");
+        else if (v == "ati") request->minimise = DesignObjective::Ati;
+        else return usage_error("--minimise takes asn-aql, asn-ltpd, asn-max or ati", "design");
     }
     return read_count(scanned, "--max-c", "design", &request->max_c);
 }
 
-// The text output's first lines: the two points, the model, the space.
+// The text output's first lines: the two points (or the process average
+// and the constraint), the model, the space.
 std::string heading(DesignRequest const& r, std::string const& searched) {
-    return design_heading(r) + "\nSearched: " + searched + "\n";
+    return (r.minimise == DesignObjective::Ati ? ati_design_heading(r) : design_heading(r)) +
+           "\nSearched: " + searched + "\n";
 }
 
 // No plan: the search ran out of calls before it covered the space, or the
@@ -74,7 +79,8 @@ int write_no_plan(DesignRequest const& r, DesignResult const& found, std::string
         standard_output().write("{\n  \"found\": false,\n  \"complete\": true,\n  \"searched\": " +
                                 json_string(searched) + "\n}\n");
     } else {
-        standard_output().write(heading(r, searched) + "\nNo plan in the searched space meets both risk points" +
+        const char* what = r.minimise == DesignObjective::Ati ? "the constraint" : "both risk points";
+        standard_output().write(heading(r, searched) + "\nNo plan in the searched space meets " + what +
                                 (r.max_c < 200 ? " (a larger --max-c may find one).\n" : ".\n"));
     }
     return EXIT_NOT_MET;
@@ -127,6 +133,127 @@ std::string design_text(DesignRequest const& r, Designed const& d, std::string c
     return s + timing;
 }
 
+// The least-ATI request: --process-average, the lot (--lot or --rectify),
+// one constraint (--ltpd with --beta, or --aoql-limit) and --digits.
+int read_ati_request(ScannedWords const& scanned, DesignRequest* r, int* digits) {
+    r->minimise = DesignObjective::Ati;
+    if (const int code = read_digits(scanned, "design", !scanned.has("--json"), digits); code != EXIT_OK) return code;
+    if (scanned.has("--aql") || scanned.has("--alpha"))
+        return usage_error("--aql and --alpha belong to the least-ASN designs; the least-ATI design has the process "
+                           "average in place of the producer's point",
+                           "design");
+    if (!scanned.has("--process-average"))
+        return usage_error("--minimise ati needs --process-average P", "design");
+    if (scanned.has("--ltpd") == scanned.has("--aoql-limit"))
+        return usage_error("the least-ATI design takes one constraint: --ltpd P2 (with --beta B) or --aoql-limit L",
+                           "design");
+    if (scanned.has("--beta") && !scanned.has("--ltpd"))
+        return usage_error("--beta belongs to --ltpd", "design");
+    for (auto [option, value] : {std::pair{"--process-average", &r->process_average}, std::pair{"--ltpd", &r->ltpd},
+                                 std::pair{"--beta", &r->beta}, std::pair{"--aoql-limit", &r->aoql_limit}})
+        if (const int code = read_fraction(scanned, option, "design", value); code != EXIT_OK) return code;
+    if (const int code = read_lot(scanned, "design", &r->model); code != EXIT_OK) return code;
+    if (!r->model.rectifying())
+        return usage_error("the least-ATI design needs a lot size: --lot N (lot-size model) or --rectify N "
+                           "(binomial model, rectifying inspection of lots of N)",
+                           "design");
+    if (!r->aoql_constraint() && !(r->process_average < r->ltpd))
+        return usage_error("the process average must lie below the LTPD", "design");
+    if (r->model.lot_size_model() && !r->aoql_constraint() && !(r->average_x() < r->ltpd_x()))
+        return usage_error("in a lot of " + shortest(r->model.N) + " the process average and the LTPD give D = " +
+                               shortest(r->average_x()) + " and D = " + shortest(r->ltpd_x()) +
+                               " (D = round(P N)); they must differ",
+                           "design");
+    return EXIT_OK;
+}
+
+// Everything shown of the least-ATI plan.
+struct AtiDesigned {
+    DesignResult found;
+    Measures at_average;
+    double constraint = 0;  // P(accept) at the LTPD, or the AOQL
+    std::optional<Aoql> aoql;
+    SingleAtiDesign single;
+    double seconds = 0;
+};
+
+std::string ati_json(DesignRequest const& r, AtiDesigned const& d, std::string const& searched, int digits) {
+    Model const& model = r.model;
+    SingleAtiDesign const& single = d.single;
+    std::string s = "{\n  \"found\": true,\n  \"complete\": true,\n  \"searched\": " + json_string(searched) +
+                    ",\n  " + json_model(model) + ",\n  \"objective\": \"ati\",\n  " + json_ati_request(r) +
+                    ",\n  \"plan\": " + json_plan(d.found.plan) + ",\n  \"at_average\": {" +
+                    json_measures(d.at_average, model, digits) + "},\n  \"constraint\": {\"measure\": " +
+                    (r.aoql_constraint() ? "\"aoql\"" : "\"pa_ltpd\"") +
+                    ", \"value\": " + json_measure(d.constraint, digits) +
+                    ", \"at_most\": " + json_number(r.aoql_constraint() ? r.aoql_limit : r.beta) +
+                    "},\n  \"aoql\": " + json_aoql(model, d.aoql, digits) + ",\n  \"single\": ";
+    if (single.found)
+        s += "{\"n\": " + json_number(single.plan.n) + ", \"c\": " + json_number(single.plan.c) +
+             ", \"ati\": " + json_measure(single.at_average.ati, digits) +
+             ", \"pa\": " + json_measure(single.at_average.pa, digits) +
+             ", \"constraint\": " + json_measure(single.constraint, digits) + "}";
+    else
+        s += "null";
+    return s + ",\n  \"evaluations\": " + std::to_string(d.found.evaluations) + "\n}\n";
+}
+
+std::string ati_text(DesignRequest const& r, AtiDesigned const& d, std::string const& searched, int digits) {
+    Model const& model = r.model;
+    DoublePlan const& plan = d.found.plan;
+    std::string s = heading(r, searched) + "\nPlan: " + plan_text(plan) + "\n" + plan_in_words(plan, model) + "\n";
+    s += ati_lines(d.at_average, d.constraint, r, digits);
+    if (!r.aoql_constraint()) s += aoql_line(model, d.aoql, digits);
+    s += "\n" + single_ati_line(d.single, r, digits) + "\n";
+    char timing[96];
+    std::snprintf(timing, sizeof timing, "Search: %lld PROBACC2 calls, %.3f s\n",
+                  static_cast<long long>(d.found.evaluations), d.seconds);
+    return s + timing;
+}
+
+// design with --process-average: the plans of least ATI.
+int run_ati_design(ScannedWords const& scanned, Globals const& globals) {
+    DesignRequest request;
+    int digits = DIGITS_READABLE;
+    if (const int code = read_ati_request(scanned, &request, &digits); code != EXIT_OK) return code;
+    if (const int code = read_search_options(scanned, &request); code != EXIT_OK) return code;
+    if (request.minimise != DesignObjective::Ati)
+        return usage_error("--process-average belongs to --minimise ati", "design");
+
+    ModuleSession session;
+    if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
+    Outcome failure;
+    const auto started = std::chrono::steady_clock::now();
+    const auto found = design_double(session, request, &failure);
+    if (!found) return report_failure(describe(failure), failure);
+    AtiDesigned d;
+    d.found = *found;
+    d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    d.single = design_single_ati(request);
+    const bool json = scanned.has("--json");
+    const std::string searched = design_space(request);
+    if (!found->complete || !found->found) return write_no_plan(request, *found, searched, json);
+
+    Model const& model = request.model;
+    DoublePlan const& plan = found->plan;
+    const auto at = double_plan_measures(session, plan, model, request.average_x(), &failure);
+    bool failed = !at;
+    if (!failed) d.aoql = aoql_of(session, plan, model, &failure, &failed);
+    if (!failed) {
+        d.at_average = *at;
+        if (request.aoql_constraint()) {
+            d.constraint = d.aoql->aoql;
+        } else {
+            const auto c = ati_constraint_value(session, plan, request, &failure);
+            failed = !c;
+            if (c) d.constraint = *c;
+        }
+    }
+    if (failed) return report_failure(refusal_message(failure, plan, model), failure);
+    standard_output().write(json ? ati_json(request, d, searched, digits) : ati_text(request, d, searched, digits));
+    return EXIT_OK;
+}
+
 }  // namespace
 
 int run_design(std::vector<std::string> const& words, Globals const& globals) {
@@ -137,6 +264,12 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
         return EXIT_OK;
     }
     if (!scanned.positional.empty()) return usage_error("design takes no plan, only options", "design");
+    if (scanned.has("--process-average") || (scanned.has("--minimise") && scanned.options.at("--minimise") == "ati"))
+        return run_ati_design(scanned, globals);
+    for (char const* option : {"--aoql-limit", "--rectify"})
+        if (scanned.has(option))
+            return usage_error(std::string(option) + " belongs to the least-ATI design (--process-average P)",
+                               "design");
     DesignRequest request;
     int digits = DIGITS_READABLE;
     if (const int code = read_points(scanned, "design", &request, &digits); code != EXIT_OK) return code;

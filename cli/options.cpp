@@ -53,8 +53,14 @@ constexpr OptionSpec OPTIONS[] = {
      "decimal that reads back as the same double in CSV and JSON)"},
     {"--n2", "equal|double|free", Word, 0, 0, "the second sample: n1 (default), 2 n1, or any size"},
     {"--r1", "c2+1|free", Word, 0, 0, "the rejection number of the first sample: c2 + 1 (default), or any from c1 + 2"},
-    {"--minimise", "asn-aql|asn-ltpd|asn-max", Word, 0, 0,
-     "the ASN to minimise: at the AQL (default), at the LTPD, or the largest over all p (or D)"},
+    {"--minimise", "asn-aql|asn-ltpd|asn-max|ati", Word, 0, 0,
+     "the ASN to minimise: at the AQL (default), at the LTPD, or the largest over all p (or D); or ati, the "
+     "average total inspection at the process average (implied by --process-average)"},
+    {"--process-average", "P", Fraction, 0, 0,
+     "the plans of least ATI at the process average P, below the LTPD; needs --lot or --rectify and one "
+     "constraint, --ltpd (with --beta) or --aoql-limit; --aql and --alpha do not apply"},
+    {"--aoql-limit", "L", Fraction, 0, 0,
+     "the least-ATI design's constraint: the AOQL at most L, in place of --ltpd and --beta"},
     {"--max-c", "K", Count, 1, 200, "the largest c2 searched (default 25)"},
     {"--threads", "N", Count, 1, 1024,
      "parse, evaluate and format rows on N threads at once (default 1); the output is the same for every N"},
@@ -135,8 +141,14 @@ constexpr CommandOption DESIGN[] = {
     {"--minimise"},
     {"--lot", "lot-size model for a lot of N items: the points are D = round(P N) defectives"},
     {"--max-c"},
+    {"--process-average"},
+    {"--aoql-limit"},
+    {"--rectify", "binomial model with rectifying inspection of lots of N, for the least-ATI design"},
     {"--json", "the same facts as JSON: plan (c1, r1, c2, n1, n2), aql and ltpd (pa, pa1, pa2, p2, pr1, asn, "
-               "..., risk, at_most, met), asn_max, aoql, single (n, c, pa_aql, pa_ltpd), asn_saving, evaluations"},
+               "..., risk, at_most, met), asn_max, aoql, single (n, c, pa_aql, pa_ltpd), asn_saving, evaluations; "
+               "the least-ATI design: objective, request, plan, at_average (its measures at the process average), "
+               "constraint (measure pa_ltpd or aoql, value, at_most), aoql, single (n, c, ati, pa, constraint), "
+               "evaluations"},
     {"--digits"},
 };
 constexpr CommandOption COMPARE[] = {

@@ -169,18 +169,22 @@ int read_risk_points(ScannedWords const& scanned, std::string const& command, bo
     }
     const std::pair<char const*, double*> fractions[] = {
         {"--aql", &r->aql}, {"--alpha", &r->alpha}, {"--ltpd", &r->ltpd}, {"--beta", &r->beta}};
-    for (auto [option, value] : fractions) {
-        if (!scanned.has(option)) continue;
-        const auto f = fraction(scanned.options.at(option));
-        if (!f) return refuse_value(scanned, option, command);
-        *value = *f;
-    }
+    for (auto [option, value] : fractions)
+        if (const int code = read_fraction(scanned, option, command, value); code != EXIT_OK) return code;
     if (!(r->aql < r->ltpd)) return usage_error("the AQL must lie below the LTPD", command);
     if (r->model.lot_size_model() && !(r->aql_x() < r->ltpd_x()))
         return usage_error("in a lot of " + shortest(r->model.N) + " the AQL and the LTPD give D = " +
                                shortest(r->aql_x()) + " and D = " + shortest(r->ltpd_x()) +
                                " (D = round(P N)); they must differ",
                            command);
+    return EXIT_OK;
+}
+
+int read_fraction(ScannedWords const& scanned, std::string const& option, std::string const& command, double* value) {
+    if (!scanned.has(option)) return EXIT_OK;
+    const auto f = fraction(scanned.options.at(option));
+    if (!f) return refuse_value(scanned, option, command);
+    *value = *f;
     return EXIT_OK;
 }
 

@@ -56,6 +56,9 @@ int read_digits(ScannedWords const& scanned, std::string const& command, bool fo
 // Any count option of the table (--max-c, --threads, ...): a whole number in
 // its range.
 int read_count(ScannedWords const& scanned, std::string const& option, std::string const& command, double* value);
+// Any fraction option of the table (--aql, --process-average, ...): a number
+// strictly between 0 and 1; *value is left as it is when the option is absent.
+int read_fraction(ScannedWords const& scanned, std::string const& option, std::string const& command, double* value);
 
 // The risk points --aql P1 --ltpd P2 (required: both must be given; else
 // both or neither) and --alpha A, --beta B (the defaults 0.05 and 0.10).

@@ -5,6 +5,7 @@
 
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
+#include "plans/design_ati.h"
 #include "plans/first_failure.h"
 #include "plans/searches.h"
 
@@ -94,6 +95,7 @@ private:
             case DesignObjective::AsnAql: return first_sample(plan, r_.model, x_aql_).p2;
             case DesignObjective::AsnLtpd: return first_sample(plan, r_.model, x_ltpd_).p2;
             case DesignObjective::AsnMax: return max_p2(plan, r_.model);
+            case DesignObjective::Ati: break;  // plans/design_ati.cpp
         }
         return 0.0;
     }
@@ -188,6 +190,9 @@ private:
 
 double DesignRequest::aql_x() const { return model.lot_size_model() ? std::round(aql * model.N) : aql; }
 double DesignRequest::ltpd_x() const { return model.lot_size_model() ? std::round(ltpd * model.N) : ltpd; }
+double DesignRequest::average_x() const {
+    return model.lot_size_model() ? std::round(process_average * model.N) : process_average;
+}
 
 std::optional<Assessment> assess_plan(AcceptanceSource& source, DoublePlan const& plan, DesignRequest const& request,
                                       Outcome* failure) {
@@ -230,6 +235,7 @@ SingleDesign design_single(DesignRequest const& request, double max_c_single) {
 }
 
 std::optional<DesignResult> design_double(AcceptanceSource& source, DesignRequest const& request, Outcome* failure) {
+    if (request.minimise == DesignObjective::Ati) return design_least_ati(source, request, failure);
     Search search(source, request);
     search.run();
     if (search.failed()) {
@@ -244,6 +250,7 @@ char const* objective_name(DesignObjective o) {
         case DesignObjective::AsnAql: return "asn-aql";
         case DesignObjective::AsnLtpd: return "asn-ltpd";
         case DesignObjective::AsnMax: return "asn-max";
+        case DesignObjective::Ati: return "ati";
     }
     return "?";
 }

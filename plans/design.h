@@ -44,7 +44,7 @@ inline constexpr double DEFAULT_ALPHA = 0.05;
 inline constexpr double DEFAULT_BETA = CONSUMER_TARGET;
 
 enum class SecondSample { Equal, Double, Free };  // n2 = n1, n2 = 2 n1, any n2
-enum class DesignObjective { AsnAql, AsnLtpd, AsnMax };
+enum class DesignObjective { AsnAql, AsnLtpd, AsnMax, Ati };
 
 struct DesignRequest {
     double aql = 0, alpha = DEFAULT_ALPHA;  // the producer's point: a fraction defective, and its largest risk
@@ -53,6 +53,12 @@ struct DesignRequest {
     bool r1_free = false;  // false: r1 = c2 + 1
     DesignObjective minimise = DesignObjective::AsnAql;
     Model model;     // binomial, or lot-size with N (the points are then D = round(P N))
+    // The least average total inspection (DesignObjective::Ati, the
+    // objective of plans/design_ati.h): the lot's process average, and the
+    // constraint in place of the two risk points, the consumer's point (ltpd,
+    // beta) or, when aoql_limit > 0, the AOQL at most aoql_limit.
+    double process_average = 0;
+    double aoql_limit = 0;
     double max_c = 25;  // the largest c2 searched
     // The most PROBACC2 calls the search may make (about 25 s on one core);
     // a search that needs more stops and says so.
@@ -61,6 +67,9 @@ struct DesignRequest {
     // The qualities of the two points: p, or D = round(P N).
     double aql_x() const;
     double ltpd_x() const;
+    // The process average's quality: p, or D = round(P N).
+    double average_x() const;
+    bool aoql_constraint() const { return aoql_limit > 0; }
 };
 
 // Whether a plan meets the two points, with the risks PROBACC2 gives.
@@ -93,9 +102,10 @@ struct DesignResult {
     bool complete = true;      // false: the budget of calls ran out before the space was covered
     std::int64_t evaluations = 0;  // PROBACC2 calls the search made
 };
-// The search; nullopt (with *failure) when a PROBACC2 call fails.
+// The search (for DesignObjective::Ati, design_least_ati of
+// plans/design_ati.h); nullopt (with *failure) when a PROBACC2 call fails.
 std::optional<DesignResult> design_double(AcceptanceSource& source, DesignRequest const& request, Outcome* failure);
 
-char const* objective_name(DesignObjective o);    // "asn-aql", "asn-ltpd", "asn-max"
+char const* objective_name(DesignObjective o);    // "asn-aql", "asn-ltpd", "asn-max", "ati"
 
 }  // namespace plans

@@ -61,6 +61,15 @@ std::string json_request(DesignRequest const& r) {
            ", \"ltpd\": " + json_number(r.ltpd) + ", \"beta\": " + json_number(r.beta) + "}";
 }
 
+std::string json_ati_request(DesignRequest const& r) {
+    std::string s = "\"request\": {\"process_average\": " + json_number(r.process_average);
+    if (r.aoql_constraint())
+        s += ", \"aoql_limit\": " + json_number(r.aoql_limit);
+    else
+        s += ", \"ltpd\": " + json_number(r.ltpd) + ", \"beta\": " + json_number(r.beta);
+    return s + "}";
+}
+
 std::string json_points(Assessment const& a, DesignRequest const& r, int digits) {
     return "  \"aql\": " + json_point(a.at_aql, r.model, a.producer_risk, r.alpha, a.producer_met, digits) +
            ",\n  \"ltpd\": " + json_point(a.at_ltpd, r.model, a.consumer_risk, r.beta, a.consumer_met, digits);

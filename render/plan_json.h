@@ -34,6 +34,9 @@ std::string json_points(plans::Assessment const& a, plans::DesignRequest const& 
 // "\"request\": {\"aql\": 0.01, \"alpha\": 0.05, \"ltpd\": 0.05, \"beta\": 0.1}":
 // the two points and their risk limits as given.
 std::string json_request(plans::DesignRequest const& r);
+// The least-ATI design's request: "\"request\": {\"process_average\": 0.005,
+// \"ltpd\": 0.05, \"beta\": 0.1}", or with "aoql_limit" in place of the LTPD.
+std::string json_ati_request(plans::DesignRequest const& r);
 // {"aoql": ..., "p": ...}, or null without an AOQL.
 std::string json_aoql(plans::Model const& m, std::optional<plans::Aoql> const& aoql, int digits);
 // "\"model\": \"binomial\", \"N\": null, \"rectify\": 500" (no braces).

@@ -1,0 +1,268 @@
+#include "plans/design_ati.h"
+
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+
+#include "plans/first_failure.h"
+#include "plans/searches.h"
+
+namespace plans {
+
+namespace {
+
+// The source of the search's calls, counted: the AOQL's calls as well as the
+// search's own.
+class CountedSource : public AcceptanceSource {
+public:
+    explicit CountedSource(AcceptanceSource& inner) : inner_(inner) {}
+    Outcome evaluate(double const* args, int count) override {
+        ++calls_;
+        return inner_.evaluate(args, count);
+    }
+    std::int64_t calls() const { return calls_; }
+
+private:
+    AcceptanceSource& inner_;
+    std::int64_t calls_ = 0;
+};
+
+// Comparisons of a bound from the kernels with a value from PROBACC2 keep a
+// little room, so that rounding never drops a plan; consider() decides.
+double with_room(double v) { return v * (1 + 1e-9) + 1e-12; }
+
+// The qualities at which a first sample's own AOQ is compared with the
+// limit before any plan of that n1 is tried: multiples of the limit, where
+// the AOQ of plans near the limit peaks. Any quality gives a necessary
+// condition; these make it a sharp one.
+constexpr double AOQ_PROBES[] = {1.25, 1.5, 2, 2.5, 3, 4, 6};
+
+class AtiSearch {
+public:
+    AtiSearch(AcceptanceSource& source, DesignRequest const& request)
+        : counted_(source),
+          calls_(counted_, request.model),
+          r_(request),
+          L_(request.model.rectifying_lot()),
+          x_avg_(request.average_x()),
+          x_ltpd_(request.ltpd_x()) {}
+
+    bool failed() const { return calls_.failed() || aoql_failed_; }
+    Outcome const& failure() const { return aoql_failed_ ? aoql_failure_ : calls_.failure(); }
+    bool stopped() const { return failed() || !best_.complete; }
+
+    DesignResult run() {
+        if (r_.n2 == SecondSample::Free) each_family([&](double c1, double r1, double c2) {
+            tied(c1, r1, c2, SecondSample::Equal);
+        });
+        each_family([&](double c1, double r1, double c2) {
+            if (r_.n2 == SecondSample::Free)
+                free_n2(c1, r1, c2);
+            else
+                tied(c1, r1, c2, r_.n2);
+        });
+        best_.evaluations = counted_.calls();
+        return best_;
+    }
+
+private:
+    template <class F>
+    void each_family(F&& f) {
+        for (double c2 = 1; c2 <= r_.max_c && !stopped(); c2 += 1)
+            for (double c1 = 0; c1 < c2 && !stopped(); c1 += 1) {
+                const double r1_low = r_.r1_free ? c1 + 2.0 : c2 + 1.0;
+                for (double r1 = r1_low; r1 <= c2 + 1.0 && !stopped(); r1 += 1) f(c1, r1, c2);
+            }
+    }
+
+    // False once the budget of calls is spent (the search then stops).
+    bool budget_left() {
+        if (counted_.calls() < r_.max_calls) return true;
+        best_.complete = false;
+        return false;
+    }
+
+    // Whether the plan meets the constraint; false once the search stops.
+    bool met(DoublePlan const& plan) {
+        if (stopped() || !budget_left()) return false;
+        if (!r_.aoql_constraint()) return calls_.pa(plan, x_ltpd_) <= r_.beta;
+        // One call at the last peak rules most plans out.
+        if (have_peak_) {
+            const auto at = double_plan_measures(counted_, plan, r_.model, peak_x_, &aoql_failure_);
+            if (!at) return aoql_failed_ = true, false;
+            if (at->aoq > r_.aoql_limit) return false;
+        }
+        const auto a = double_plan_aoql(counted_, plan, r_.model, &aoql_failure_);
+        if (!a) return aoql_failed_ = true, false;
+        have_peak_ = true;
+        peak_x_ = a->x;
+        return a->aoql <= r_.aoql_limit;
+    }
+
+    FirstSample first(double c1, double r1, double n1, double x) const {
+        return first_sample(DoublePlan{c1, r1, c1 + 1, n1, 1}, r_.model, x);
+    }
+    // B(n1) = L - (L - n1) P(x1 < r1) at the process average, below the ATI
+    // of every plan with that first sample.
+    double bound(double c1, double r1, double n1) const {
+        const FirstSample s = first(c1, r1, n1, x_avg_);
+        return L_ - (L_ - n1) * (s.pa1 + s.p2);
+    }
+    // The largest n1 <= upper whose bound does not exceed the best ATI so far
+    // (B grows with n1); 0 when none.
+    double last_n1_within_best(double c1, double r1, double upper) const {
+        if (!best_.found || upper < 1) return upper;
+        auto over = [&](double n1) { return bound(c1, r1, n1) > with_room(best_.objective); };
+        if (!over(upper)) return upper;
+        return gallop_first_pass(0, upper, [&](double n1) -> std::optional<bool> { return over(n1); }) - 1;
+    }
+
+    // The smallest n in (known_bad, hi] with ok(n), given ok(hi).
+    template <class Ok>
+    double smallest_ok(double known_bad, double hi, Ok&& ok) {
+        return gallop_first_pass(known_bad, hi, [&](double n) -> std::optional<bool> {
+            if (stopped()) return std::nullopt;
+            return ok(n);
+        });
+    }
+
+    // Keeps the plan when its ATI is smaller, or equal with a smaller
+    // (n1, n2, c1, r1, c2).
+    void consider(DoublePlan const& plan) {
+        if (stopped()) return;
+        const auto m = double_plan_measures(counted_, plan, r_.model, x_avg_, &aoql_failure_);
+        if (!m) {
+            aoql_failed_ = true;
+            return;
+        }
+        const double ati = m->ati;
+        const auto key = [](DoublePlan const& p) { return std::make_tuple(p.n1, p.n2, p.c1, p.r1, p.c2); };
+        if (!best_.found || ati < best_.objective || (ati == best_.objective && key(plan) < key(best_.plan))) {
+            best_.found = true;
+            best_.plan = plan;
+            best_.objective = ati;
+        }
+    }
+
+    // n2 = n1 or 2 n1: the smallest n1 meeting the constraint.
+    void tied(double c1, double r1, double c2, SecondSample shape) {
+        const double k = shape == SecondSample::Double ? 2.0 : 1.0;
+        auto plan = [&](double n1) { return DoublePlan{c1, r1, c2, n1, k * n1}; };
+        const double upper = last_n1_within_best(c1, r1, std::floor(L_ / (1.0 + k)));
+        if (upper < 1 || !met(plan(upper))) return;
+        consider(plan(smallest_ok(0, upper, [&](double n1) { return met(plan(n1)); })));
+    }
+
+    // Necessary for any n2: Pa1 <= beta at the LTPD, or the first sample's
+    // AOQ at most the limit at the probe qualities; both hold from some n1 on.
+    bool first_sample_can_meet(double c1, double r1, double n1) const {
+        if (!r_.aoql_constraint()) return first(c1, r1, n1, x_ltpd_).pa1 <= with_room(r_.beta);
+        const Model& m = r_.model;
+        for (double k : AOQ_PROBES) {
+            double x = k * r_.aoql_limit;
+            if (m.lot_size_model()) x = std::round(x * m.N);
+            if (!(x < m.quality_max())) continue;
+            if (single_plan_measures({n1, c1}, m, x).aoq > with_room(r_.aoql_limit)) return false;
+        }
+        return true;
+    }
+
+    // Any n2: for each n1, the smallest n2 meeting the constraint.
+    void free_n2(double c1, double r1, double c2) {
+        const double upper = last_n1_within_best(c1, r1, L_ - 1);
+        auto can = [&](double n1) { return first_sample_can_meet(c1, r1, n1); };
+        if (upper < 1 || !can(upper)) return;
+        const double n_low = gallop_first_pass(0, upper, [&](double n1) -> std::optional<bool> { return can(n1); });
+        double previous_n2 = INFINITY;  // the smallest n2 of the n1 before; it does not grow with n1
+        for (double n1 = n_low; n1 <= upper && !stopped(); n1 += 1) {
+            if (best_.found && bound(c1, r1, n1) > with_room(best_.objective)) break;
+            const FirstSample s = first(c1, r1, n1, x_avg_);
+            double cap = std::fmin(previous_n2, L_ - n1);
+            // ATI >= n1 + n2 P2 + (L - n1) Pr1.
+            if (s.p2 > 0 && best_.found)
+                cap = std::fmin(cap, std::floor((with_room(best_.objective) - n1 - (L_ - n1) * s.pr1) / s.p2));
+            if (cap < 1) continue;
+            DoublePlan p{c1, r1, c2, n1, cap};
+            if (!met(p)) continue;
+            const double n2 = smallest_ok(0, cap, [&](double n) {
+                p.n2 = n;
+                return met(p);
+            });
+            if (stopped()) return;
+            previous_n2 = n2;
+            p.n2 = n2;
+            consider(p);
+        }
+    }
+
+    CountedSource counted_;
+    FirstFailure calls_;
+    DesignRequest const& r_;
+    double L_, x_avg_, x_ltpd_;
+    bool aoql_failed_ = false;
+    Outcome aoql_failure_;
+    bool have_peak_ = false;
+    double peak_x_ = 0;
+    DesignResult best_;
+};
+
+// Whether the single plan meets the constraint, and the constraint's value.
+double single_constraint(SinglePlan const& plan, DesignRequest const& r) {
+    return r.aoql_constraint() ? single_plan_aoql(plan, r.model).aoql : single_plan_pa(plan, r.model, r.ltpd_x());
+}
+bool single_met(SinglePlan const& plan, DesignRequest const& r) {
+    const double v = single_constraint(plan, r);
+    return r.aoql_constraint() ? v <= r.aoql_limit : v <= r.beta;
+}
+
+}  // namespace
+
+std::optional<DesignResult> design_least_ati(AcceptanceSource& source, DesignRequest const& request,
+                                             Outcome* failure) {
+    if (!request.model.rectifying()) return DesignResult{};  // no lot, no ATI
+    AtiSearch search(source, request);
+    DesignResult result = search.run();
+    if (search.failed()) {
+        *failure = search.failure();
+        return std::nullopt;
+    }
+    return result;
+}
+
+SingleAtiDesign design_single_ati(DesignRequest const& request, double max_c_single) {
+    Model const& m = request.model;
+    const double L = m.rectifying_lot();
+    const double x_avg = request.average_x();
+    SingleAtiDesign out;
+    double known_bad = 0;  // every n up to it fails for the c before, so for this c too
+    for (double c = 0; c <= max_c_single && c < L; c += 1) {
+        auto ok = [&](double n) { return single_met({n, c}, request); };
+        if (!ok(L)) break;
+        const double n = gallop_first_pass(std::fmax(known_bad, c), L,
+                                           [&](double k) -> std::optional<bool> { return ok(k); });
+        known_bad = n - 1;
+        if (out.found && n >= out.at_average.ati) break;  // ATI >= n, and n does not fall as c grows
+        const Measures at = single_plan_measures({n, c}, m, x_avg);
+        if (!out.found || at.ati < out.at_average.ati) {
+            out.found = true;
+            out.plan = {n, c};
+            out.at_average = at;
+            out.constraint = single_constraint(out.plan, request);
+        }
+    }
+    return out;
+}
+
+std::optional<double> ati_constraint_value(AcceptanceSource& source, DoublePlan const& plan,
+                                           DesignRequest const& request, Outcome* failure) {
+    if (request.aoql_constraint()) {
+        const auto a = double_plan_aoql(source, plan, request.model, failure);
+        if (!a) return std::nullopt;
+        return a->aoql;
+    }
+    const auto m = double_plan_measures(source, plan, request.model, request.ltpd_x(), failure);
+    if (!m) return std::nullopt;
+    return m->pa;
+}
+
+}  // namespace plans
