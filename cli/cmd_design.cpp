@@ -249,7 +249,7 @@ int run_ati_design(ScannedWords const& scanned, Globals const& globals) {
             if (c) d.constraint = *c;
         }
     }
-    if (failed) return report_failure(refusal_message(failure, plan, model), failure);
+    if (failed) return report_refusal(failure);
     standard_output().write(json ? ati_json(request, d, searched, digits) : ati_text(request, d, searched, digits));
     return EXIT_OK;
 }
@@ -266,10 +266,8 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     if (!scanned.positional.empty()) return usage_error("design takes no plan, only options", "design");
     if (scanned.has("--process-average") || (scanned.has("--minimise") && scanned.options.at("--minimise") == "ati"))
         return run_ati_design(scanned, globals);
-    for (char const* option : {"--aoql-limit", "--rectify"})
-        if (scanned.has(option))
-            return usage_error(std::string(option) + " belongs to the least-ATI design (--process-average P)",
-                               "design");
+    if (scanned.has("--aoql-limit"))
+        return usage_error("--aoql-limit belongs to the least-ATI design (--process-average P)", "design");
     DesignRequest request;
     int digits = DIGITS_READABLE;
     if (const int code = read_points(scanned, "design", &request, &digits); code != EXIT_OK) return code;

@@ -143,7 +143,8 @@ constexpr CommandOption DESIGN[] = {
     {"--max-c"},
     {"--process-average"},
     {"--aoql-limit"},
-    {"--rectify", "binomial model with rectifying inspection of lots of N, for the least-ATI design"},
+    {"--rectify", "binomial model with rectifying inspection of lots of N: adds the AOQL; the lot of the least-ATI "
+                  "design"},
     {"--json", "the same facts as JSON: plan (c1, r1, c2, n1, n2), aql and ltpd (pa, pa1, pa2, p2, pr1, asn, "
                "..., risk, at_most, met), asn_max, aoql, single (n, c, pa_aql, pa_ltpd), asn_saving, evaluations; "
                "the least-ATI design: objective, request, plan, at_average (its measures at the process average), "

@@ -1126,8 +1126,10 @@ TEST_F(Cli, AssessExitCodeTellsWhetherThePlanMeetsBothPoints) {
 // design end to end: the JSON carries the plan, both points, the single plan
 // and the saving; an impossible request within the bound exits with 5.
 TEST_F(Cli, DesignPrintsThePlanTheSinglePlanAndTheSaving) {
+    // The binomial model with rectifying inspection adds the AOQL.
     const ToolRun r = run_tool(words("design --aql 0.01 --ltpd 0.05 --rectify 2000 --json"));
-    EXPECT_EQ(r.exit_code, 1) << "--rectify belongs to assess; design rectifies only in the lot-size model";
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "\"aoql\": {")) << r.out;
     const ToolRun d = run_tool(words("design --aql 0.01 --ltpd 0.05 --lot 2000 --json"));
     ASSERT_EQ(d.exit_code, 0) << d.err;
     Json doc;
