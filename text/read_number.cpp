@@ -102,11 +102,4 @@ std::optional<long long> parse_whole(std::string_view text, long long low, long 
     return value;
 }
 
-bool parse_digits(std::string_view text, int* digits) {
-    const auto n = parse_whole(text, 1, DIGITS_MAX);
-    if (!n) return false;
-    *digits = static_cast<int>(*n);
-    return true;
-}
-
 }  // namespace text

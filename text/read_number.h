@@ -27,9 +27,4 @@ bool plain_decimal(std::string_view text, double* value);
 // A whole number for an option such as --threads, within [low, high].
 std::optional<long long> parse_whole(std::string_view text, long long low, long long high);
 
-// Reads the value of --digits: a whole number from 1 to DIGITS_MAX
-// (text/numbers.h). Returns false (and leaves *digits) when the text is not
-// one.
-bool parse_digits(std::string_view text, int* digits);
-
 }  // namespace text
