@@ -162,6 +162,12 @@ TEST_F(Cli, OcTableWritesNoPlotUnlessAskedAndReadableDigits) {
         EXPECT_FALSE(contains(whole.out, "e+")) << whole.out;
         EXPECT_TRUE(contains(whole.out, "100000")) << whole.out;
     }
+    // The report's JSON is round-trip like every other JSON, its page 6 digits.
+    const std::string page = scratch_dir() + "/digits.html";
+    const ToolRun report = run_tool({"report", "1", "4", "4", "50", "100", "--json", "--html", page});
+    ASSERT_EQ(report.exit_code, 0) << report.err;
+    EXPECT_TRUE(contains(report.out, "\"p\": 0.015328316073")) << report.out;
+    EXPECT_TRUE(contains(read_file(page), "0.0153283")) << "the page's 6 digits";
     const ToolRun asn = run_tool(words("compare 0,3,2,100000,100000 --asn --points 3"));
     EXPECT_FALSE(contains(asn.out, "e+")) << asn.out;
     // The single evaluation prints the value in full.
