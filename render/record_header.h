@@ -17,7 +17,8 @@ struct RecordHeader {
 };
 
 // The header's rows of a facts table (<tr><th>name</th><td>value</td></tr>):
-// date and time, tool, module release, module build; every text escaped.
+// date and time, tool, module release, module build, those not known left
+// out but the date ("not known"); every text escaped.
 std::string record_header_rows(RecordHeader const& header);
 
 // The date and time as a record states it: the date, and where it was fixed
