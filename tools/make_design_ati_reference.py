@@ -25,8 +25,9 @@ every whole D in [0, N] (lot-size, exact). The best has the least ATI, ties
 going to the smaller (n1, n2, c1, r1, c2) (single: (n, c)).
 
 Binomial values with mpmath at 40 digits (p and the limits the exact values
-of the doubles the tool reads), lot-size values (the second sample drawn
-from the whole lot, as PROBACC2 draws it) with exact fractions. The script
+of the doubles the tool reads), lot-size values with exact fractions: the
+second sample drawn from the whole lot, as PROBACC2 draws it ("lot"), or
+from the N - n1 items the first sample left, holding D - x1 ("remaining"). The script
 checks that no plan whose ATI lies within 1e-9 of the optimum's has its
 constraint within 1e-9 of the limit, and that no other plan lies within 1e-9
 of the optimum's ATI unless it is an exact tie the tool breaks the same way.
@@ -53,6 +54,8 @@ REQUESTS = [
     ("lot", 40, 0.05, "ltpd", 0.25, 0.10),
     ("lot", 60, 0.05, "aoql", 0.06, 0),
     ("lot", 60, 0.04, "ltpd", 0.2, 0.05),
+    ("remaining", 40, 0.05, "ltpd", 0.25, 0.10),
+    ("remaining", 60, 0.05, "aoql", 0.06, 0),
 ]
 FAMILIES = ["equal", "double", "free"]
 R1_RULES = ["c2+1", "free"]
@@ -82,11 +85,29 @@ class Law:
     def cdf(self, c, n):
         return sum((self.pmf(k, n) for k in range(0, min(c, n) + 1)), 0 * self.pmf(0, n)) if c >= 0 else 0
 
+    def second(self, k, n1):
+        """The law of the second sample's count after x1 = k: the same as the
+        first's (binomial; the whole lot), or that of the N - n1 items left,
+        holding D - k (the remaining lot)."""
+        if self.model != "remaining":
+            return self
+        return lot_law(self.x - k, self.N - n1)
+
     def stages(self, c1, r1, c2, n1, n2):
         """Pa1 and Pa2."""
         pa1 = self.cdf(c1, n1)
-        pa2 = sum((self.pmf(k, n1) * self.cdf(c2 - k, n2) for k in range(c1 + 1, min(r1 - 1, n1) + 1)), 0 * pa1)
+        pa2 = sum((self.pmf(k, n1) * self.second(k, n1).cdf(c2 - k, n2) for k in range(c1 + 1, min(r1 - 1, n1) + 1)),
+                  0 * pa1)
         return pa1, pa2
+
+
+LOT_LAWS = {}
+
+
+def lot_law(D, N):
+    if (D, N) not in LOT_LAWS:
+        LOT_LAWS[(D, N)] = Law("lot", D, N)
+    return LOT_LAWS[(D, N)]
 
 
 def ati(law, L, plan):
@@ -104,7 +125,7 @@ def aoq(law, L, plan, f):
 def aoql(model, L, plan, laws, limit):
     """The AOQL, or any AOQ above the limit once one is seen (the plan then
     fails whatever its AOQL)."""
-    if model == "lot":
+    if model != "binomial":
         return max(aoq(laws[D], L, plan, Fraction(D, L)) for D in range(0, L + 1))
     g = lambda p: aoq(Law("binomial", p, 0), L, plan, p)
     for i in range(1, 40):
@@ -192,7 +213,7 @@ def best_of(candidates, value_of, limit, key, tie_ok):
 def solve(model, L, average, constraint, limit, beta):
     law_avg = Law(model, quality(average, model, L), L)
     lim = exact(limit if constraint == "aoql" else beta, model)
-    laws = [Law(model, D, L) for D in range(0, L + 1)] if model == "lot" else None
+    laws = [Law(model, D, L) for D in range(0, L + 1)] if model != "binomial" else None
     law_ltpd = Law(model, quality(limit, model, L), L) if constraint == "ltpd" else None
 
     def value_of(plan):
