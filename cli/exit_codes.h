@@ -13,6 +13,7 @@ enum ExitCode : int {
     EXIT_BAD = 3,      // an argument was missing or not finite, or the evaluation failed
     EXIT_SYSTEM = 4,   // the module could not be loaded, or a file or stream could not be read or written
     EXIT_NOT_MET = 5,  // assess: the plan does not meet a risk point; design: no plan in the searched space meets both
+    EXIT_NOT_PROVEN = 6,  // design: the budget of calls ran out; the best plan found so far is printed, not proven least
 };
 
 // EXIT_OK, EXIT_USAGE (a call with the wrong number of arguments),

@@ -17,10 +17,10 @@ double second_sample_size(SecondSample s, double n1) { return s == SecondSample:
 
 // The largest n1 of the family: both samples within the module's sizes, or
 // within the lot.
-double largest_n1(DesignRequest const& r) {
-    const double k = r.n2 == SecondSample::Double ? 3.0 : r.n2 == SecondSample::Equal ? 2.0 : 1.0;
-    if (r.model.lot_size_model()) return std::floor((r.model.N - (r.n2 == SecondSample::Free ? 1.0 : 0.0)) / k);
-    return r.n2 == SecondSample::Double ? std::floor(LARGEST_PARAMETER / 2.0) : LARGEST_PARAMETER;
+double largest_n1(DesignRequest const& r, SecondSample shape) {
+    const double k = shape == SecondSample::Double ? 3.0 : shape == SecondSample::Equal ? 2.0 : 1.0;
+    if (r.model.lot_size_model()) return std::floor((r.model.N - (shape == SecondSample::Free ? 1.0 : 0.0)) / k);
+    return shape == SecondSample::Double ? std::floor(LARGEST_PARAMETER / 2.0) : LARGEST_PARAMETER;
 }
 
 double largest_n2(DesignRequest const& r, double n1) { return r.model.lot_size_model() ? r.model.N - n1 : LARGEST_PARAMETER; }
@@ -62,20 +62,33 @@ public:
     DesignResult result() const { return best_; }
 
     void run() {
-        for (double c2 = 1; c2 <= r_.max_c && !stopped(); c2 += 1)
-            for (double c1 = 0; c1 < c2 && !stopped(); c1 += 1) {
-                const double r1_low = r_.r1_free ? c1 + 2.0 : c2 + 1.0;
-                for (double r1 = r1_low; r1 <= c2 + 1.0 && !stopped(); r1 += 1) {
-                    if (r_.n2 == SecondSample::Free)
-                        free_second_sample(c1, r1, c2);
-                    else
-                        tied_second_sample(c1, r1, c2);
-                }
-            }
+        // Any n2: the plans with n2 = n1 belong to the space and are found
+        // with few calls, so they are searched first. The best of them bounds
+        // n1 and n2 in the search over every n2 from the start, which finds
+        // a plan even when the budget of calls runs out, and soon.
+        if (r_.n2 == SecondSample::Free) each_family([&](double c1, double r1, double c2) {
+            tied_second_sample(c1, r1, c2, SecondSample::Equal);
+        });
+        each_family([&](double c1, double r1, double c2) {
+            if (r_.n2 == SecondSample::Free)
+                free_second_sample(c1, r1, c2);
+            else
+                tied_second_sample(c1, r1, c2, r_.n2);
+        });
         best_.evaluations = evaluations_;
     }
 
 private:
+    // f(c1, r1, c2) for every family of the space, until the search stops.
+    template <class F>
+    void each_family(F&& f) {
+        for (double c2 = 1; c2 <= r_.max_c && !stopped(); c2 += 1)
+            for (double c1 = 0; c1 < c2 && !stopped(); c1 += 1) {
+                const double r1_low = r_.r1_free ? c1 + 2.0 : c2 + 1.0;
+                for (double r1 = r1_low; r1 <= c2 + 1.0 && !stopped(); r1 += 1) f(c1, r1, c2);
+            }
+    }
+
     double pa(DoublePlan const& plan, double x) {
         if (stopped()) return NAN;
         if (evaluations_ >= r_.max_calls) {
@@ -126,9 +139,9 @@ private:
     }
 
     // n2 = n1 or 2 n1: the interval of n1 meeting both points, scanned.
-    void tied_second_sample(double c1, double r1, double c2) {
-        auto plan = [&](double n1) { return DoublePlan{c1, r1, c2, n1, second_sample_size(r_.n2, n1)}; };
-        const double upper = std::fmin(largest_n1(r_), n1_bound());
+    void tied_second_sample(double c1, double r1, double c2, SecondSample shape) {
+        auto plan = [&](double n1) { return DoublePlan{c1, r1, c2, n1, second_sample_size(shape, n1)}; };
+        const double upper = std::fmin(largest_n1(r_, shape), n1_bound());
         if (upper < 1 || !consumer_met(plan(upper))) return;
         const double n_low = smallest_ok(0, upper, [&](double n1) { return consumer_met(plan(n1)); });
         if (stopped() || !producer_met(plan(n_low))) return;
@@ -149,7 +162,7 @@ private:
         // Pa1); for the producer's: P(x1 < r1) >= 1 - alpha at the AQL (Pa <=
         // P(x1 < r1)). Both bounds move one way with n1.
         auto first = [&](double n1, double x) { return first_sample(DoublePlan{c1, r1, c2, n1, 1}, m, x); };
-        const double upper = std::fmin(largest_n1(r_), n1_bound());
+        const double upper = std::fmin(largest_n1(r_, SecondSample::Free), n1_bound());
         // The bounds are judged with a little room, so that rounding in the
         // kernels never drops a plan PROBACC2 would pass.
         const double beta_room = r_.beta * (1 + 1e-9) + 1e-15, alpha_room = r_.alpha * (1 + 1e-9) + 1e-15;

@@ -1,4 +1,5 @@
-// P(accept) of double plans at qualities, through an acceptance source, for
+// P(accept) of double plans at qualities, through an acceptance source (and
+// the remaining-lot model, plans/remaining_lot.h), for
 // a search that ends at the first failed call: the failure is kept, and
 // every later value is NaN without a call.
 #pragma once
@@ -8,6 +9,7 @@
 
 #include "plans/acceptance_source.h"
 #include "plans/plan.h"
+#include "plans/remaining_lot.h"
 
 namespace plans {
 
@@ -18,7 +20,7 @@ public:
     // P(accept) of plan at x (p, or D), or NaN once a call has failed.
     double pa(DoublePlan const& plan, double x) {
         if (failed_) return NAN;
-        Outcome o = source_.evaluate(probacc2_arguments(plan, model_, x));
+        Outcome o = double_plan_pa(source_, plan, model_, x);
         if (o.ok()) return o.value;
         failure_ = std::move(o);
         failed_ = true;

@@ -1,49 +1,20 @@
 #include "plans/measures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
+#include "plans/count_laws.h"
 #include "plans/first_failure.h"
+#include "plans/oc_curve.h"
+#include "plans/remaining_lot.h"
 #include "plans/searches.h"
 
 namespace plans {
 
 namespace {
-
-// P(X <= c) and P(X > c) for X binomial with n trials: 1 - I_p(c + 1, n - c)
-// and I_p(c + 1, n - c), the form PROBACC2's first stage uses. NaN when
-// beta_ratio refuses its parameters or does not settle.
-double binomial_upper(double c, double n, double p) {
-    if (c < 0) return 1.0;
-    if (c >= n) return 0.0;
-    if (p == 0.0) return 0.0;
-    if (p == 1.0) return 1.0;
-    double ratio, density;
-    if (beta_ratio(p, c + 1.0, n - c, &ratio, &density) != BETA_RATIO_OK) return NAN;
-    return ratio;
-}
-
-double binomial_cdf(double c, double n, double p) {
-    if (c < 0) return 0.0;
-    if (c >= n) return 1.0;
-    if (p == 0.0) return 1.0;
-    if (p == 1.0) return 0.0;
-    return 1.0 - binomial_upper(c, n, p);
-}
-
-// P(X <= c) for X hypergeometric: a sample of n from N items holding D
-// defectives, with the range tests PROBACC2 applies before hyper_cdf.
-double hyper_lower(double c, double n, double D, double N) {
-    double low = (n - N) + D;
-    if (low < 0.0) low = 0.0;
-    const double high = D < n ? D : n;
-    if (c < low) return 0.0;
-    if (c >= high) return 1.0;
-    double out;
-    if (hyper_cdf(N, D, n, c, &out) != HYPER_CDF_OK) return NAN;
-    return out;
-}
 
 double cdf(Model const& model, double c, double n, double x) {
     return model.lot_size_model() ? hyper_lower(c, n, x, model.N) : binomial_cdf(c, n, x);
@@ -65,11 +36,15 @@ double cdf(Model const& model, double c, double n, double x) {
 // and the same step gives C(t, m) C(N - t, D - m) / C(N + 1, D + 1) as the law
 // of T_{m+1} in a lot of N + 1 holding D + 1, so
 //   E[min(n, T_m)] = n P(H(N, D, n) <= m - 1) + m (N + 1) / (D + 1) P(H(N + 1, D + 1, n + 1) >= m + 1).
-double curtailed_items(Model const& model, double m, double n, double x) {
+// The remaining-lot model draws the second sample from the N - n1 items left
+// with D - k defectives: the same formula in that lot.
+double curtailed_items(Model const& model, double m, double n, double x, double k, double n1) {
     if (model.lot_size_model()) {
-        if (model.N + 1.0 > LARGEST_PARAMETER) return NAN;
-        const double tail = 1.0 - hyper_lower(m, n + 1.0, x + 1.0, model.N + 1.0);
-        return n * hyper_lower(m - 1.0, n, x, model.N) + (m * (model.N + 1.0) / (x + 1.0)) * tail;
+        const double N = model.remaining_lot() ? model.N - n1 : model.N;
+        const double D = model.remaining_lot() ? x - k : x;
+        if (N + 1.0 > LARGEST_PARAMETER) return NAN;
+        const double tail = 1.0 - hyper_lower(m, n + 1.0, D + 1.0, N + 1.0);
+        return n * hyper_lower(m - 1.0, n, D, N) + (m * (N + 1.0) / (D + 1.0)) * tail;
     }
     return n * binomial_cdf(m - 1.0, n, x) + (m / x) * binomial_upper(m, n + 1.0, x);
 }
@@ -87,15 +62,14 @@ constexpr double MOST_CURTAILED_TERMS = 4000;
 
 double curtailed_asn(DoublePlan const& plan, Model const& model, double x) {
     double asn = plan.n1;
-    const double f = model.fraction(x);
-    const double mean = plan.n1 * f, spread = 40.0 * std::sqrt(plan.n1 * f * (1.0 - f)) + 40.0;
-    const double first = std::fmax(plan.c1 + 1.0, std::floor(mean - spread));
-    const double last = std::fmin(std::fmin(std::fmin(plan.r1 - 1.0, plan.c2), plan.n1), std::ceil(mean + spread));
+    const CountWindow w = likely_counts(plan.n1, model.fraction(x));
+    const double first = std::fmax(plan.c1 + 1.0, w.first);
+    const double last = std::fmin(std::fmin(plan.r1 - 1.0, plan.c2), w.last);
     if (last - first + 1.0 > MOST_CURTAILED_TERMS) return NAN;
     for (double k = first; k <= last; k += 1.0) {
         const double pk = cdf(model, k, plan.n1, x) - cdf(model, k - 1.0, plan.n1, x);
         if (pk == 0.0) continue;
-        asn += pk * curtailed_items(model, plan.c2 - k + 1.0, plan.n2, x);
+        asn += pk * curtailed_items(model, plan.c2 - k + 1.0, plan.n2, x, k, plan.n1);
     }
     return asn;
 }
@@ -112,64 +86,160 @@ void split_pa(double pa, double* pa1, double* pa2) {
     *pa2 = rest < 0.0 ? 0.0 : rest;
 }
 
-void rectify(Model const& model, double n1, double n2, double x, Measures* m) {
+// Pa2 = Pa - Pa1 has the absolute accuracy of Pa and Pa1 (a few units of
+// 1e-16 Pa), so a Pa2 far below Pa keeps few relative digits. Where Pa - Pa1
+// is below Pa / 1024, Pa2 is taken from the direct sum over the second-sample
+// counts instead (plans/remaining_lot.h; at most DIRECT_PA2_TERMS counts of
+// x1), which has the kernels' relative accuracy, and Pa1 = Pa - Pa2 takes
+// the rounding, small beside Pa1 there; Pa1 + Pa2 == Pa still holds exactly.
+constexpr double DIRECT_PA2_TERMS = 4000;
+
+void small_pa2_direct(DoublePlan const& plan, Model const& model, double x, Measures* m) {
+    if (!(m->pa2 < m->pa / 1024.0) || x == 0.0 || x == model.quality_max()) return;
+    const double direct = second_stage_sum(plan, model, x, DIRECT_PA2_TERMS);
+    if (!(direct >= 0.0)) return;  // NaN: a kernel refused, or too many terms
+    m->pa2 = direct;
+    split_pa(m->pa, &m->pa2, &m->pa1);
+}
+
+// AOQ, the fraction defective times the expected share of the lot left
+// uninspected in accepted lots:
+//   AOQ = f (Pa1 (L - n1) + Pa2 (L - n1 - n2)) / L, f = p or D / N,
+// the usual form for a process of fraction defective p; ATI as in measures.h.
+// aoq_left: the expected defectives left in the lot after inspection, over
+// L (defectives found are replaced, rejected lots sorted completely). In the
+// binomial model the uninspected items are independent of the counts, so it
+// is the AOQ itself; in the lot-size model a lot accepted with k defectives
+// in its samples keeps D - k and more than f of the uninspected items are
+// defective, so it is summed over the counts (plans/count_laws.h,
+// plans/remaining_lot.h). At D = N the whole-lot model keeps PROBACC2's
+// P(accept) = 0 there, and with it 0.
+double lot_aoq_left(DoublePlan const& plan, Model const& model, double x) {
+    if (x == 0.0 || (x == model.N && !model.remaining_lot())) return 0.0;
+    const double first = hyper_left_below(plan.c1, plan.n1, x, model.N);
+    const double second = second_stage_left(plan, model, x, INFINITY);
+    return (first + second) / model.N;
+}
+
+void rectify(DoublePlan const& plan, Model const& model, double x, bool with_left, Measures* m) {
     const double L = model.rectifying_lot();
     if (!(L > 0)) {
-        m->aoq = m->ati = NAN;
+        m->aoq = m->ati = m->aoq_left = NAN;
         return;
     }
     const double f = model.fraction(x);
+    const double n1 = plan.n1, n2 = plan.n2;
     m->aoq = f * (m->pa1 * (L - n1) + m->pa2 * ((L - n1) - n2)) / L;
     m->ati = (n1 * m->pa1 + (n1 + n2) * m->pa2) + L * (1.0 - m->pa);
+    m->aoq_left = !model.lot_size_model() ? m->aoq : with_left ? lot_aoq_left(plan, model, x) : NAN;
 }
 
-// The largest value of a unimodal f on the quality axis, which is 0 at both
-// ends. Binomial: from p = 1/2 down by halves while the value does not fall,
-// which brackets the peak within [p/2, 2p], then golden-section steps to a
-// relative width of 1e-13. Lot-size: ternary steps over whole D, ties kept to
-// the left (where the AOQ is not yet flat at zero), then the last few D read
-// one by one. NaN from f ends the search with NaN.
-template <class F>
-Aoql maximise(F&& f, Model const& model) {
+// The AOQ of a plan is 0 at quality 0 and at most P(accept) everywhere, and
+// it may have more than one peak (a plan whose first sample accepts only
+// perfect samples rises, falls as the second sample takes over, and rises
+// again). So every local maximum is looked for:
+//   - the quality axis is searched up to `top`, where P(accept) has fallen
+//     to AOQ_NEGLIGIBLE, beyond which no AOQ exceeds it (all of it when the
+//     largest AOQ found is smaller);
+//   - binomial: AOQ_GRID even steps of p on [0, top]; every grid point at
+//     least as high as the one before it and higher than the one after it
+//     brackets a peak between its neighbours, refined by golden-section
+//     steps to a relative width of 1e-13 (the AOQ_REFINED highest brackets);
+//   - lot-size: every whole D up to top when there are at most AOQ_GRID of
+//     them, else AOQ_GRID even steps of whole D with each bracket refined by
+//     ternary steps over whole D.
+// The largest peak wins. The AOQ varies on the scale of the fall of the OC
+// curve, which for acceptance numbers up to some 10^5 spans many steps of
+// the grid. NaN from f or pa ends the search with NaN.
+constexpr double AOQ_NEGLIGIBLE = 1e-9;
+constexpr int AOQ_GRID = 2048;
+constexpr std::size_t AOQ_REFINED = 16;
+
+template <class F, class Pa>
+Aoql maximise(F&& f, Pa&& pa, Model const& model) {
     Aoql best{0.0, 0.0};
+    bool failed = false;
     auto see = [&](double x) {
-        const double v = f(x);
-        if (std::isnan(v)) best.aoql = NAN;
+        const double v = failed ? NAN : f(x);
+        if (std::isnan(v)) failed = true;
         if (v > best.aoql) best = {v, x};
         return v;
     };
-    if (model.lot_size_model()) {
-        const Peak peak = whole_peak(0, model.N, f);
-        return {peak.value, peak.x};
-    }
-    double b = 0.5, fb = see(b);
-    double c = 1.0;
-    for (int i = 0; i < 1100 && !std::isnan(best.aoql); ++i) {
-        const double a = b / 2, fa = see(a);
-        if (fa < fb || a == 0.0) break;
-        c = b;
-        b = a;
-        fb = fa;
-    }
-    double a = b / 2;
-    static constexpr double INV_PHI = 0.6180339887498949;
-    double x1 = c - INV_PHI * (c - a), x2 = a + INV_PHI * (c - a);
-    double f1 = see(x1), f2 = see(x2);
-    for (int i = 0; i < 200 && (c - a) > 1e-13 * best.x && !std::isnan(best.aoql); ++i) {
-        if (f1 < f2) {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = a + INV_PHI * (c - a);
-            f2 = see(x2);
-        } else {
-            c = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = c - INV_PHI * (c - a);
-            f1 = see(x1);
+    const bool lot = model.lot_size_model();
+    auto golden = [&](double a, double c) {
+        static constexpr double INV_PHI = 0.6180339887498949;
+        double x1 = c - INV_PHI * (c - a), x2 = a + INV_PHI * (c - a);
+        double f1 = see(x1), f2 = see(x2);
+        for (int i = 0; i < 200 && (c - a) > 1e-13 * c && !failed; ++i) {
+            if (f1 < f2) {
+                a = x1;
+                x1 = x2;
+                f1 = f2;
+                x2 = a + INV_PHI * (c - a);
+                f2 = see(x2);
+            } else {
+                c = x2;
+                x2 = x1;
+                f2 = f1;
+                x1 = c - INV_PHI * (c - a);
+                f1 = see(x1);
+            }
         }
+    };
+    auto search = [&](double top) {
+        std::vector<double> xs, vs;
+        if (lot && top <= AOQ_GRID) {
+            for (double d = 0; d <= top && !failed; d += 1) see(d);
+            return;
+        }
+        for (int i = 0; i <= AOQ_GRID && !failed; ++i) {
+            const double x = lot ? std::round(top * i / AOQ_GRID) : top * i / AOQ_GRID;
+            xs.push_back(x);
+            vs.push_back(see(x));
+        }
+        if (failed) return;
+        std::vector<std::pair<double, std::size_t>> peaks;  // grid value, index
+        for (std::size_t i = 1; i < xs.size(); ++i) {
+            const bool rises = vs[i] >= vs[i - 1] && vs[i] > 0.0;
+            if (rises && (i + 1 == xs.size() || vs[i] > vs[i + 1])) peaks.push_back({vs[i], i});
+        }
+        std::sort(peaks.begin(), peaks.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
+        if (peaks.size() > AOQ_REFINED) peaks.resize(AOQ_REFINED);
+        for (auto const& [value, i] : peaks) {
+            const double a = xs[i - 1], c = i + 1 < xs.size() ? xs[i + 1] : xs[i];
+            if (lot) {
+                const Peak p = whole_peak(a, c, see);
+                if (std::isnan(p.value)) failed = true;
+            } else {
+                golden(a, c);
+            }
+            if (failed) return;
+        }
+    };
+    const double end = model.quality_max();
+    double top = lot ? lot_risk_point(pa, AOQ_NEGLIGIBLE, false, model.N).x
+                     : binomial_risk_point(pa, AOQ_NEGLIGIBLE).x;
+    if (!(top > 0.0) || !(top <= end)) top = end;
+    if (lot) top = std::fmin(end, std::ceil(top));
+    search(top);
+    if (!failed && best.aoql < AOQ_NEGLIGIBLE && top < end) search(end);
+    if (failed) best.aoql = NAN;
+    return best;
+}
+
+// The largest AOQ and the largest AOQ of defectives left, as maximise finds them.
+template <class Aoq, class Left, class Pa>
+Aoql both_limits(Aoq&& aoq, Left&& left, Pa&& pa, Model const& model) {
+    Aoql best = maximise(aoq, pa, model);
+    if (!model.lot_size_model() || std::isnan(best.aoql)) {
+        best.left = best.aoql;
+        best.left_x = best.x;
+        return best;
     }
+    const Aoql l = maximise(left, pa, model);
+    best.left = l.aoql;
+    best.left_x = l.x;
+    if (std::isnan(l.aoql)) best.aoql = NAN;
     return best;
 }
 
@@ -190,17 +260,23 @@ Measures single_plan_measures(SinglePlan const& plan, Model const& model, double
     if (L > 0) {
         m.aoq = model.fraction(x) * m.pa * (L - plan.n) / L;
         m.ati = plan.n * m.pa + L * (1.0 - m.pa);
+        m.aoq_left = model.lot_size_model() ? hyper_left_below(plan.c, plan.n, x, model.N) / model.N : m.aoq;
     } else {
-        m.aoq = m.ati = NAN;
+        m.aoq = m.ati = m.aoq_left = NAN;
     }
     return m;
 }
 
 FirstSample first_sample(DoublePlan const& plan, Model const& model, double x) {
-    // The conventions of PROBACC2: a lot without defectives is accepted on
-    // the first sample, a lot of defectives only is rejected on it.
+    // A lot without defectives is accepted on the first sample. In a lot of
+    // defectives only (p = 1, D = N) the first sample finds x1 = n1 for
+    // certain, which the plan accepts (n1 <= c1), rejects (n1 >= r1) or
+    // follows with the second sample.
     if (x == 0.0) return {1.0, 0.0, 0.0};
-    if (x == model.quality_max()) return {0.0, 0.0, 1.0};
+    if (x == model.quality_max()) {
+        const bool accept = plan.n1 <= plan.c1, reject = !accept && plan.n1 >= plan.r1;
+        return {accept ? 1.0 : 0.0, accept || reject ? 0.0 : 1.0, reject ? 1.0 : 0.0};
+    }
     FirstSample s;
     if (model.lot_size_model()) {
         s.pa1 = hyper_lower(plan.c1, plan.n1, x, model.N);
@@ -219,33 +295,47 @@ FirstSample first_sample(DoublePlan const& plan, Model const& model, double x) {
 
 namespace {
 
-// Every measure but the curtailed ASN (NaN here), from PROBACC2's pa.
-Measures measures_with_pa(DoublePlan const& plan, Model const& model, double x, double pa) {
+// Every measure but the curtailed ASN (NaN here), from the plan's pa; the
+// AOQ of defectives left only when asked (it costs a sum).
+Measures measures_with_pa(DoublePlan const& plan, Model const& model, double x, double pa, bool with_left) {
     const FirstSample s = first_sample(plan, model, x);
     Measures m;
     m.x = x;
     m.pa = pa;
     m.pa1 = s.pa1;
     split_pa(m.pa, &m.pa1, &m.pa2);
+    small_pa2_direct(plan, model, x, &m);
     m.p2 = s.p2;
     m.pr1 = s.pr1;
     m.asn = plan.n1 + plan.n2 * m.p2;
     m.asn_curtailed = NAN;
-    rectify(model, plan.n1, plan.n2, x, &m);
+    rectify(plan, model, x, with_left, &m);
     return m;
+}
+
+// At p = 1 (D = N) a second sample, when drawn, finds a defective at every
+// item: inspection stops after the c2 - n1 + 1 items that make rejection
+// certain, or at once when n1 > c2.
+double curtailed_asn_at_end(DoublePlan const& plan, FirstSample const& s) {
+    return plan.n1 + s.p2 * std::fmin(plan.n2, std::fmax(0.0, (plan.c2 - plan.n1) + 1.0));
 }
 
 }  // namespace
 
 std::optional<Measures> double_plan_measures(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                              double x, Outcome* failure) {
-    const Outcome o = source.evaluate(probacc2_arguments(plan, model, x));
+    const Outcome o = double_plan_pa(source, plan, model, x);
     if (!o.ok()) {
         *failure = o;
         return std::nullopt;
     }
-    Measures m = measures_with_pa(plan, model, x, o.value);
-    m.asn_curtailed = (x == 0.0 || x == model.quality_max()) ? plan.n1 : curtailed_asn(plan, model, x);
+    Measures m = measures_with_pa(plan, model, x, o.value, true);
+    if (x == 0.0)
+        m.asn_curtailed = plan.n1;
+    else if (x == model.quality_max())
+        m.asn_curtailed = curtailed_asn_at_end(plan, first_sample(plan, model, x));
+    else
+        m.asn_curtailed = curtailed_asn(plan, model, x);
     return m;
 }
 
@@ -253,19 +343,23 @@ std::optional<Aoql> double_plan_aoql(AcceptanceSource& source, DoublePlan const&
                                      Outcome* failure) {
     if (!model.rectifying()) return std::nullopt;
     FirstFailure calls(source, model);
-    const Aoql best = maximise(
-        [&](double x) {
-            const double pa = calls.pa(plan, x);
-            return calls.failed() ? NAN : measures_with_pa(plan, model, x, pa).aoq;
-        },
-        model);
+    auto with = [&](double x, bool left) -> double {
+        const double pa = calls.pa(plan, x);
+        if (calls.failed()) return NAN;
+        const Measures m = measures_with_pa(plan, model, x, pa, left);
+        return left ? m.aoq_left : m.aoq;
+    };
+    const Aoql best = both_limits([&](double x) { return with(x, false); }, [&](double x) { return with(x, true); },
+                                  [&](double x) { return calls.pa(plan, x); }, model);
     if (!calls.failed()) return best;
     *failure = calls.failure();
     return std::nullopt;
 }
 
 Aoql single_plan_aoql(SinglePlan const& plan, Model const& model) {
-    return maximise([&](double x) { return single_plan_measures(plan, model, x).aoq; }, model);
+    return both_limits([&](double x) { return single_plan_measures(plan, model, x).aoq; },
+                       [&](double x) { return single_plan_measures(plan, model, x).aoq_left; },
+                       [&](double x) { return single_plan_pa(plan, model, x); }, model);
 }
 
 std::optional<std::vector<Measures>> measures_over(AcceptanceSource& source, Plan const& plan, Model const& model,

@@ -9,13 +9,22 @@
 //   P2  = P(c1 < x1 < r1)     a second sample drawn
 //   Pr1 = P(x1 >= r1)         rejected on the first sample
 //   Pa  = PROBACC2 from the acceptance source, exactly the value a host user sees
-//   Pa2 = Pa - Pa1            accepted after the second sample
+//         (or the remaining-lot model's, plans/remaining_lot.h)
+//   Pa2 = Pa - Pa1            accepted after the second sample; where that is
+//                             below Pa / 1024, the direct sum over the counts
 //   ASN = n1 + n2 P2          both samples inspected completely
 // Rectifying inspection of a lot of L items (rejected lots are inspected
 // completely, every defective found is replaced):
 //   AOQ = p (Pa1 (L - n1) + Pa2 (L - n1 - n2)) / L
+//         (the fraction defective times the expected uninspected share)
+//   AOQ left = E[defectives left after inspection] / L (the textbook AOQ;
+//         the same in the binomial model, larger in the lot-size one)
 //   ATI = n1 Pa1 + (n1 + n2) Pa2 + L (1 - Pa)
-// In the lot-size model L is the lot size N and p = D / N.
+// In the lot-size model L is the lot size N and p = D / N. The AOQL is the
+// largest AOQ over the quality axis, every local maximum searched.
+// At p = 1 (D = N) the first sample finds n1 defectives for certain, and
+// Pa1, P2, Pr1 and the ASNs follow from the plan; P(accept) is PROBACC2's,
+// 0 there by its convention (the remaining-lot model gives the plan's own).
 //
 // Pa1, P2, Pr1 and the single-plan values come from the kernels of the core
 // library (beta_ratio for binomial counts, hyper_cdf for hypergeometric
@@ -39,6 +48,10 @@ struct Measures {
     double asn = 0;
     double asn_curtailed = 0;  // the second sample inspected only until rejection is certain
     double aoq = 0, ati = 0;
+    // The expected defectives left in the lot after inspection, over the lot
+    // size (the textbook AOQ); equal to aoq in the binomial model. NaN
+    // without a lot size.
+    double aoq_left = 0;
 };
 
 // The same for a single plan (n, c): pa, asn = n, aoq and ati; the other
@@ -66,6 +79,9 @@ FirstSample first_sample(DoublePlan const& plan, Model const& model, double x);
 struct Aoql {
     double aoql = 0;
     double x = 0;  // p, or D
+    // The largest aoq_left and where (the same as aoql and x in the binomial model).
+    double left = 0;
+    double left_x = 0;
 };
 std::optional<Aoql> double_plan_aoql(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
                                      Outcome* failure);

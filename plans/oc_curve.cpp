@@ -70,7 +70,16 @@ RiskPoint lot_risk_point(PaFunction const& pa_at, double target, bool at_least, 
         return !low_side;
     });
     const double x = at_least ? lo : hi;
-    return {target, x, pa_at(x), {}};
+    RiskPoint point{target, x, pa_at(x), {}};
+    // PROBACC2 gives P(accept) = 0 at D = N by its convention, also for a plan
+    // that accepts every lot short of that (c1 >= n1, or r1 > n1 and
+    // c2 >= n1 + n2: P(accept) = 1 at D = N - 1). Its curve does not fall to
+    // the target, so it has no risk point, as in the binomial model, whose
+    // curve stays at 1 up to p = 1 for the same plans.
+    if (N >= 2 && x >= N - 1 && (at_least || x >= N) && pa_at(N - 1) >= 1.0 - 1e-9)
+        point.absent = "no D with P(accept) = " + target_text(target) + ": the plan accepts every lot with D < " +
+                       shortest(N);
+    return point;
 }
 
 RiskPoint indifference_point(PaFunction const& pa, Model const& model) {

@@ -59,7 +59,10 @@ using PaFunction = std::function<double(double)>;
 // hi are neighbouring doubles; x = lo.
 RiskPoint binomial_risk_point(PaFunction const& pa, double target);
 // Lot-size, on whole D: the largest D with P(accept) >= target (at_least), or
-// the smallest with P(accept) <= target.
+// the smallest with P(accept) <= target. One rule in both models: a plan that
+// accepts every lot short of all-defective (c1 >= n1, or r1 > n1 and
+// c2 >= n1 + n2) has no risk points; PROBACC2's 0 at p = 1 or D = N is its
+// convention, not a fall of the plan's curve.
 RiskPoint lot_risk_point(PaFunction const& pa, double target, bool at_least, double N);
 
 // The indifference quality by the same searches as the risk points: the

@@ -32,6 +32,23 @@ std::string plan_text(DoublePlan const& plan, Model const& model) {
     return t;
 }
 
+char const* second_draw_name(SecondDraw second) {
+    return second == SecondDraw::RemainingLot ? "remaining" : "whole";
+}
+
+bool second_draw_of(std::string const& word, SecondDraw* second) {
+    if (word == "whole") *second = SecondDraw::WholeLot;
+    else if (word == "remaining") *second = SecondDraw::RemainingLot;
+    else return false;
+    return true;
+}
+
+std::string second_draw_words(Model const& model) {
+    if (!model.lot_size_model()) return {};
+    return model.remaining_lot() ? "the second sample is drawn from the N - n1 items the first sample left"
+                                 : "the second sample is drawn from the whole lot of N items (as PROBACC2 computes it)";
+}
+
 std::string plan_label(Plan const& plan) {
     if (auto const* s = std::get_if<SinglePlan>(&plan)) return "single " + shortest(s->n) + "," + shortest(s->c);
     DoublePlan const& d = std::get<DoublePlan>(plan);

@@ -30,16 +30,27 @@ enum class ModelKind {
     LotSize,   // a lot of N items holding D defectives, sampled without replacement (hypergeometric)
 };
 
+// Where the lot-size model draws the second sample from.
+enum class SecondDraw {
+    WholeLot,      // the whole lot of N holding D, as PROBACC2 computes it
+    RemainingLot,  // the N - n1 items the first sample left, holding D - x1
+};
+
 // The model the counts follow, and the lot size for rectifying inspection.
 struct Model {
     ModelKind kind = ModelKind::Binomial;
     double N = 0;        // the lot size of the lot-size model
     double rectify = 0;  // binomial model: the lot size for rectifying inspection; 0 for none
+    SecondDraw second = SecondDraw::WholeLot;  // the lot-size model's second sample
 
     static Model binomial(double rectify = 0) { return {ModelKind::Binomial, 0, rectify}; }
-    static Model lot_of(double N) { return {ModelKind::LotSize, N, 0}; }
+    static Model lot_of(double N, SecondDraw second = SecondDraw::WholeLot) {
+        return {ModelKind::LotSize, N, 0, second};
+    }
 
     bool lot_size_model() const { return kind == ModelKind::LotSize; }
+    // The lot-size model with the second sample from the remaining lot.
+    bool remaining_lot() const { return lot_size_model() && second == SecondDraw::RemainingLot; }
     // The lot size of rectifying inspection: N in the lot-size model, the
     // --rectify size in the binomial one; 0 when there is none.
     double rectifying_lot() const { return lot_size_model() ? N : rectify; }
@@ -51,6 +62,15 @@ struct Model {
     char const* quality_name() const { return lot_size_model() ? "D" : "p"; }
     char const* name() const { return lot_size_model() ? "lot-size" : "binomial"; }
 };
+
+// The option value of a second-sample model, "whole" or "remaining", and
+// back; false for another word.
+char const* second_draw_name(SecondDraw second);
+bool second_draw_of(std::string const& word, SecondDraw* second);
+// The lot-size model's second sample in words: "the second sample is drawn
+// from the whole lot of N items (as PROBACC2 computes it)" or "... from the
+// N - n1 items the first sample left"; empty for the binomial model.
+std::string second_draw_words(Model const& model);
 
 // The plan in the words of the command line: "c1 = 1, r1 = 4, c2 = 4, n1 = 50,
 // n2 = 100", and "n = 80, c = 2".

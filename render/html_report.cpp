@@ -260,6 +260,9 @@ std::string key_figures(ReportData const& r) {
     if (r.aoql)
         s += fact("AOQL (the largest average outgoing quality)",
                   probability_text(r.aoql->aoql, d) + " at " + h(quality(r.model, r.aoql->x, d)));
+    if (r.aoql && r.model.lot_size_model())
+        s += fact("AOQL of the defectives left (expected defectives left after inspection, over N)",
+                  probability_text(r.aoql->left, d) + " at " + h(quality(r.model, r.aoql->left_x, d)));
     s += "</tbody>\n</table>\n</section>\n";
     return s;
 }

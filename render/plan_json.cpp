@@ -34,7 +34,8 @@ std::string json_measures(Measures const& m, Model const& model, int digits) {
                                                      {"asn_curtailed", m.asn_curtailed}};
     for (auto const& [name, value] : fields) s += ", " + json_string(name) + ": " + json_measure(value, digits);
     if (model.rectifying())
-        s += ", \"aoq\": " + json_measure(m.aoq, digits) + ", \"ati\": " + json_measure(m.ati, digits);
+        s += ", \"aoq\": " + json_measure(m.aoq, digits) + ", \"aoq_left\": " + json_measure(m.aoq_left, digits) +
+             ", \"ati\": " + json_measure(m.ati, digits);
     return s;
 }
 
@@ -46,13 +47,15 @@ std::string json_point(Measures const& m, Model const& model, double risk, doubl
 
 std::string json_aoql(Model const& m, std::optional<Aoql> const& aoql, int digits) {
     if (!aoql) return "null";
+    auto at = [&](double x) { return m.lot_size_model() ? json_number(x) : json_measure(x, digits); };
     return "{\"aoql\": " + json_measure(aoql->aoql, digits) + ", " + json_string(m.quality_name()) + ": " +
-           (m.lot_size_model() ? json_number(aoql->x) : json_measure(aoql->x, digits)) + "}";
+           at(aoql->x) + ", \"left\": " + json_measure(aoql->left, digits) + ", \"left_at\": " + at(aoql->left_x) + "}";
 }
 
 std::string json_model(Model const& m) {
     return "\"model\": " + json_string(m.lot_size_model() ? "lot-size" : "binomial") +
            ", \"N\": " + (m.lot_size_model() ? json_number(m.N) : "null") +
+           ", \"second_sample\": " + (m.lot_size_model() ? json_string(second_draw_name(m.second)) : "null") +
            ", \"rectify\": " + (m.rectify > 0 ? json_number(m.rectify) : "null");
 }
 

@@ -42,14 +42,23 @@ std::string plan_in_words(DoublePlan const& p, Model const& model) {
     t += "  otherwise a second sample of " + shortest(p.n2) + ": accept with at most " + defectives(p.c2) +
          " in both samples.\n";
     if (model.lot_size_model())
-        t += "  Lot-size model: a lot of N = " + shortest(model.N) + " items holding D defectives.\n";
+        t += "  Lot-size model: a lot of N = " + shortest(model.N) + " items holding D defectives;\n  " +
+             second_draw_words(model) + ".\n";
     else
         t += "  Binomial model: every item defective with probability p.\n";
     return t;
 }
 
+std::string aoql_left_text(Model const& model, Aoql const& aoql, int digits) {
+    if (!model.lot_size_model()) return {};
+    return "AOQL of the defectives left after inspection: " + probability_text(aoql.left, digits) + " at D = " +
+           shortest(aoql.left_x);
+}
+
 std::string model_text(Model const& model) {
-    if (model.lot_size_model()) return "lot-size model, lot of N = " + shortest(model.N);
+    if (model.lot_size_model())
+        return "lot-size model, lot of N = " + shortest(model.N) + ", " +
+               (model.remaining_lot() ? "second sample from the remaining lot" : "second sample from the whole lot");
     std::string t = "binomial model";
     if (model.rectify > 0) t += ", rectifying inspection of lots of " + shortest(model.rectify);
     return t;
