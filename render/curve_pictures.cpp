@@ -39,7 +39,8 @@ constexpr char const* PALETTE[] = {"#1f5fbf", "#c0392b", "#1e8449", "#8e44ad",
                                    "#d68910", "#148f9f", "#5d6d7e", "#c2185b"};
 
 std::string model_words(Model const& model) {
-    return model.lot_size_model() ? "lot-size model: a lot of N = " + shortest(model.N) + " items holding D defectives"
+    return model.lot_size_model() ? "lot-size model: a lot of N = " + shortest(model.N) + " items holding D defectives; " +
+                                        second_draw_words(model)
                                   : "binomial model: every item defective with probability p";
 }
 

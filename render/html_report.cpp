@@ -72,6 +72,10 @@ std::string quality(Model const& model, double x, int digits) {
 
 // Where the lot-size model draws the second sample from, in words.
 std::string second_sample_words(Model const& m) {
+    if (m.remaining_lot())
+        return "the second sample is drawn from the N \u2212 n1 items the first sample left, holding D \u2212 x1 "
+               "defectives (--second-sample remaining), not from the whole lot of N = " +
+               shortest(m.N) + " items as PROBACC2 computes it";
     return "the second sample is drawn from the whole lot of N = " + shortest(m.N) +
            " items, as the first (as PROBACC2 computes it), not from the N \u2212 n1 items the first sample left";
 }

@@ -35,6 +35,32 @@ inline std::vector<std::vector<double>> read_rows(std::string const& name) {
     return rows;
 }
 
+// The rows of a file whose first word is tag: the words after the tag, and
+// each of them read as a number (NaN for a word that is none, e.g. "whole").
+struct TaggedRow {
+    std::vector<std::string> words;
+    std::vector<double> numbers;
+};
+inline std::vector<TaggedRow> tagged_rows(std::string const& name, std::string const& tag) {
+    std::vector<TaggedRow> rows;
+    std::ifstream in(data_path(name));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string first, word;
+        if (!(fields >> first) || first != tag) continue;
+        TaggedRow row;
+        while (fields >> word) {
+            char* end = nullptr;
+            const double v = std::strtod(word.c_str(), &end);
+            row.words.push_back(word);
+            row.numbers.push_back(end != word.c_str() && *end == '\0' ? v : NAN);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 inline std::uint64_t bits_of(double x) {
     std::uint64_t b;
     std::memcpy(&b, &x, sizeof b);

@@ -1,6 +1,7 @@
 // The plan search of the probacc2 tool (plans/design.h): on a small space it
 // finds the optimum of a brute-force search over every plan
-// (tests/data/design_reference.txt, written by tools/make_design_reference.py),
+// (tests/data/design_reference.txt, written by tools/make_design_reference.py;
+// both lot-size models),
 // the risks it reports hold when rechecked through PROBACC2, and it does at
 // least as well as the published double-sampling designs
 // (shared reference: NIST/SEMATECH e-Handbook 6.2.4).
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "plans/design.h"
+#include "plans/remaining_lot.h"
 #include "reference_data.h"
 #include "plan_source.h"
 
@@ -23,10 +25,11 @@ using namespace plans;
 class Design : public PlanSource {
 protected:
 
-    // The risks rechecked through PROBACC2 itself, not through the search.
+    // The risks rechecked through PROBACC2 itself (or the remaining-lot
+    // model), not through the search.
     static void expect_meets(DoublePlan const& plan, DesignRequest const& r, std::string const& where) {
-        const double pa_aql = source_.evaluate(probacc2_arguments(plan, r.model, r.aql_x())).value;
-        const double pa_ltpd = source_.evaluate(probacc2_arguments(plan, r.model, r.ltpd_x())).value;
+        const double pa_aql = double_plan_pa(source_, plan, r.model, r.aql_x()).value;
+        const double pa_ltpd = double_plan_pa(source_, plan, r.model, r.ltpd_x()).value;
         EXPECT_LE(1.0 - pa_aql, r.alpha) << where;
         EXPECT_LE(pa_ltpd, r.beta) << where;
     }
@@ -61,7 +64,8 @@ TEST_F(Design, FindsTheBruteForceOptimumOfASmallSpace) {
         r.n2 = second_sample(family);
         r.r1_free = r1_rule == "free";
         r.minimise = objective(minimise);
-        if (model == "lot") r.model.kind = ModelKind::LotSize;
+        if (model != "binomial") r.model.kind = ModelKind::LotSize;
+        if (model == "remaining") r.model.second = SecondDraw::RemainingLot;
         r.model.N = N;
         r.max_c = max_c;
         Outcome failure;
@@ -160,6 +164,25 @@ TEST_F(Design, LargePlansAndTheSinglePlanMeetBothPoints) {
             EXPECT_FALSE(meets) << c2;
         }
     }
+}
+
+// A budget of calls too small for the space: the search stops, and keeps the
+// best plan it found, which meets both points but is not proven least; with
+// any n2 the plans with n2 = n1 come first, so that one is found early.
+TEST_F(Design, ABudgetThatRunsOutKeepsTheBestPlanFound) {
+    DesignRequest r;
+    r.aql = 0.001;
+    r.ltpd = 0.002;
+    r.n2 = SecondSample::Free;
+    r.max_c = 60;
+    r.max_calls = 20000;
+    Outcome failure;
+    const auto got = design_double(source_, r, &failure);
+    ASSERT_TRUE(got.has_value()) << describe(failure);
+    EXPECT_FALSE(got->complete);
+    ASSERT_TRUE(got->found);
+    EXPECT_EQ(got->evaluations, r.max_calls);
+    expect_meets(got->plan, r, plan_text(got->plan));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ The search takes about half a minute.
 Usage: python3 tools/make_design_reference.py  (from the source tree's root)
 """
 from fractions import Fraction
+from functools import lru_cache
 from math import comb
 import os
 
@@ -43,15 +44,28 @@ REQUESTS = [
     ("binomial", 0, 0.03, 0.10, 0.2, 0.05),
     ("lot", 40, 0.05, 0.05, 0.25, 0.10),
     ("lot", 60, 0.05, 0.10, 0.2, 0.10),
+    # The lot-size model with the second sample from the N - n1 items the
+    # first left, holding D - x1 (the tool's --second-sample remaining).
+    ("remaining", 60, 0.05, 0.10, 0.2, 0.10),
 ]
 FAMILIES = ["equal", "double", "free"]
 R1_RULES = ["c2+1", "free"]
+
+
+@lru_cache(maxsize=None)
+def remaining_cdf(c, n2, D, N):
+    """H(c; N, D, n2): a second sample of n2 from N items holding D."""
+    if c < 0:
+        return Fraction(0)
+    return sum((Fraction(comb(D, j) * comb(N - D, n2 - j), comb(N, n2))
+                for j in range(0, min(c, n2, D) + 1) if n2 - j <= N - D), Fraction(0))
 
 
 class Tables:
     """pmf and cdf of the sample counts at one quality, n up to n_max, k up to 7."""
 
     def __init__(self, model, x, N, n_max):
+        self.model, self.x, self.N = model, x, N
         self.pmf, self.cdf = {}, {}
         for n in range(1, n_max + 1):
             row = []
@@ -76,7 +90,11 @@ class Tables:
     def pa(self, c1, r1, c2, n1, n2):
         total = self.F(c1, n1)
         for k in range(c1 + 1, min(r1 - 1, n1) + 1):
-            total += self.pmf[n1][k] * self.F(c2 - k, n2)
+            if self.model == "remaining":
+                if self.pmf[n1][k]:
+                    total += self.pmf[n1][k] * remaining_cdf(c2 - k, n2, self.x - k, self.N - n1)
+            else:
+                total += self.pmf[n1][k] * self.F(c2 - k, n2)
         return total
 
     def p2(self, c1, r1, n1):
@@ -117,9 +135,9 @@ def solve(model, N, aql, alpha, ltpd, beta):
         x1, x2 = round(aql * N), round(ltpd * N)
     n_max = N2_MAX_BINOMIAL if model == "binomial" else N
     t1, t2 = Tables(model, x1, N, n_max), Tables(model, x2, N, n_max)
-    all_d = [Tables(model, D, N, n_max) for D in range(0, N + 1)] if model == "lot" else None
+    all_d = [Tables(model, D, N, n_max) for D in range(0, N + 1)] if model != "binomial" else None
     a, b = exact(alpha, model), exact(beta, model)
-    objectives = ["asn-aql", "asn-ltpd"] + (["asn-max"] if model == "lot" else [])
+    objectives = ["asn-aql", "asn-ltpd"] + (["asn-max"] if model != "binomial" else [])
     rows = []
     for r1_rule in R1_RULES:
         # Every plan of the space with its risks and its three ASN.
