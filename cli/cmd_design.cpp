@@ -30,8 +30,9 @@ using namespace text;
 
 namespace {
 
-// --n2, --r1, --minimise and --max-c: the space searched and the measure
-// minimised. EXIT_OK or the usage error's code.
+// --n2, --r1, --minimise, --max-c and --max-calls: the space searched, the
+// measure minimised and the search's budget. EXIT_OK or the usage error's
+// code.
 int read_search_options(ScannedWords const& scanned, DesignRequest* request) {
     if (scanned.has("--n2")) {
         const std::string v = scanned.options.at("--n2");
@@ -53,6 +54,9 @@ int read_search_options(ScannedWords const& scanned, DesignRequest* request) {
         else if (v == "ati") request->minimise = DesignObjective::Ati;
         else return usage_error("--minimise takes asn-aql, asn-ltpd, asn-max or ati", "design");
     }
+    double calls = static_cast<double>(request->max_calls);
+    if (const int code = read_count(scanned, "--max-calls", "design", &calls); code != EXIT_OK) return code;
+    request->max_calls = static_cast<std::int64_t>(calls);
     return read_count(scanned, "--max-c", "design", &request->max_c);
 }
 
@@ -63,13 +67,17 @@ std::string heading(DesignRequest const& r, std::string const& searched) {
            "\nSearched: " + searched + "\n";
 }
 
-// No plan: the search ran out of calls before it covered the space, or the
-// space holds none. Writes why; returns EXIT_NOT_MET.
+// Why a search that ran out of calls proves nothing of the rest of the space.
+std::string stopped_text(DesignResult const& found) {
+    return "the search stopped after " + std::to_string(found.evaluations) +
+           " PROBACC2 calls, before it covered the space; narrow it (a smaller --max-c, or n2 tied to n1)";
+}
+
+// No plan: the search ran out of calls before it found one, or the space
+// holds none. Writes why; returns EXIT_NOT_MET.
 int write_no_plan(DesignRequest const& r, DesignResult const& found, std::string const& searched, bool json) {
     if (!found.complete) {
-        const std::string why = "the search stopped after " + std::to_string(found.evaluations) +
-                                " PROBACC2 calls, before it covered the space; narrow it (a smaller --max-c, or n2 "
-                                "tied to n1)";
+        const std::string why = stopped_text(found);
         if (json)
             standard_output().write("{\n  \"found\": false,\n  \"complete\": false,\n  \"searched\": " +
                                     json_string(searched) + ",\n  \"note\": " + json_string(why) + "\n}\n");
@@ -100,7 +108,9 @@ struct Designed {
 std::string design_json(DesignRequest const& r, Designed const& d, std::string const& searched, int digits) {
     Model const& model = r.model;
     SingleDesign const& single = d.single;
-    std::string s = "{\n  \"found\": true,\n  \"complete\": true,\n  \"searched\": " + json_string(searched) +
+    std::string s = "{\n  \"found\": true,\n  \"complete\": " + std::string(d.found.complete ? "true" : "false") +
+                    ",\n  \"searched\": " + json_string(searched) +
+                    (d.found.complete ? "" : ",\n  \"note\": " + json_string("not proven least: " + stopped_text(d.found))) +
                     ",\n  " + json_model(model) + ",\n  " + json_request(r) + ",\n  \"plan\": " +
                     json_plan(d.found.plan) + ",\n" + json_points(d.assessment, r, digits) +
                     ",\n  \"asn_max\": " + json_measure(d.asn_max, digits) + ",\n  \"aoql\": " +
@@ -121,7 +131,10 @@ std::string design_text(DesignRequest const& r, Designed const& d, std::string c
     Model const& model = r.model;
     DoublePlan const& plan = d.found.plan;
     SingleDesign const& single = d.single;
-    std::string s = heading(r, searched) + "\nPlan: " + plan_text(plan) + "\n" + plan_in_words(plan, model) + "\n";
+    std::string s = heading(r, searched);
+    if (!d.found.complete)
+        s += "\nNOT PROVEN LEAST: the best plan found so far; " + stopped_text(d.found) + ".\n";
+    s += "\nPlan: " + plan_text(plan) + "\n" + plan_in_words(plan, model) + "\n";
     s += points_table(r, d.assessment, digits);
     s += "Largest ASN over " + std::string(model.quality_name()) + ": " + probability_text(d.asn_max, digits) + "\n";
     s += aoql_line(model, d.aoql, digits);
@@ -287,7 +300,9 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     d.single = design_single(request);
     const bool json = scanned.has("--json");
     const std::string searched = design_space(request);
-    if (!found->complete || !found->found) return write_no_plan(request, *found, searched, json);
+    // A search that ran out of calls after it found plans prints the best of
+    // them, marked, and exits with EXIT_NOT_PROVEN.
+    if (!found->found) return write_no_plan(request, *found, searched, json);
 
     Model const& model = request.model;
     DoublePlan const& plan = found->plan;
@@ -302,7 +317,7 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
         d.saving_ltpd = d.single.plan.n - a->at_ltpd.asn;
     }
     standard_output().write(json ? design_json(request, d, searched, digits) : design_text(request, d, searched, digits));
-    return EXIT_OK;
+    return found->complete ? EXIT_OK : EXIT_NOT_PROVEN;
 }
 
 }  // namespace cli

@@ -57,6 +57,7 @@ void print_table(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, 
     std::vector<std::vector<std::string>> rows;
     rows.push_back({quality, "P(accept)", "Pa1", "Pa2", "P2", "ASN"});
     if (rectified) rows.back().insert(rows.back().end(), {"AOQ", "ATI"});
+    if (lot) rows.back().push_back("AOQ left");
     if (!m.reinstate.empty()) rows.back().push_back("reinstate");
     for (std::size_t i = 0; i < m.rows.size(); ++i) {
         Measures const& r = m.rows[i];
@@ -65,28 +66,30 @@ void print_table(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, 
                         probability_text(r.asn, digits)});
         if (rectified)
             rows.back().insert(rows.back().end(), {probability_text(r.aoq, digits), probability_text(r.ati, digits)});
+        if (lot) rows.back().push_back(probability_text(r.aoq_left, digits));
         if (!m.reinstate.empty()) rows.back().push_back(probability_text(m.reinstate[i], digits));
     }
     s += aligned_table(rows) + "\n";
+    if (lot)
+        s += "AOQ: D / N times the expected uninspected share of accepted lots; AOQ left: the expected defectives\n"
+             "left in the lot after inspection, over N.\n";
     if (!m.reinstate.empty())
         s += "reinstate: P(the lot is accepted, but normal inspection is reinstated), part of P(accept).\n";
-    if (lot) {
-        s += "Producer's risk point: P(accept) >= " + target_text(PRODUCER_TARGET) + " up to D = " + shortest(curve.producer.x) +
-             " (P(accept) = " + probability_text(curve.producer.pa, digits) + " there)\n";
-        s += "Consumer's risk point: P(accept) <= " + target_text(CONSUMER_TARGET) + " from D = " + shortest(curve.consumer.x) +
-             " (P(accept) = " + probability_text(curve.consumer.pa, digits) + " there)\n";
-    } else {
-        auto line = [&](char const* name, RiskPoint const& r) {
-            s += std::string(name) + " risk point: ";
-            s += r.exists() ? "P(accept) = " + target_text(r.target) + " at p = " + probability_text(r.x, digits) : r.absent;
-            s += "\n";
-        };
-        line("Producer's", curve.producer);
-        line("Consumer's", curve.consumer);
-    }
+    // "P(accept) >= 0.95 up to D = 12 (P(accept) = 0.96 there)", "P(accept) =
+    // 0.95 at p = 0.01", or why the plan has no such point.
+    auto line = [&](char const* name, RiskPoint const& r, std::string const& lot_side) {
+        std::string t = r.absent;
+        if (r.exists())
+            t = lot ? "P(accept) " + lot_side + shortest(r.x) + " (P(accept) = " + probability_text(r.pa, digits) + " there)"
+                    : "P(accept) = " + target_text(r.target) + " at p = " + probability_text(r.x, digits);
+        s += std::string(name) + " risk point: " + t + "\n";
+    };
+    line("Producer's", curve.producer, ">= " + target_text(PRODUCER_TARGET) + " up to D = ");
+    line("Consumer's", curve.consumer, "<= " + target_text(CONSUMER_TARGET) + " from D = ");
     if (m.aoql)
         s += "AOQL: " + probability_text(m.aoql->aoql, digits) + " at " + quality + " = " +
-             (lot ? shortest(m.aoql->x) : probability_text(m.aoql->x, digits)) + "\n";
+             (lot ? shortest(m.aoql->x) : probability_text(m.aoql->x, digits)) + "\n" +
+             (lot ? aoql_left_text(m.model, *m.aoql, digits) + "\n" : "");
     standard_output().write(s);
 }
 
@@ -102,7 +105,9 @@ void print_json(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, s
                     ", \"n2\": " + json_number(plan.n2);
     if (lot) s += ", \"N\": " + json_number(m.model.N);
     s += "},\n  \"standard\": " + (m.standard ? json_standard_plan(*m.standard, "  ") : std::string("null"));
-    s += ",\n  \"model\": " + json_string(m.model.name()) + ",\n  \"quality\": " + q;
+    s += ",\n  \"model\": " + json_string(m.model.name());
+    if (lot) s += ",\n  \"second_sample\": " + json_string(second_draw_name(m.model.second));
+    s += ",\n  \"quality\": " + q;
     if (!lot) s += ",\n  \"rectify\": " + (m.model.rectify > 0 ? json_number(m.model.rectify) : "null");
     s += ",\n  \"curve\": [\n";
     for (std::size_t i = 0; i < m.rows.size(); ++i) {
@@ -126,12 +131,7 @@ void print_json(DoublePlan const& plan, OcCurve const& curve, OcRows const& m, s
         }
         s += i == 0 ? ",\n" : "\n";
     }
-    s += "  ],\n  \"aoql\": ";
-    if (m.aoql)
-        s += "{\"aoql\": " + json_measure(m.aoql->aoql, digits) + ", " + q + ": " +
-             (lot ? json_number(m.aoql->x) : json_measure(m.aoql->x, digits)) + "}";
-    else
-        s += "null";
+    s += "  ],\n  \"aoql\": " + json_aoql(m.model, m.aoql, digits);
     s += ",\n  \"svg\": " + (svg.empty() ? std::string("null") : json_string(svg)) + "\n}\n";
     standard_output().write(s);
 }

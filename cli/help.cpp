@@ -22,7 +22,10 @@ constexpr char const EXIT_CODES[] =
     "     or standard output could not be written (the message gives the\n"
     "     system's reason)\n"
     "  5  assess: the plan does not meet a risk point; design: no plan in the\n"
-    "     searched space meets both; verify: a value outside its bound\n";
+    "     searched space meets both (or none was found before the search's\n"
+    "     budget of calls ran out); verify: a value outside its bound\n"
+    "  6  design: the search's budget of calls ran out after it found plans;\n"
+    "     the best found so far is printed, marked as not proven least\n";
 
 constexpr char const OVERVIEW[] =
     "Usage: probacc2 [--module PATH] C1 R1 C2 N1 N2 P\n"
@@ -150,9 +153,16 @@ constexpr char const OC[] =
     "With a lot size L for rectifying inspection (rejected lots are inspected\n"
     "completely and every defective found is replaced), also\n"
     "  AOQ  average outgoing quality p (Pa1 (L - N1) + Pa2 (L - N1 - N2)) / L\n"
+    "       (lot-size model: also AOQ left, the expected defectives left in the\n"
+    "       lot after inspection over N, larger than the AOQ with p = D / N)\n"
     "  ATI  average total inspection N1 Pa1 + (N1 + N2) Pa2 + L (1 - P(accept))\n"
-    "and below the table the AOQL, the largest AOQ, with the p (or D) where it\n"
-    "is reached. In the lot-size model L is the lot size N and p = D / N.\n"
+    "and below the table the AOQL, the largest AOQ (every local maximum\n"
+    "searched), with the p (or D) where it is reached. In the lot-size model L\n"
+    "is the lot size N and p = D / N.\n"
+    "At p = 1 (D = N) the first sample finds N1 defectives: Pa1, P2 and the\n"
+    "ASNs follow from the plan; P(accept) is PROBACC2's 0 there. A plan that\n"
+    "accepts every lot short of that (C1 >= N1, or R1 > N1 and C2 >= N1 + N2)\n"
+    "has no risk points in either model.\n"
     "\n"
     "Options:\n"
     "\n"

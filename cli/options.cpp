@@ -25,6 +25,10 @@ constexpr OptionSpec OPTIONS[] = {
     {"--lot", "N", Count, 2, LARGEST,
      "lot-size model for a lot of N items (at least N1 + N2): the defectives D of the lot, sampled without "
      "replacement"},
+    {"--second-sample", "whole|remaining", Word, 0, 0,
+     "with --lot: the second sample drawn from the whole lot of N (whole, PROBACC2's model, the default) or "
+     "from the N - N1 items the first sample left, holding D - x1 defectives (remaining, the model of most "
+     "textbooks and other tools); every measure follows it and the output names it (JSON: second_sample)"},
     {"--rectify", "N", Count, 2, LARGEST,
      "binomial model: the lot size for rectifying inspection (at least N1 + N2); adds AOQ, ATI and the AOQL"},
     {"--points", "K", Count, 2, 100000, "rows of the table (default 21; for D, at most K rows of whole D)"},
@@ -62,6 +66,10 @@ constexpr OptionSpec OPTIONS[] = {
     {"--aoql-limit", "L", Fraction, 0, 0,
      "the least-ATI design's constraint: the AOQL at most L, in place of --ltpd and --beta"},
     {"--max-c", "K", Count, 1, 200, "the largest c2 searched (default 25)"},
+    {"--max-calls", "K", Count, 1, 1e12,
+     "the most PROBACC2 calls the search makes (default 10000000, about 10 s); with any n2 the plans with "
+     "n2 = n1 are searched first; a search that runs out after it found plans prints the best so far, marked "
+     "NOT PROVEN LEAST, and exits with 6"},
     {"--threads", "N", Count, 1, 1024,
      "parse, evaluate and format rows on N threads at once (default 1); the output is the same for every N"},
     {"--delimiter", "C", Word, 0, 0,
@@ -98,6 +106,7 @@ constexpr CommandOption EVALUATE[] = {
 constexpr CommandOption OC[] = {
     {"--standard"},
     {"--lot"},
+    {"--second-sample"},
     {"--rectify"},
     {"--points"},
     {"--max"},
@@ -126,6 +135,7 @@ constexpr CommandOption ASSESS[] = {
     {"--beta"},
     {"--lot", "lot-size model for a lot of N items (at least N1 + N2): the points are D = round(P N) "
               "defectives, and the AOQ uses p = D / N"},
+    {"--second-sample"},
     {"--rectify", "binomial model: the lot size for rectifying inspection (at least N1 + N2), for the AOQL"},
     {"--json", "the same facts as JSON: plan (c1, r1, c2, n1, n2), aql and ltpd (pa, pa1, pa2, p2, pr1, asn, "
                "asn_curtailed, aoq, ati, risk, at_most, met), met, aoql"},
@@ -140,11 +150,13 @@ constexpr CommandOption DESIGN[] = {
     {"--r1"},
     {"--minimise"},
     {"--lot", "lot-size model for a lot of N items: the points are D = round(P N) defectives"},
+    {"--second-sample"},
     {"--max-c"},
     {"--process-average"},
     {"--aoql-limit"},
     {"--rectify", "binomial model with rectifying inspection of lots of N: adds the AOQL; the lot of the least-ATI "
                   "design"},
+    {"--max-calls"},
     {"--json", "the same facts as JSON: plan (c1, r1, c2, n1, n2), aql and ltpd (pa, pa1, pa2, p2, pr1, asn, "
                "..., risk, at_most, met), asn_max, aoql, single (n, c, pa_aql, pa_ltpd), asn_saving, evaluations; "
                "the least-ATI design: objective, request, plan, at_average (its measures at the process average), "
@@ -156,6 +168,7 @@ constexpr CommandOption COMPARE[] = {
     {"--standard", "the plan of the standard's tables for a lot of LOT items, inspection level LEVEL and AQL "
                    "column AQL, as one more plan (see 'probacc2 help table')"},
     {"--lot", "lot-size model for a lot of N items, at least every plan's samples"},
+    {"--second-sample"},
     {"--rectify", "binomial model: the lot size for rectifying inspection, at least every plan's samples; adds "
                   "each plan's AOQL"},
     {"--asn"},
@@ -174,6 +187,7 @@ constexpr CommandOption REPORT[] = {
     {"--standard"},
     {"--scheme"},
     {"--lot"},
+    {"--second-sample"},
     {"--rectify"},
     {"--aql", "with --ltpd: assess the plan at the AQL P1"},
     {"--alpha"},

@@ -60,14 +60,6 @@ int read_plan_numbers(std::vector<std::string> const& positional, std::string co
                 command);
         *fields[i] = n.value;
     }
-    return read_second_sample(scanned, command, model);
-}
-
-int read_second_sample(ScannedWords const& scanned, char const* command, Model* model) {
-    if (!scanned.has(SECOND_SAMPLE_OPTION.name)) return EXIT_OK;
-    if (!second_draw_of(scanned.options.at(std::string(SECOND_SAMPLE_OPTION.name)), &model->second))
-        return usage_error("--second-sample takes whole or remaining", command);
-    if (!model->lot_size_model()) return usage_error("--second-sample needs --lot N (the lot-size model)", command);
     return EXIT_OK;
 }
 
@@ -114,6 +106,14 @@ int read_lot(ScannedWords const& scanned, std::string const& command, Model* mod
     double rectify = 0;
     if (const int code = read_count(scanned, "--rectify", command, &rectify); code != EXIT_OK) return code;
     if (rectify > 0) model->rectify = rectify;
+    return read_second_sample(scanned, command, model);
+}
+
+int read_second_sample(ScannedWords const& scanned, std::string const& command, Model* model) {
+    if (!scanned.has("--second-sample")) return EXIT_OK;
+    if (!second_draw_of(scanned.options.at("--second-sample"), &model->second))
+        return usage_error("--second-sample takes whole or remaining", command);
+    if (!model->lot_size_model()) return usage_error("--second-sample needs --lot N (the lot-size model)", command);
     return EXIT_OK;
 }
 

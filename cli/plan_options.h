@@ -38,8 +38,12 @@ int judge_plan(plans::AcceptanceSource& source, plans::Plan* plan, std::string c
 int judge_plan(plans::AcceptanceSource& source, plans::DoublePlan* plan);
 
 // --lot N (lot-size model) and --rectify N (binomial, rectifying lots of N);
-// they exclude each other.
+// they exclude each other. Then --second-sample.
 int read_lot(ScannedWords const& scanned, std::string const& command, plans::Model* model);
+// --second-sample whole|remaining: where the lot-size model draws the second
+// sample from (whole, PROBACC2's model, is the default); it needs --lot.
+// read_lot reads it; a command that reads --lot itself calls this after.
+int read_second_sample(ScannedWords const& scanned, std::string const& command, plans::Model* model);
 // Whether the model's lot holds the plan's samples; EXIT_OK, or the refusal
 // printed (after `label`, which names the plan where there are several)
 // and EXIT_INVALID.

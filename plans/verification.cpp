@@ -373,13 +373,16 @@ bool check_designs(AcceptanceSource& source, std::string const& directory, Table
             return false;
         }
         DesignRequest q;
-        q.model = w[1] == "lot" ? Model::lot_of(v[0]) : Model::binomial();
+        // "lot" the lot-size model, "remaining" with the second sample from the remaining lot.
+        q.model = w[1] == "binomial" ? Model::binomial()
+                                     : Model::lot_of(v[0], w[1] == "remaining" ? SecondDraw::RemainingLot : SecondDraw::WholeLot);
         q.aql = v[1], q.alpha = v[2], q.ltpd = v[3], q.beta = v[4];
         q.n2 = second_sample_of(w[7]);
         q.r1_free = w[8] == "free";
         q.minimise = objective_of(w[9]);
         q.max_c = max_c;
         check.begin_row(line.number, std::string(q.model.name()) + (q.model.lot_size_model() ? " N = " + w[2] : "") +
+                                         (q.model.remaining_lot() ? ", second sample from the remaining lot" : "") +
                                          ", AQL " + w[3] + " (alpha " + w[4] + "), LTPD " + w[5] + " (beta " + w[6] +
                                          "), n2 " + w[7] + ", r1 " + w[8] + ", least " + w[9] + ", c2 up to " + w[10]);
         Outcome failure;

@@ -171,7 +171,8 @@ Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double 
 }
 
 std::string compared_model_words(Model const& m) {
-    if (m.lot_size_model()) return "lot-size model: a lot of N = " + shortest(m.N) + " items holding D defectives";
+    if (m.lot_size_model())
+        return "lot-size model: a lot of N = " + shortest(m.N) + " items holding D defectives; " + second_draw_words(m);
     std::string t = "binomial model: every item defective with probability p";
     if (m.rectify > 0) t += "; rectifying inspection of lots of N = " + shortest(m.rectify);
     return t;

@@ -29,7 +29,8 @@ std::vector<std::vector<std::string>> points_rows(DesignRequest const& r, Assess
 std::string aoql_line(Model const& m, std::optional<Aoql> const& aoql, int digits) {
     if (!aoql) return "";
     return "AOQL: " + probability_text(aoql->aoql, digits) + " at " + m.quality_name() + " = " +
-           quality_text(m, aoql->x, digits) + " (rectifying inspection of lots of " + shortest(m.rectifying_lot()) + ")\n";
+           quality_text(m, aoql->x, digits) + " (rectifying inspection of lots of " + shortest(m.rectifying_lot()) + ")\n" +
+           (m.lot_size_model() ? aoql_left_text(m, *aoql, digits) + "\n" : "");
 }
 
 namespace {

@@ -22,15 +22,22 @@ std::vector<std::vector<std::string>> points_rows(plans::DesignRequest const& re
                                                   plans::Assessment const& a, int digits);
 
 // "AOQL: 0.0123 at p = 0.0271 (rectifying inspection of lots of 500)\n",
-// or "" without an AOQL.
+// and in the lot-size model the line of aoql_left_text; "" without an AOQL.
 std::string aoql_line(plans::Model const& model, std::optional<plans::Aoql> const& aoql, int digits);
 
 // The plan in words, two lines and a line on the model, each indented by two
 // blanks: "  First sample of 50: accept with at most 1 defective, ...".
 std::string plan_in_words(plans::DoublePlan const& plan, plans::Model const& model);
 
-// The model in words for a report: "binomial" or "lot-size (N = 1000)", and
-// ", rectifying inspection of lots of 500" where that applies.
+// The AOQL of the defectives left (the expected defectives left in the lot
+// after inspection, over N), which differs from the AOQL in the lot-size
+// model only: "AOQL of the defectives left after inspection: 0.108 at D =
+// 3"; empty in the binomial model.
+std::string aoql_left_text(plans::Model const& model, plans::Aoql const& aoql, int digits);
+
+// The model in words for a report: "binomial model" or "lot-size model, lot
+// of N = 1000, second sample from the whole lot" (or "the remaining lot"),
+// and ", rectifying inspection of lots of 500" where that applies.
 std::string model_text(plans::Model const& model);
 
 }  // namespace render

@@ -208,7 +208,7 @@ TEST_F(Verify, AMissingOrUnreadableTableIsExitFour) {
         {"missing", "measures_reference.txt", [](std::string const& p) { fs::remove(p); }, "No such file or directory"},
         {"a folder", "cli_reference.txt", [](std::string const& p) { fs::remove(p); fs::create_directory(p); }, "Is a directory"},
         {"garbage", "design_reference.txt",
-         [](std::string const& p) { std::ofstream(p, std::ios::app) << "design binomial x\n"; }, "line 62 cannot be read"},
+         [](std::string const& p) { std::ofstream(p, std::ios::app) << "design binomial x\n"; }, "line 80 cannot be read"},
         {"no release results", "release_results.txt", [](std::string const& p) { fs::remove(p); }, "No such file or directory"},
     };
     for (Case const& c : cases) {
