@@ -59,6 +59,7 @@ py::dict measures_dict(plans::Measures const& m, plans::Model const& model) {
     d["asn_curtailed"] = m.asn_curtailed;
     if (model.rectifying()) {
         d["aoq"] = m.aoq;
+        d["aoq_left"] = m.aoq_left;
         d["ati"] = m.ati;
     }
     return d;
@@ -82,6 +83,8 @@ py::object aoql_dict(std::optional<plans::Aoql> const& a, plans::Model const& mo
     py::dict d;
     d["aoql"] = a->aoql;
     d[model.quality_name()] = a->x;
+    d["left"] = a->left;
+    d["left_at"] = a->left_x;
     return d;
 }
 
@@ -138,14 +141,14 @@ py::dict assessment_dict(plans::Assessment const& a, plans::DesignRequest const&
 }
 
 // Rows of measures as columns: x, pa, pa1, pa2, p2, pr1, asn,
-// asn_curtailed, aoq, ati.
+// asn_curtailed, aoq, aoq_left, ati.
 py::dict measure_columns(std::vector<plans::Measures> const& rows) {
     const auto n = static_cast<py::ssize_t>(rows.size());
-    char const* names[] = {"x", "pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "ati"};
+    char const* names[] = {"x", "pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "aoq_left", "ati"};
     double plans::Measures::*fields[] = {&plans::Measures::x,   &plans::Measures::pa,  &plans::Measures::pa1,
                                          &plans::Measures::pa2, &plans::Measures::p2,  &plans::Measures::pr1,
                                          &plans::Measures::asn, &plans::Measures::asn_curtailed,
-                                         &plans::Measures::aoq, &plans::Measures::ati};
+                                         &plans::Measures::aoq, &plans::Measures::aoq_left, &plans::Measures::ati};
     py::dict out;
     for (std::size_t k = 0; k < std::size(names); ++k) {
         py::array_t<double> column(n);

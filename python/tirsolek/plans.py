@@ -12,7 +12,7 @@ JSON names them.
 >>> plan.oc([0.01, 0.05]).pa
 array([0.9891725, 0.3184636])
 >>> plan.aoql(Model.lot(1000))
-{'aoql': 0.01903147056652886, 'D': 30.0}
+{'aoql': 0.01903147056652886, 'D': 30.0, 'left': 0.019666505866664342, 'left_at': 31.0}
 """
 from __future__ import annotations
 
@@ -26,7 +26,7 @@ from . import _tirsolek
 #: The points of the tool's table grid when none are asked for.
 DEFAULT_POINTS = 21
 
-MEASURES = ("pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "ati")
+MEASURES = ("pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "aoq_left", "ati")
 
 
 class Model(NamedTuple):
@@ -125,8 +125,10 @@ class OC:
         """
         import pandas as pd
 
+        rectified = self.model._record()[1:] != (0.0, 0.0)
+        lot = self.model.model == "lot-size"
         names = [self.quality] + [m for m in MEASURES
-                                  if m not in ("aoq", "ati") or self.model._record()[1:] != (0.0, 0.0)]
+                                  if (m not in ("aoq", "aoq_left", "ati") or rectified) and (m != "aoq_left" or lot)]
         return pd.DataFrame({n: np.ravel(self._columns[n]) for n in names})
 
 
