@@ -50,7 +50,7 @@ TEST(SecondSample, EveryCommandThatTakesALotNamesTheModelInWords) {
         EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 5) << args_text(c.args) << r.err;
         EXPECT_TRUE(contains(r.out, c.words)) << args_text(c.args) << "\n" << r.out;
     }
-    EXPECT_TRUE(contains(read_file(html), "the second sample is drawn from the N - n1 items the first sample left"));
+    EXPECT_TRUE(contains(read_file(html), "items the first sample left, holding D \u2212 x1 defectives")) << read_file(html);
 }
 
 // The small lot where the models differ: D = 1 in a lot of 100.
