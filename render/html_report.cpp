@@ -58,6 +58,8 @@ footer { margin-top: 14pt; font-size: 8.5pt; color: #555; border-top: 1px solid 
   section.curves { break-before: page; page-break-before: always; }
   section.values { break-before: page; page-break-before: always; }
   section.scheme { break-before: page; page-break-before: always; }
+  section.record, section.assessment, section.key-figures, table.facts, table.stages {
+    break-inside: avoid; page-break-inside: avoid; }
   figure svg { width: auto; max-width: 100%; height: 114mm; }
 }
 )";
