@@ -39,24 +39,12 @@ bool ModuleSession::open(std::string const& path, std::string* error) {
 }
 
 plans::Outcome ModuleSession::evaluate(double const* args, int count) {
-    using plans::MAX_ARGS;
-    if (count < function_->min_args || count > function_->max_args || count > MAX_ARGS)
+    static_assert(plans::MAX_ARGS <= refhost::MAX_STACK_ARGS);
+    if (count < function_->min_args || count > function_->max_args || count > plans::MAX_ARGS)
         return plans::wrong_count(count, function_->min_args, function_->max_args);
-    refhost::take_recorded_exceptions();  // nothing left over from an earlier call on this thread
-    // The frame on the stack, sixteen-byte aligned as a host's frame is.
-    alignas(16) unsigned char frame[refhost::frame_size(MAX_ARGS)];
-    double values[MAX_ARGS];
-    std::uint8_t flags[MAX_ARGS];
-    for (int i = 0; i < count; ++i) values[i] = args[i];
-    double value = 0.0;
-    const std::int32_t status = refhost::Host::evaluate_in_frame(function_->routine, frame, values,
-                                                                 static_cast<std::size_t>(count), &value, flags);
-    const auto raised = refhost::take_recorded_exceptions();
-    if (!raised.empty()) return plans::raised_exception(count, status, static_cast<unsigned>(raised.front().code));
-    int marked = 0;
-    for (int i = 0; i < count && marked == 0; ++i)
-        if (flags[i] & 1u) marked = i + 1;
-    return plans::judge_call(args, count, status, value, marked);
+    const refhost::FrameCall c = refhost::Host::call_on_stack(function_->routine, args, count);
+    if (c.raised) return plans::raised_exception(count, c.status, c.code);
+    return plans::judge_call(args, count, c.status, c.value, c.marked);
 }
 
 }  // namespace cli

@@ -512,6 +512,23 @@ std::int32_t Host::evaluate_in_frame(void* routine, void* memory, double const* 
     return status;
 }
 
+FrameCall Host::call_on_stack(void* routine, double const* values, int count) {
+    take_recorded_exceptions();  // nothing left over from an earlier call on this thread
+    // Sixteen-byte aligned, as a host's frame is.
+    alignas(16) unsigned char frame[frame_size(MAX_STACK_ARGS)];
+    std::uint8_t flags[MAX_STACK_ARGS];
+    FrameCall c;
+    c.status = evaluate_in_frame(routine, frame, values, static_cast<std::size_t>(count), &c.value, flags);
+    const auto raised = take_recorded_exceptions();
+    if (!raised.empty()) {
+        c.raised = true;
+        c.code = raised.front().code;
+    }
+    for (int i = 0; i < count && c.marked == 0; ++i)
+        if (flags[i] & 1u) c.marked = i + 1;
+    return c;
+}
+
 void Host::set_allocator_refuses(bool refuses) {
     std::lock_guard<std::mutex> lock(state_->records_mutex);
     state_->refuse = refuses;

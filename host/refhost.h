@@ -127,6 +127,17 @@ void stop_recording_exceptions();
 // The exceptions recorded on the calling thread since the last take.
 std::vector<RaisedException> take_recorded_exceptions();
 
+// The raw result of one call_on_stack.
+struct FrameCall {
+    std::int32_t status = 0;
+    double value = 0.0;
+    int marked = 0;          // the first argument the routine flagged (1-based), 0 for none
+    bool raised = false;     // a platform exception was raised during the call
+    std::uint32_t code = 0;  // ... the first one's code
+};
+// The most arguments call_on_stack passes.
+inline constexpr int MAX_STACK_ARGS = 8;
+
 class Host {
 public:
     Host();
@@ -179,6 +190,11 @@ public:
     // flags (n bytes). Nothing is allocated and no byte is checked.
     static std::int32_t evaluate_in_frame(void* routine, void* memory, double const* values, std::size_t n,
                                           double* result, std::uint8_t* flags);
+    // One call as a front end makes it (the tool's session, the Python
+    // package): evaluate_in_frame with the frame on the caller's stack, and
+    // what the call raised taken from the exception recorder (see
+    // start_recording_exceptions). count is at most MAX_STACK_ARGS.
+    static FrameCall call_on_stack(void* routine, double const* values, int count);
 
     // The host's allocator and services, as observed by the host.
     void set_allocator_refuses(bool refuses);

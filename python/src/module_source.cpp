@@ -22,24 +22,8 @@ bool ModuleSource::open(std::string const& path, std::string* error) {
 }
 
 FrameCall ModuleSource::call(double const* args, int count) const {
-    using plans::MAX_ARGS;
-    refhost::take_recorded_exceptions();  // nothing left over from an earlier call on this thread
-    // The frame on the stack, sixteen-byte aligned as a host's frame is.
-    alignas(16) unsigned char frame[refhost::frame_size(MAX_ARGS)];
-    double values[MAX_ARGS];
-    std::uint8_t flags[MAX_ARGS];
-    for (int i = 0; i < count; ++i) values[i] = args[i];
-    FrameCall c;
-    c.status = refhost::Host::evaluate_in_frame(function_->routine, frame, values, static_cast<std::size_t>(count),
-                                                &c.value, flags);
-    const auto raised = refhost::take_recorded_exceptions();
-    if (!raised.empty()) {
-        c.raised = true;
-        c.code = raised.front().code;
-    }
-    for (int i = 0; i < count && c.marked == 0; ++i)
-        if (flags[i] & 1u) c.marked = i + 1;
-    return c;
+    static_assert(plans::MAX_ARGS <= refhost::MAX_STACK_ARGS);
+    return refhost::Host::call_on_stack(function_->routine, args, count);
 }
 
 plans::Outcome ModuleSource::evaluate(double const* args, int count) {

@@ -14,13 +14,7 @@
 namespace tirsolek_python {
 
 // The raw result of one call through a frame.
-struct FrameCall {
-    std::int32_t status = 0;
-    double value = 0.0;
-    int marked = 0;           // the first argument the routine flagged (1-based), 0 for none
-    bool raised = false;      // a platform exception was raised during the call
-    std::uint32_t code = 0;   // ... its code
-};
+using FrameCall = refhost::FrameCall;
 
 class ModuleSource final : public plans::AcceptanceSource {
 public:
