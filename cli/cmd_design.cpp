@@ -73,6 +73,18 @@ std::string stopped_text(DesignResult const& found) {
            " PROBACC2 calls, before it covered the space; narrow it (a smaller --max-c, or n2 tied to n1)";
 }
 
+// The head of a found plan: the JSON's "found", "complete" (false when the
+// budget ran out) and "searched", with a note when the plan is not proven
+// least; the text's line that says so.
+std::string found_json_head(DesignResult const& found, std::string const& searched) {
+    return "{\n  \"found\": true,\n  \"complete\": " + std::string(found.complete ? "true" : "false") +
+           ",\n  \"searched\": " + json_string(searched) +
+           (found.complete ? "" : ",\n  \"note\": " + json_string("not proven least: " + stopped_text(found)));
+}
+std::string not_proven_line(DesignResult const& found) {
+    return found.complete ? "" : "\nNOT PROVEN LEAST: the best plan found so far; " + stopped_text(found) + ".\n";
+}
+
 // No plan: the search ran out of calls before it found one, or the space
 // holds none. Writes why; returns EXIT_NOT_MET.
 int write_no_plan(DesignRequest const& r, DesignResult const& found, std::string const& searched, bool json) {
@@ -108,10 +120,7 @@ struct Designed {
 std::string design_json(DesignRequest const& r, Designed const& d, std::string const& searched, int digits) {
     Model const& model = r.model;
     SingleDesign const& single = d.single;
-    std::string s = "{\n  \"found\": true,\n  \"complete\": " + std::string(d.found.complete ? "true" : "false") +
-                    ",\n  \"searched\": " + json_string(searched) +
-                    (d.found.complete ? "" : ",\n  \"note\": " + json_string("not proven least: " + stopped_text(d.found))) +
-                    ",\n  " + json_model(model) + ",\n  " + json_request(r) + ",\n  \"plan\": " +
+    std::string s = found_json_head(d.found, searched) + ",\n  " + json_model(model) + ",\n  " + json_request(r) + ",\n  \"plan\": " +
                     json_plan(d.found.plan) + ",\n" + json_points(d.assessment, r, digits) +
                     ",\n  \"asn_max\": " + json_measure(d.asn_max, digits) + ",\n  \"aoql\": " +
                     json_aoql(model, d.aoql, digits) + ",\n  \"single\": ";
@@ -131,9 +140,7 @@ std::string design_text(DesignRequest const& r, Designed const& d, std::string c
     Model const& model = r.model;
     DoublePlan const& plan = d.found.plan;
     SingleDesign const& single = d.single;
-    std::string s = heading(r, searched);
-    if (!d.found.complete)
-        s += "\nNOT PROVEN LEAST: the best plan found so far; " + stopped_text(d.found) + ".\n";
+    std::string s = heading(r, searched) + not_proven_line(d.found);
     s += "\nPlan: " + plan_text(plan) + "\n" + plan_in_words(plan, model) + "\n";
     s += points_table(r, d.assessment, digits);
     s += "Largest ASN over " + std::string(model.quality_name()) + ": " + probability_text(d.asn_max, digits) + "\n";
@@ -193,8 +200,7 @@ struct AtiDesigned {
 std::string ati_json(DesignRequest const& r, AtiDesigned const& d, std::string const& searched, int digits) {
     Model const& model = r.model;
     SingleAtiDesign const& single = d.single;
-    std::string s = "{\n  \"found\": true,\n  \"complete\": true,\n  \"searched\": " + json_string(searched) +
-                    ",\n  " + json_model(model) + ",\n  \"objective\": \"ati\",\n  " + json_ati_request(r) +
+    std::string s = found_json_head(d.found, searched) + ",\n  " + json_model(model) + ",\n  \"objective\": \"ati\",\n  " + json_ati_request(r) +
                     ",\n  \"plan\": " + json_plan(d.found.plan) + ",\n  \"at_average\": {" +
                     json_measures(d.at_average, model, digits) + "},\n  \"constraint\": {\"measure\": " +
                     (r.aoql_constraint() ? "\"aoql\"" : "\"pa_ltpd\"") +
@@ -214,7 +220,8 @@ std::string ati_json(DesignRequest const& r, AtiDesigned const& d, std::string c
 std::string ati_text(DesignRequest const& r, AtiDesigned const& d, std::string const& searched, int digits) {
     Model const& model = r.model;
     DoublePlan const& plan = d.found.plan;
-    std::string s = heading(r, searched) + "\nPlan: " + plan_text(plan) + "\n" + plan_in_words(plan, model) + "\n";
+    std::string s = heading(r, searched) + not_proven_line(d.found) + "\nPlan: " + plan_text(plan) + "\n" +
+                    plan_in_words(plan, model) + "\n";
     s += ati_lines(d.at_average, d.constraint, r, digits);
     if (!r.aoql_constraint()) s += aoql_line(model, d.aoql, digits);
     s += "\n" + single_ati_line(d.single, r, digits) + "\n";
@@ -245,7 +252,9 @@ int run_ati_design(ScannedWords const& scanned, Globals const& globals) {
     d.single = design_single_ati(request);
     const bool json = scanned.has("--json");
     const std::string searched = design_space(request);
-    if (!found->complete || !found->found) return write_no_plan(request, *found, searched, json);
+    // As for the least-ASN design: the best plan found, marked, when the
+    // budget ran out after plans were found.
+    if (!found->found) return write_no_plan(request, *found, searched, json);
 
     Model const& model = request.model;
     DoublePlan const& plan = found->plan;
@@ -264,7 +273,7 @@ int run_ati_design(ScannedWords const& scanned, Globals const& globals) {
     }
     if (failed) return report_refusal(failure);
     standard_output().write(json ? ati_json(request, d, searched, digits) : ati_text(request, d, searched, digits));
-    return EXIT_OK;
+    return found->complete ? EXIT_OK : EXIT_NOT_PROVEN;
 }
 
 }  // namespace

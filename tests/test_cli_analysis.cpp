@@ -127,6 +127,12 @@ TEST(AnalysisDefects, DesignPrintsTheBestPlanFoundWhenItsBudgetRunsOut) {
     EXPECT_EQ(j.exit_code, 6);
     EXPECT_TRUE(contains(j.out, "\"found\": true,\n  \"complete\": false")) << j.out;
     EXPECT_TRUE(contains(j.out, "\"note\": \"not proven least")) << j.out;
+    // The least-ATI design too.
+    const ToolRun ati = run_tool({"design", "--process-average", "0.01", "--ltpd", "0.05", "--lot", "2000",
+                                  "--max-calls", "300"});
+    EXPECT_EQ(ati.exit_code, 6) << ati.err;
+    EXPECT_TRUE(contains(ati.out, "NOT PROVEN LEAST")) << ati.out;
+    EXPECT_TRUE(contains(ati.out, "\nPlan: ")) << ati.out;
     // None found before the budget ran out: no plan, exit 5.
     const ToolRun none = run_tool({"design", "--aql", "0.001", "--ltpd", "0.002", "--max-c", "60", "--max-calls", "5"});
     EXPECT_EQ(none.exit_code, 5);
