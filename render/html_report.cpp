@@ -405,6 +405,7 @@ std::vector<std::string> report_command(ReportData const& r) {
                     shortest(p.n2));
     }
     if (r.model.lot_size_model()) w.insert(w.end(), {"--lot", shortest(r.model.N)});
+    if (r.model.remaining_lot()) w.insert(w.end(), {"--second-sample", second_draw_name(r.model.second)});
     if (r.model.rectify > 0) w.insert(w.end(), {"--rectify", shortest(r.model.rectify)});
     if (r.assessment) {
         w.insert(w.end(), {"--aql", shortest(r.points.aql), "--ltpd", shortest(r.points.ltpd), "--alpha",

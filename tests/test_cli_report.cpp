@@ -18,8 +18,8 @@ namespace {
 
 // The indifference qualities of tests/data/report_reference.txt.
 struct IndifferenceCase {
-    std::string model;              // "binomial" or "lot"
-    std::vector<std::string> plan;  // c1 r1 c2 n1 n2, and N for "lot"
+    std::string model;              // "binomial", "lot" or "remaining" (the second sample from the rest)
+    std::vector<std::string> plan;  // c1 r1 c2 n1 n2, and N for "lot" and "remaining"
     double expected;                // p, or D
 };
 std::vector<IndifferenceCase> indifference_cases() {
@@ -28,7 +28,7 @@ std::vector<IndifferenceCase> indifference_cases() {
     for (std::string line; std::getline(f, line);) {
         if (line.empty() || line[0] == '#') continue;
         const auto w = words(line);
-        const std::size_t n = w[1] == "lot" ? 6 : 5;
+        const std::size_t n = w[1] == "binomial" ? 5 : 6;
         cases.push_back({w[1], std::vector<std::string>(w.begin() + 2, w.begin() + 2 + n), to_double(w.back())});
     }
     return cases;
@@ -108,7 +108,8 @@ TEST_F(Cli, ReportIndifferenceQualityMatchesTheExactReference) {
         SCOPED_TRACE(c.model + " " + ::testing::PrintToString(c.plan));
         std::vector<std::string> args = {"report"};
         args.insert(args.end(), c.plan.begin(), c.plan.begin() + 5);
-        if (c.model == "lot") args.insert(args.end(), {"--lot", c.plan[5]});
+        if (c.model != "binomial") args.insert(args.end(), {"--lot", c.plan[5]});
+        if (c.model == "remaining") args.insert(args.end(), {"--second-sample", "remaining"});
         args.insert(args.end(), {"--digits", "17", "--html", page, "--json"});
         const ToolRun r = run_tool(args);
         ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -116,7 +117,7 @@ TEST_F(Cli, ReportIndifferenceQualityMatchesTheExactReference) {
         Json const* point = doc.get("indifference");
         ASSERT_NE(point, nullptr);
         EXPECT_EQ(point->get("target")->number, 0.5);
-        if (c.model == "lot") {
+        if (c.model != "binomial") {
             // The largest D with P(accept) >= 1/2, exactly.
             EXPECT_EQ(point->get("D")->number, c.expected);
             EXPECT_GE(point->get("pa")->number, 0.5);
@@ -248,6 +249,11 @@ TEST_F(Cli, ReportShowsTheStagesAndPReject) {
     EXPECT_EQ(stages, expected);
     // The lot-size model says where the second sample comes from.
     EXPECT_TRUE(contains(element_text(html, "p", "model"), "the second sample is drawn from the whole lot of N = 1000"));
+    const ToolRun remaining = run_tool({"report", "1,4,4,50,100", "--lot", "1000", "--second-sample", "remaining",
+                                        "--html", page});
+    ASSERT_EQ(remaining.exit_code, 0) << remaining.err;
+    EXPECT_TRUE(contains(element_text(read_file(page), "p", "model"),
+                         "the second sample is drawn from the N \u2212 n1 items the first sample left"));
     // P(reject) beside P(accept) in every row of the table of values.
     const std::string values = element_text(html, "table", "values");
     EXPECT_TRUE(contains(values, "<th class=\"num\">P(accept)</th><th class=\"num\">P(reject)</th>")) << values;
@@ -306,7 +312,8 @@ TEST_F(Cli, ReportWithoutACommandLineStatesTheEquivalentCommand) {
     };
     const Case cases[] = {{plans::Model::binomial(), plans::DEFAULT_POINTS, 0, false, ""},
                           {plans::Model::lot_of(1000), 7, 60, true, "Lot's <b>plan</b> & more"},
-                          {plans::Model::binomial(2000), 11, 0.125, true, ""}};
+                          {plans::Model::binomial(2000), 11, 0.125, true, ""},
+                          {plans::Model::lot_of(500, plans::SecondDraw::RemainingLot), 21, 0, true, ""}};
     for (Case const& c : cases) {
         plans::InProcessSource source;
         plans::Outcome failure;
