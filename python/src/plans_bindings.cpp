@@ -13,6 +13,7 @@
 
 #include "plans/compare.h"
 #include "plans/design.h"
+#include "plans/design_ati.h"
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
 #include "plans/plan.h"
@@ -117,8 +118,11 @@ plans::DesignRequest request_of(py::dict const& r) {
         const std::string o = r["minimise"].cast<std::string>();
         q.minimise = o == "asn-ltpd" ? plans::DesignObjective::AsnLtpd
                      : o == "asn-max" ? plans::DesignObjective::AsnMax
+                     : o == "ati"     ? plans::DesignObjective::Ati
                                       : plans::DesignObjective::AsnAql;
     }
+    if (r.contains("process_average")) q.process_average = r["process_average"].cast<double>();
+    if (r.contains("aoql_limit")) q.aoql_limit = r["aoql_limit"].cast<double>();
     if (r.contains("max_c")) q.max_c = r["max_c"].cast<double>();
     if (r.contains("max_calls")) q.max_calls = r["max_calls"].cast<std::int64_t>();
     return q;
@@ -288,6 +292,57 @@ void add_plan_bindings(py::module_& m) {
                 s["c"] = single.plan.c;
                 s["pa_aql"] = single.pa_aql;
                 s["pa_ltpd"] = single.pa_ltpd;
+                out["single"] = s;
+            } else {
+                out["single"] = py::none();
+            }
+            return out;
+        },
+        py::arg("session"), py::arg("request"));
+
+    m.def(
+        "plan_design_ati",
+        [](Session& session, py::dict request_values) {
+            const plans::DesignRequest request = request_of(request_values);
+            plans::Outcome failure;
+            std::optional<plans::DesignResult> found;
+            plans::SingleAtiDesign single;
+            std::optional<plans::Measures> at;
+            std::optional<plans::Aoql> aoql;
+            std::optional<double> constraint;
+            {
+                py::gil_scoped_release unlocked;
+                single = plans::design_single_ati(request);
+                found = plans::design_double(session.source(), request, &failure);
+                if (found && found->found) {
+                    at = plans::double_plan_measures(session.source(), found->plan, request.model,
+                                                     request.average_x(), &failure);
+                    if (at) aoql = plans::double_plan_aoql(session.source(), found->plan, request.model, &failure);
+                    if (aoql) constraint = plans::ati_constraint_value(session.source(), found->plan, request, &failure);
+                }
+            }
+            if (!found || (found->found && !constraint)) refuse(failure);
+            py::dict out;
+            out["found"] = found->found;
+            out["complete"] = found->complete;
+            out["evaluations"] = found->evaluations;
+            if (!found->found) return out;
+            plans::DoublePlan const& p = found->plan;
+            out["plan"] = py::make_tuple(p.c1, p.r1, p.c2, p.n1, p.n2);
+            out["at_average"] = measures_dict(*at, request.model);
+            py::dict c;
+            c["measure"] = request.aoql_constraint() ? "aoql" : "pa_ltpd";
+            c["value"] = *constraint;
+            c["at_most"] = request.aoql_constraint() ? request.aoql_limit : request.beta;
+            out["constraint"] = c;
+            out["aoql"] = aoql_dict(aoql, request.model);
+            if (single.found) {
+                py::dict s;
+                s["n"] = single.plan.n;
+                s["c"] = single.plan.c;
+                s["ati"] = single.at_average.ati;
+                s["pa"] = single.at_average.pa;
+                s["constraint"] = single.constraint;
                 out["single"] = s;
             } else {
                 out["single"] = py::none();

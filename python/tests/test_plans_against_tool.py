@@ -76,6 +76,26 @@ DESIGNS = [  # keywords, the tool's options
 ]
 
 
+ATI_DESIGNS = [  # keywords, the tool's options
+    (dict(process_average=0.005, ltpd=0.05, model=Model.binomial(rectify=1000)),
+     ["--process-average", 0.005, "--ltpd", 0.05, "--rectify", 1000]),
+    (dict(process_average=0.01, aoql_limit=0.02, model=Model.lot(1000), n2="free"),
+     ["--process-average", 0.01, "--aoql-limit", 0.02, "--lot", 1000, "--n2", "free"]),
+]
+
+
+@pytest.mark.parametrize("keywords, options", ATI_DESIGNS, ids=lambda x: str(x))
+def test_design_ati(tool, keywords, options):
+    want = tool_json(tool, "design", "--json", *options)
+    got = tirsolek.design_ati(**keywords)
+    assert got["found"] and want["found"]
+    assert got["plan"].as_dict() == want["plan"]
+    for k in ("at_average", "constraint", "aoql", "evaluations", "complete"):
+        same(got[k], want[k], k)
+    for k in ("n", "c", "ati", "pa", "constraint"):
+        same(got["single"][k], want["single"][k], "single." + k)
+
+
 @pytest.mark.parametrize("keywords, options", DESIGNS, ids=lambda x: str(x))
 def test_design(tool, keywords, options):
     want = tool_json(tool, "design", "--aql", keywords["aql"], "--ltpd", keywords["ltpd"], "--json", *options)

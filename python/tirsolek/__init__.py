@@ -39,6 +39,7 @@ __all__ = [
     "SinglePlan",
     "compare",
     "design",
+    "design_ati",
     "Evaluation",
     "Module",
     "ModuleInfo",
@@ -411,4 +412,4 @@ def probacc2(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: Arr
 
 
 from ._batch import batch  # noqa: E402  (uses the names above)
-from .plans import BINOMIAL, OC, DoublePlan, Model, SinglePlan, compare, design  # noqa: E402
+from .plans import BINOMIAL, OC, DoublePlan, Model, SinglePlan, compare, design, design_ati  # noqa: E402

@@ -342,6 +342,49 @@ def design(aql: float, ltpd: float, *, alpha: float = 0.05, beta: float = 0.10, 
     return out
 
 
+def design_ati(process_average: float, *, model: Model, ltpd: Optional[float] = None, beta: float = 0.10,
+               aoql_limit: Optional[float] = None, n2: str = "equal", r1_free: bool = False, max_c: float = 25,
+               max_calls: Optional[int] = None, module: Any = None) -> Dict[str, Any]:
+    """The double plan of least average total inspection (ATI) at the
+    process average under rectifying inspection of the model's lots
+    (``Model.lot(N)``, or ``Model.binomial(rectify=N)``), meeting one
+    constraint: P(accept) <= ``beta`` at the ``ltpd``, or the AOQL at most
+    ``aoql_limit``; searched as ``probacc2 design --process-average``, with
+    the single plan of least ATI meeting the same constraint. The record as
+    the tool's JSON: ``found``, ``complete``, ``plan`` (a DoublePlan),
+    ``at_average`` (the measures at the process average), ``constraint``
+    (``measure``, ``value``, ``at_most``), ``aoql``, ``single`` (``n``, ``c``,
+    ``ati``, ``pa``, ``constraint``, and a SinglePlan under ``plan``),
+    ``evaluations``.
+
+    >>> tirsolek.design_ati(0.005, ltpd=0.05, model=Model.binomial(rectify=1000))["plan"]
+    DoublePlan(0, 3, 2, 58, 58)
+    """
+    if n2 not in ("equal", "double", "free"):
+        raise ValueError('n2 must be "equal", "double" or "free"')
+    if (ltpd is None) == (aoql_limit is None):
+        raise ValueError("give one constraint: ltpd (with beta) or aoql_limit")
+    if not (model.model == "lot-size" or (model.rectify or 0) > 0):
+        raise ValueError("the least-ATI design needs a lot: Model.lot(N) or Model.binomial(rectify=N)")
+    for name, v in (("process_average", process_average), ("ltpd", ltpd), ("beta", beta), ("aoql_limit", aoql_limit)):
+        if v is not None and not 0 < float(v) < 1:
+            raise ValueError(f"{name} must lie between 0 and 1")
+    request = dict(aql=0.0, alpha=0.05, ltpd=float(ltpd or 0.0), beta=float(beta), model=model._record(), n2=n2,
+                   r1_free=bool(r1_free), minimise="ati", max_c=float(max_c), process_average=float(process_average),
+                   aoql_limit=float(aoql_limit or 0.0))
+    if max_calls is not None:
+        request["max_calls"] = int(max_calls)
+    out = dict(_tirsolek.plan_design_ati(_session(module), request))
+    if not out["found"]:
+        return out
+    out["plan"] = DoublePlan(*out["plan"])
+    if out["single"] is not None:
+        single = dict(out["single"])
+        single["plan"] = SinglePlan(single["n"], single["c"])
+        out["single"] = single
+    return out
+
+
 def compare(plans: Sequence[Union[DoublePlan, SinglePlan, Sequence[float]]], *, model: Model = BINOMIAL,
             points: int = DEFAULT_POINTS, x_max: float = 0, module: Any = None) -> Dict[str, Any]:
     """Double and single plans side by side, as ``probacc2 compare --json``:
