@@ -88,11 +88,11 @@ private:
         if (!r_.aoql_constraint()) return calls_.pa(plan, x_ltpd_) <= r_.beta;
         // One call at the last peak rules most plans out.
         if (have_peak_) {
-            const auto at = double_plan_measures(counted_, plan, r_.model, peak_x_, &aoql_failure_);
+            const auto at = double_plan_aoq(counted_, plan, r_.model, peak_x_, &aoql_failure_);
             if (!at) return aoql_failed_ = true, false;
-            if (at->aoq > r_.aoql_limit) return false;
+            if (*at > r_.aoql_limit) return false;
         }
-        const auto a = double_plan_aoql(counted_, plan, r_.model, &aoql_failure_);
+        const auto a = double_plan_aoql(counted_, plan, r_.model, &aoql_failure_, false);
         if (!a) return aoql_failed_ = true, false;
         have_peak_ = true;
         peak_x_ = a->x;
@@ -208,7 +208,8 @@ private:
 
 // Whether the single plan meets the constraint, and the constraint's value.
 double single_constraint(SinglePlan const& plan, DesignRequest const& r) {
-    return r.aoql_constraint() ? single_plan_aoql(plan, r.model).aoql : single_plan_pa(plan, r.model, r.ltpd_x());
+    return r.aoql_constraint() ? single_plan_aoql(plan, r.model, false).aoql
+                               : single_plan_pa(plan, r.model, r.ltpd_x());
 }
 bool single_met(SinglePlan const& plan, DesignRequest const& r) {
     const double v = single_constraint(plan, r);

@@ -229,8 +229,12 @@ Aoql maximise(F&& f, Pa&& pa, Model const& model) {
 
 // The largest AOQ and the largest AOQ of defectives left, as maximise finds them.
 template <class Aoq, class Left, class Pa>
-Aoql both_limits(Aoq&& aoq, Left&& left, Pa&& pa, Model const& model) {
+Aoql both_limits(Aoq&& aoq, Left&& left, Pa&& pa, Model const& model, bool with_left) {
     Aoql best = maximise(aoq, pa, model);
+    if (model.lot_size_model() && !with_left) {
+        best.left = best.left_x = NAN;
+        return best;
+    }
     if (!model.lot_size_model() || std::isnan(best.aoql)) {
         best.left = best.aoql;
         best.left_x = best.x;
@@ -340,7 +344,7 @@ std::optional<Measures> double_plan_measures(AcceptanceSource& source, DoublePla
 }
 
 std::optional<Aoql> double_plan_aoql(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
-                                     Outcome* failure) {
+                                     Outcome* failure, bool with_left) {
     if (!model.rectifying()) return std::nullopt;
     FirstFailure calls(source, model);
     auto with = [&](double x, bool left) -> double {
@@ -350,16 +354,26 @@ std::optional<Aoql> double_plan_aoql(AcceptanceSource& source, DoublePlan const&
         return left ? m.aoq_left : m.aoq;
     };
     const Aoql best = both_limits([&](double x) { return with(x, false); }, [&](double x) { return with(x, true); },
-                                  [&](double x) { return calls.pa(plan, x); }, model);
+                                  [&](double x) { return calls.pa(plan, x); }, model, with_left);
     if (!calls.failed()) return best;
     *failure = calls.failure();
     return std::nullopt;
 }
 
-Aoql single_plan_aoql(SinglePlan const& plan, Model const& model) {
+std::optional<double> double_plan_aoq(AcceptanceSource& source, DoublePlan const& plan, Model const& model, double x,
+                                      Outcome* failure) {
+    const Outcome o = double_plan_pa(source, plan, model, x);
+    if (!o.ok()) {
+        *failure = o;
+        return std::nullopt;
+    }
+    return measures_with_pa(plan, model, x, o.value, false).aoq;
+}
+
+Aoql single_plan_aoql(SinglePlan const& plan, Model const& model, bool with_left) {
     return both_limits([&](double x) { return single_plan_measures(plan, model, x).aoq; },
                        [&](double x) { return single_plan_measures(plan, model, x).aoq_left; },
-                       [&](double x) { return single_plan_pa(plan, model, x); }, model);
+                       [&](double x) { return single_plan_pa(plan, model, x); }, model, with_left);
 }
 
 std::optional<std::vector<Measures>> measures_over(AcceptanceSource& source, Plan const& plan, Model const& model,

@@ -83,9 +83,16 @@ struct Aoql {
     double left = 0;
     double left_x = 0;
 };
+// With with_left false only the AOQ's limit is searched (left and left_x
+// NaN in the lot-size model): a search that judges plans by it alone.
 std::optional<Aoql> double_plan_aoql(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
-                                     Outcome* failure);
-Aoql single_plan_aoql(SinglePlan const& plan, Model const& model);
+                                     Outcome* failure, bool with_left = true);
+Aoql single_plan_aoql(SinglePlan const& plan, Model const& model, bool with_left = true);
+
+// The AOQ of a double plan at one quality x (p, or D), as Measures::aoq;
+// nullopt (and *failure set) when the PROBACC2 call fails. Needs a lot size.
+std::optional<double> double_plan_aoq(AcceptanceSource& source, DoublePlan const& plan, Model const& model, double x,
+                                      Outcome* failure);
 
 // The measures of a plan at each x. On a refused or failed call returns
 // nullopt and sets *failure.

@@ -18,7 +18,8 @@ Json json_of(ToolRun const& r) {
 std::string request_words(std::istringstream& f, std::string* kind) {
     std::string model, constraint, L, average, limit, beta;
     f >> *kind >> model >> L >> average >> constraint >> limit >> beta;
-    std::string s = "design --process-average " + average + (model == "lot" ? " --lot " : " --rectify ") + L;
+    std::string s = "design --process-average " + average + (model == "binomial" ? " --rectify " : " --lot ") + L;
+    if (model == "remaining") s += " --second-sample remaining";
     s += constraint == "aoql" ? " --aoql-limit " + limit : " --ltpd " + limit + " --beta " + beta;
     return s;
 }
@@ -30,7 +31,6 @@ TEST(CliDesignAti, FindsTheBruteForceOptimaThroughTheModule) {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream f(line);
-        if (line.find(" remaining ") != std::string::npos) continue;  // the remaining-lot model: not yet in the tool
         std::string kind;
         std::string args = request_words(f, &kind);
         std::vector<double> want;
@@ -58,7 +58,7 @@ TEST(CliDesignAti, FindsTheBruteForceOptimaThroughTheModule) {
             expect_close(single.get("ati")->number, want[2], 1e-12, "single ATI");
         }
     }
-    EXPECT_GE(rows, 30);
+    EXPECT_GE(rows, 40);
 }
 
 // The JSON and the text of one request per constraint: the measures at the
@@ -113,6 +113,16 @@ TEST(CliDesignAti, NoPlanInTheSpaceExitsWith5) {
     EXPECT_TRUE(contains(r.out, "No plan in the searched space meets the constraint")) << r.out;
 }
 
+// A search out of calls prints the best plan it found, marked as not proven
+// least, and exits with 6.
+TEST(CliDesignAti, ASearchOutOfCallsPrintsTheBestPlanMarked) {
+    const ToolRun r =
+        run_tool(words("design --process-average 0.01 --aoql-limit 0.02 --rectify 1000 --n2 free --max-calls 30000"));
+    EXPECT_EQ(r.exit_code, 6) << r.err;
+    EXPECT_TRUE(contains(r.out, "NOT PROVEN LEAST")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Plan: c1 = ")) << r.out;
+}
+
 TEST(CliDesignAti, RefusesRequestsItCannotServe) {
     expect_refusals({
         {"design --process-average 0.01 --ltpd 0.05", 1, "needs a lot size: --lot N"},
@@ -127,6 +137,8 @@ TEST(CliDesignAti, RefusesRequestsItCannotServe) {
         {"design --minimise ati --ltpd 0.05 --lot 1000", 1, "needs --process-average P"},
         {"design --process-average 1.5 --ltpd 0.05 --lot 1000", 1, "between 0 and 1"},
         {"design --aql 0.01 --ltpd 0.05 --aoql-limit 0.02", 1, "belongs to the least-ATI design"},
+        {"design --process-average 0.01 --ltpd 0.05 --rectify 1000 --second-sample remaining", 1,
+         "--second-sample needs --lot N"},
     });
 }
 

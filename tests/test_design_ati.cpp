@@ -1,8 +1,9 @@
 // The least-ATI designs (plans/design_ati.h): on small lots the search and
 // the single-plan search find the optima of a brute force over every plan of
 // the space (tests/data/design_ati_reference.txt, written by
-// tools/make_design_ati_reference.py from exact fractions and 50-digit
-// values); on large lots the plans found meet their constraint, one item
+// tools/make_design_ati_reference.py from exact fractions and 40-digit
+// values; binomial, and the lot-size model with the second sample from the
+// whole lot or from the remaining lot); on large lots the plans found meet their constraint, one item
 // less does not, and a search out of calls says so.
 #include <gtest/gtest.h>
 
@@ -39,7 +40,9 @@ DesignRequest ati_request(std::string const& model, double L, double average, st
                           double limit, double beta) {
     DesignRequest r;
     r.minimise = DesignObjective::Ati;
-    r.model = model == "lot" ? Model::lot_of(L) : Model::binomial(L);
+    r.model = model == "lot"         ? Model::lot_of(L)
+              : model == "remaining" ? Model::lot_of(L, SecondDraw::RemainingLot)
+                                     : Model::binomial(L);
     r.process_average = average;
     if (constraint == "aoql") {
         r.aoql_limit = limit;
@@ -60,7 +63,6 @@ TEST_F(DesignAti, FindsTheBruteForceOptimumOfASmallSpace) {
         std::string kind, model, constraint;
         double L, average, limit, beta;
         f >> kind >> model >> L >> average >> constraint >> limit >> beta;
-        if (model == "remaining") continue;  // the remaining-lot model: not yet in plans/
         DesignRequest r = ati_request(model, L, average, constraint, limit, beta);
         if (kind == "single") {
             double n, c, best;
@@ -96,8 +98,8 @@ TEST_F(DesignAti, FindsTheBruteForceOptimumOfASmallSpace) {
         EXPECT_LE(reference::relative_error(got->objective, best), 1e-12) << line;
         EXPECT_TRUE(meets(got->plan, r)) << line;
     }
-    EXPECT_GE(doubles, 30);
-    EXPECT_GE(singles, 5);
+    EXPECT_GE(doubles, 40);
+    EXPECT_GE(singles, 7);
     EXPECT_LT(infeasible, doubles / 2);
 }
 
@@ -117,12 +119,14 @@ TEST_F(DesignAti, LargeLotsGiveTheSmallestPlanMeetingTheConstraint) {
         {Model::binomial(1000), "ltpd", 0.005, 0.05, SecondSample::Equal, false},
         {Model::lot_of(1000), "ltpd", 0.005, 0.05, SecondSample::Double, true},
         {Model::binomial(5000), "aoql", 0.004, 0.01, SecondSample::Free, false},
-        {Model::lot_of(3000), "aoql", 0.01, 0.02, SecondSample::Free, true},
+        {Model::lot_of(3000), "aoql", 0.01, 0.02, SecondSample::Free, false},
         {Model::lot_of(2000), "ltpd", 0.002, 0.02, SecondSample::Free, false},
+        {Model::lot_of(2000, SecondDraw::RemainingLot), "aoql", 0.005, 0.01, SecondSample::Free, false},
+        {Model::lot_of(1500, SecondDraw::RemainingLot), "ltpd", 0.004, 0.03, SecondSample::Equal, true},
     };
     for (Case const& c : cases) {
-        DesignRequest r = ati_request(c.model.lot_size_model() ? "lot" : "binomial", c.model.rectifying_lot(),
-                                      c.average, c.constraint, c.limit, 0.10);
+        DesignRequest r = ati_request("binomial", c.model.rectifying_lot(), c.average, c.constraint, c.limit, 0.10);
+        r.model = c.model;
         r.n2 = c.n2;
         r.r1_free = c.r1_free;
         const std::string where = std::string(c.model.name()) + " " + c.constraint + " " + std::to_string(c.limit);
