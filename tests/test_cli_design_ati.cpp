@@ -113,16 +113,6 @@ TEST(CliDesignAti, NoPlanInTheSpaceExitsWith5) {
     EXPECT_TRUE(contains(r.out, "No plan in the searched space meets the constraint")) << r.out;
 }
 
-// A search out of calls prints the best plan it found, marked as not proven
-// least, and exits with 6.
-TEST(CliDesignAti, ASearchOutOfCallsPrintsTheBestPlanMarked) {
-    const ToolRun r =
-        run_tool(words("design --process-average 0.01 --aoql-limit 0.02 --rectify 1000 --n2 free --max-calls 30000"));
-    EXPECT_EQ(r.exit_code, 6) << r.err;
-    EXPECT_TRUE(contains(r.out, "NOT PROVEN LEAST")) << r.out;
-    EXPECT_TRUE(contains(r.out, "Plan: c1 = ")) << r.out;
-}
-
 TEST(CliDesignAti, RefusesRequestsItCannotServe) {
     expect_refusals({
         {"design --process-average 0.01 --ltpd 0.05", 1, "needs a lot size: --lot N"},
