@@ -122,7 +122,8 @@ std::string json_summary(ReportData d, std::string const& path, int digits) {
                     json_model(d.model) + ",\n  \"risk_points\": [";
     auto point = [&](RiskPoint const& r, Measures const& m) {
         std::string t = "{\"target\": " + json_number(r.target) + ", ";
-        t += r.exists() ? json_measures(m, d.model, d.digits) + ", \"p_reject\": " + json_measure(1 - m.pa, d.digits)
+        t += r.exists() ? json_measures(m, d.model, d.digits) +
+                              ", \"p_reject\": " + json_measure(rejection_probability(m.pa), d.digits)
                         : q + ": null, \"absent\": " + json_string(r.absent);
         return t + "}";
     };

@@ -54,6 +54,9 @@ struct Measures {
     double aoq_left = 0;
 };
 
+// P(reject) = 1 - P(accept): a lot the plan does not accept it rejects.
+inline double rejection_probability(double pa) { return 1 - pa; }
+
 // The same for a single plan (n, c): pa, asn = n, aoq and ati; the other
 // fields hold pa1 = pa, pa2 = p2 = 0, pr1 = 1 - pa, asn_curtailed = n.
 Measures single_plan_measures(SinglePlan const& plan, Model const& model, double x);

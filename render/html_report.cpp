@@ -197,7 +197,8 @@ std::string record_section(ReportData const& r) {
     } else {
         std::vector<std::string> words = {"probacc2"};
         for (std::string const& w : report_command(r)) words.push_back(w);
-        s += fact("Inputs (as the equivalent command)", "<code class=\"command\">" + h(text::shell_command(words)) + "</code>");
+        s += fact("Inputs (as the equivalent command)",
+                  "<code class=\"command\">" + h(text::shell_command(words)) + "</code>");
     }
     return s + "</tbody>\n</table>\n</section>\n";
 }
@@ -240,9 +241,6 @@ std::string assessment(ReportData const& r) {
     return s;
 }
 
-// P(reject) = 1 - P(accept): a lot not accepted is rejected.
-double rejection(double pa) { return 1 - pa; }
-
 std::string key_figures(ReportData const& r) {
     const int d = r.digits;
     const OcCurve& c = r.curve;
@@ -252,7 +250,8 @@ std::string key_figures(ReportData const& r) {
         if (!p.exists()) return fact(name, h(p.absent));
         std::string t = h(quality(r.model, p.x, d));
         if (r.model.lot_size_model()) t += " (p = " + probability_text(p.x / r.model.N, d) + ")";
-        t += ", P(accept) = " + probability_text(p.pa, d) + ", P(reject) = " + probability_text(rejection(p.pa), d) +
+        t += ", P(accept) = " + probability_text(p.pa, d) +
+             ", P(reject) = " + probability_text(rejection_probability(p.pa), d) +
              ", ASN = " + probability_text(m.asn, d);
         if (r.model.rectifying()) t += ", ATI = " + probability_text(m.ati, d);
         return fact(name, t);
@@ -345,7 +344,7 @@ std::string values_table(ReportData const& r) {
         Measures const& m = r.table[i];
         std::vector<std::string> cells = {r.model.lot_size_model() ? shortest(m.x) : probability_text(m.x, d),
                                           probability_text(m.pa, d),
-                                          probability_text(rejection(m.pa), d),
+                                          probability_text(rejection_probability(m.pa), d),
                                           probability_text(m.pa1, d),
                                           probability_text(m.pa2, d),
                                           probability_text(m.p2, d),
