@@ -153,6 +153,22 @@ std::string design_text(DesignRequest const& r, Designed const& d, std::string c
     return s + timing;
 }
 
+// Opens the module and runs the search, timed: EXIT_OK with *found and
+// *seconds, or the failure printed and its code. The search's calls keep
+// every plan within the model's sizes and D within the lot, so a failure
+// names no option.
+int timed_search(DesignRequest const& request, Globals const& globals, ModuleSession& session, DesignResult* found,
+                 double* seconds) {
+    if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
+    Outcome failure;
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = design_double(session, request, &failure);
+    if (!result) return report_failure(describe(failure), failure);
+    *found = *result;
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return EXIT_OK;
+}
+
 // The least-ATI request: --process-average, the lot (--lot or --rectify),
 // one constraint (--ltpd with --beta, or --aoql-limit) and --digits.
 int read_ati_request(ScannedWords const& scanned, DesignRequest* r, int* digits) {
@@ -241,14 +257,10 @@ int run_ati_design(ScannedWords const& scanned, Globals const& globals) {
         return usage_error("--process-average belongs to --minimise ati", "design");
 
     ModuleSession session;
-    if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
-    Outcome failure;
-    const auto started = std::chrono::steady_clock::now();
-    const auto found = design_double(session, request, &failure);
-    if (!found) return report_failure(describe(failure), failure);
     AtiDesigned d;
-    d.found = *found;
-    d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (const int code = timed_search(request, globals, session, &d.found, &d.seconds); code != EXIT_OK) return code;
+    const DesignResult* found = &d.found;
+    Outcome failure;
     d.single = design_single_ati(request);
     const bool json = scanned.has("--json");
     const std::string searched = design_space(request);
@@ -296,16 +308,10 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     if (const int code = read_search_options(scanned, &request); code != EXIT_OK) return code;
 
     ModuleSession session;
-    if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
-    // The search's calls keep every plan within the model's sizes and D
-    // within the lot, so a failure names no option.
-    Outcome failure;
-    const auto started = std::chrono::steady_clock::now();
-    const auto found = design_double(session, request, &failure);
-    if (!found) return report_failure(describe(failure), failure);
     Designed d;
-    d.found = *found;
-    d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (const int code = timed_search(request, globals, session, &d.found, &d.seconds); code != EXIT_OK) return code;
+    const DesignResult* found = &d.found;
+    Outcome failure;
     d.single = design_single(request);
     const bool json = scanned.has("--json");
     const std::string searched = design_space(request);

@@ -6,6 +6,7 @@
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
 #include "plans/design_ati.h"
+#include "plans/design_families.h"
 #include "plans/first_failure.h"
 #include "plans/searches.h"
 
@@ -62,33 +63,14 @@ public:
     DesignResult result() const { return best_; }
 
     void run() {
-        // Any n2: the plans with n2 = n1 belong to the space and are found
-        // with few calls, so they are searched first. The best of them bounds
-        // n1 and n2 in the search over every n2 from the start, which finds
-        // a plan even when the budget of calls runs out, and soon.
-        if (r_.n2 == SecondSample::Free) each_family([&](double c1, double r1, double c2) {
-            tied_second_sample(c1, r1, c2, SecondSample::Equal);
-        });
-        each_family([&](double c1, double r1, double c2) {
-            if (r_.n2 == SecondSample::Free)
-                free_second_sample(c1, r1, c2);
-            else
-                tied_second_sample(c1, r1, c2, r_.n2);
-        });
+        search_families(
+            r_, [&] { return stopped(); },
+            [&](double c1, double r1, double c2, SecondSample shape) { tied_second_sample(c1, r1, c2, shape); },
+            [&](double c1, double r1, double c2) { free_second_sample(c1, r1, c2); });
         best_.evaluations = evaluations_;
     }
 
 private:
-    // f(c1, r1, c2) for every family of the space, until the search stops.
-    template <class F>
-    void each_family(F&& f) {
-        for (double c2 = 1; c2 <= r_.max_c && !stopped(); c2 += 1)
-            for (double c1 = 0; c1 < c2 && !stopped(); c1 += 1) {
-                const double r1_low = r_.r1_free ? c1 + 2.0 : c2 + 1.0;
-                for (double r1 = r1_low; r1 <= c2 + 1.0 && !stopped(); r1 += 1) f(c1, r1, c2);
-            }
-    }
-
     double pa(DoublePlan const& plan, double x) {
         if (stopped()) return NAN;
         if (evaluations_ >= r_.max_calls) {

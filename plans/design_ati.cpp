@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "plans/design_families.h"
 #include "plans/first_failure.h"
 #include "plans/searches.h"
 
@@ -52,29 +53,15 @@ public:
     bool stopped() const { return failed() || !best_.complete; }
 
     DesignResult run() {
-        if (r_.n2 == SecondSample::Free) each_family([&](double c1, double r1, double c2) {
-            tied(c1, r1, c2, SecondSample::Equal);
-        });
-        each_family([&](double c1, double r1, double c2) {
-            if (r_.n2 == SecondSample::Free)
-                free_n2(c1, r1, c2);
-            else
-                tied(c1, r1, c2, r_.n2);
-        });
+        search_families(
+            r_, [&] { return stopped(); },
+            [&](double c1, double r1, double c2, SecondSample shape) { tied(c1, r1, c2, shape); },
+            [&](double c1, double r1, double c2) { free_n2(c1, r1, c2); });
         best_.evaluations = counted_.calls();
         return best_;
     }
 
 private:
-    template <class F>
-    void each_family(F&& f) {
-        for (double c2 = 1; c2 <= r_.max_c && !stopped(); c2 += 1)
-            for (double c1 = 0; c1 < c2 && !stopped(); c1 += 1) {
-                const double r1_low = r_.r1_free ? c1 + 2.0 : c2 + 1.0;
-                for (double r1 = r1_low; r1 <= c2 + 1.0 && !stopped(); r1 += 1) f(c1, r1, c2);
-            }
-    }
-
     // False once the budget of calls is spent (the search then stops).
     bool budget_left() {
         if (counted_.calls() < r_.max_calls) return true;
