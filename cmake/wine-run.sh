@@ -16,6 +16,14 @@ WINEPREFIX=$1
 shift
 export WINEPREFIX
 export WINEDEBUG=-all
+# wine converts file names and console text by the locale's character set:
+# under the C locale, a fresh Debian's default, a name outside ASCII cannot
+# be opened. The programs under test speak UTF-8, so wine runs in C.UTF-8
+# unless the locale is UTF-8 already.
+case $(locale charmap 2>/dev/null) in
+    UTF-8) ;;
+    *) export LC_ALL=C.UTF-8 ;;
+esac
 # Decline the Mono and Gecko installers of a fresh prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ "$1" = "--init" ]; then
