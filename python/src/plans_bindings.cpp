@@ -17,8 +17,11 @@
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
 #include "plans/plan.h"
+#include "plans/sampling_tables.h"
+#include "plans/switching_scheme.h"
 #include "render/curve_pictures.h"
 #include "render/html_report.h"
+#include "render/standard_plan_text.h"
 
 namespace py = pybind11;
 
@@ -27,11 +30,14 @@ namespace tirsolek_python {
 namespace {
 
 plans::Model model_of(py::tuple const& m) {
-    // (kind, N, rectify): kind 0 binomial, 1 lot-size.
+    // (kind, N, rectify[, second]): kind 0 binomial, 1 lot-size; second the
+    // lot-size model's second sample, "whole" or "remaining".
     plans::Model model;
     model.kind = m[0].cast<int>() == 1 ? plans::ModelKind::LotSize : plans::ModelKind::Binomial;
     model.N = m[1].cast<double>();
     model.rectify = m[2].cast<double>();
+    if (m.size() > 3 && !plans::second_draw_of(m[3].cast<std::string>(), &model.second))
+        throw py::value_error("second_sample takes \"whole\" or \"remaining\"");
     return model;
 }
 
@@ -169,6 +175,53 @@ py::dict compared_risk(plans::RiskPoint const& r, plans::Measures const& at, pla
     py::dict d;
     d["target"] = r.target;
     for (auto item : measures_dict(at, model)) d[item.first] = item.second;
+    return d;
+}
+
+// A cell of the standard's tables, refused in the table command's words.
+plans::StandardPlan standard_plan_of(std::string const& lot_size, std::string const& level, std::string const& aql,
+                                     std::string const& inspection) {
+    const plans::StandardReference ref = plans::make_standard_request(lot_size, level, aql, inspection);
+    if (!ref.request) throw py::value_error(ref.error);
+    const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
+    if (!lookup.plan) throw py::value_error(lookup.error);
+    return *lookup.plan;
+}
+
+// The normal or tightened plan of a scheme, as probacc2 scheme --json names it.
+py::dict scheme_plan_dict(plans::StandardPlan const& p) {
+    py::dict d;
+    d["reference"] = p.reference();
+    if (p.single) {
+        d["kind"] = "single";
+        d["n"] = p.single_plan.n;
+        d["ac"] = p.single_plan.ac;
+        d["re"] = p.single_plan.re;
+    } else {
+        plans::TableDoublePlan const& t = p.double_plan;
+        d["kind"] = "double";
+        d["n1"] = t.n1;
+        d["n2"] = t.n2;
+        d["ac1"] = t.ac1;
+        d["re1"] = t.re1;
+        d["ac2"] = t.ac2;
+        d["re2"] = t.re2;
+    }
+    d["flag"] = p.flag().empty() ? py::object(py::none()) : py::object(py::str(p.flag()));
+    return d;
+}
+
+py::dict scheme_point_dict(plans::SchemePoint const& pt) {
+    plans::SchemeOc const& o = pt.oc;
+    py::dict d;
+    d["p"] = pt.p;
+    d["pa_normal"] = o.pa_normal;
+    d["pa_tightened"] = o.pa_tightened;
+    d["pa_scheme"] = o.pa;
+    d["run_normal"] = o.run_normal;
+    d["run_tightened"] = o.run_tightened;
+    d["fraction_normal"] = o.fraction_normal;
+    d["fraction_tightened"] = o.fraction_tightened;
     return d;
 }
 
@@ -432,6 +485,87 @@ void add_plan_bindings(py::module_& m) {
             return *svg;
         },
         py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("curve"), py::arg("points"), py::arg("x_max"));
+
+    // The standard's tables: the lookup as probacc2 table --json writes it
+    // (the record's JSON text itself, one home for its fields).
+    m.def(
+        "standard_plan_json",
+        [](std::string const& lot_size, std::string const& level, std::string const& aql,
+           std::string const& inspection) {
+            return render::json_standard_plan(standard_plan_of(lot_size, level, aql, inspection), "");
+        },
+        py::arg("lot_size"), py::arg("level"), py::arg("aql"), py::arg("inspection"));
+
+    m.def(
+        "standard_reference_json",
+        [](std::string const& reference) {
+            const plans::StandardReference ref = plans::parse_standard_reference(reference);
+            if (!ref.request) throw py::value_error(ref.error);
+            const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
+            if (!lookup.plan) throw py::value_error(lookup.error);
+            return render::json_standard_plan(*lookup.plan, "");
+        },
+        py::arg("reference"));
+
+    m.def(
+        "standard_scheme",
+        [](Session& session, std::string const& lot_size, std::string const& level, std::string const& aql,
+           int points, double x_max) {
+            const plans::StandardPlan cell = standard_plan_of(lot_size, level, aql, "");
+            plans::SchemeOcCurve scheme;
+            {
+                py::gil_scoped_release unlocked;
+                scheme = plans::scheme_oc_curve(cell.request, points, x_max, session.source());
+            }
+            if (!scheme.error.empty()) throw py::value_error(scheme.error);
+            if (!scheme.failure.ok()) refuse(scheme.failure);
+            plans::SchemeCurve const& c = scheme.table;
+            py::dict out;
+            out["lot_size"] = c.normal->request.lot_size;
+            out["level"] = plans::level_name(c.normal->request.level);
+            out["aql"] = c.normal->aql_label();
+            out["code_letter"] = std::string(1, c.normal->letter);
+            out["model"] = "binomial";
+            out["normal"] = scheme_plan_dict(*c.normal);
+            out["tightened"] = scheme_plan_dict(*c.tightened);
+            py::list curve;
+            for (plans::SchemePoint const& pt : c.points) curve.append(scheme_point_dict(pt));
+            out["curve"] = curve;
+            out["at_aql"] = scheme.at_aql ? py::object(scheme_point_dict(*scheme.at_aql)) : py::object(py::none());
+            return out;
+        },
+        py::arg("session"), py::arg("lot_size"), py::arg("level"), py::arg("aql"), py::arg("points"),
+        py::arg("x_max"));
+
+    m.def(
+        "switching_next",
+        [](std::vector<bool> const& accepted, std::string const& start) {
+            plans::SwitchingState state;
+            const auto first = plans::parse_inspection(start);
+            if (!first || *first == plans::Inspection::reduced)
+                throw py::value_error("start takes normal or tightened (reduced inspection is not modelled)");
+            state.inspection = *first;
+            py::list events;
+            for (bool a : accepted) {
+                if (const auto e = plans::record_lot(state, a)) {
+                    py::dict d;
+                    d["lot"] = e->lot;
+                    d["from"] = plans::inspection_name(e->from);
+                    d["to"] = plans::inspection_name(e->to);
+                    d["discontinued"] = e->discontinued;
+                    d["first_lot"] = e->first_lot;
+                    d["window"] = e->window;
+                    events.append(d);
+                }
+            }
+            py::dict out;
+            out["inspection"] = plans::inspection_name(state.inspection);
+            out["lots"] = state.lots;
+            out["run_start"] = state.run_start;
+            out["events"] = events;
+            return out;
+        },
+        py::arg("accepted"), py::arg("start"));
 }
 
 }  // namespace tirsolek_python

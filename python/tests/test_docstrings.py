@@ -6,10 +6,11 @@ import pytest
 import tirsolek
 import tirsolek._batch
 import tirsolek.plans
+import tirsolek.standard
 
 
 def modules():
-    found = [tirsolek, tirsolek._batch, tirsolek.plans]
+    found = [tirsolek, tirsolek._batch, tirsolek.plans, tirsolek.standard]
     try:
         from tirsolek import dask as on_dask
         found.append(on_dask)

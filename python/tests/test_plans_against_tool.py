@@ -16,6 +16,7 @@ MODELS = [  # the model, and the tool's options for it
     (Model.binomial(), []),
     (Model.binomial(rectify=2000), ["--rectify", "2000"]),
     (Model.lot(1000), ["--lot", "1000"]),
+    (Model.lot(400, second_sample="remaining"), ["--lot", "400", "--second-sample", "remaining"]),
 ]
 
 
@@ -49,7 +50,7 @@ def curve_rows(oc):
 
 
 @pytest.mark.parametrize("plan", PLANS, ids=lambda p: ",".join(map(str, p)))
-@pytest.mark.parametrize("model, options", MODELS, ids=["binomial", "rectify", "lot"])
+@pytest.mark.parametrize("model, options", MODELS, ids=["binomial", "rectify", "lot", "remaining"])
 def test_oc_risk_points_and_aoql(tool, plan, model, options):
     want = tool_json(tool, "oc", *plan, "--points", 7, "--json", "--no-svg", *options)
     p = DoublePlan(*plan)
@@ -59,7 +60,7 @@ def test_oc_risk_points_and_aoql(tool, plan, model, options):
 
 
 @pytest.mark.parametrize("plan", PLANS, ids=lambda p: ",".join(map(str, p)))
-@pytest.mark.parametrize("model, options", [MODELS[0], MODELS[2]], ids=["binomial", "lot"])
+@pytest.mark.parametrize("model, options", [MODELS[0], MODELS[2], MODELS[3]], ids=["binomial", "lot", "remaining"])
 def test_assess(tool, plan, model, options):
     want = tool_json(tool, "assess", *plan, "--aql", 0.01, "--ltpd", 0.08, "--alpha", 0.05, "--beta", 0.1,
                      "--json", *options)
@@ -73,6 +74,8 @@ DESIGNS = [  # keywords, the tool's options
     (dict(aql=0.02, ltpd=0.1, n2="double", minimise="asn-ltpd"), ["--n2", "double", "--minimise", "asn-ltpd"]),
     (dict(aql=0.01, ltpd=0.06, r1_free=True, minimise="asn-max"), ["--r1", "free", "--minimise", "asn-max"]),
     (dict(aql=0.01, ltpd=0.08, model=Model.lot(2000)), ["--lot", "2000"]),
+    (dict(aql=0.01, ltpd=0.08, model=Model.lot(400, second_sample="remaining")),
+     ["--lot", "400", "--second-sample", "remaining"]),
 ]
 
 
@@ -81,6 +84,8 @@ ATI_DESIGNS = [  # keywords, the tool's options
      ["--process-average", 0.005, "--ltpd", 0.05, "--rectify", 1000]),
     (dict(process_average=0.01, aoql_limit=0.02, model=Model.lot(1000), n2="free"),
      ["--process-average", 0.01, "--aoql-limit", 0.02, "--lot", 1000, "--n2", "free"]),
+    (dict(process_average=0.01, ltpd=0.08, model=Model.lot(500, second_sample="remaining")),
+     ["--process-average", 0.01, "--ltpd", 0.08, "--lot", 500, "--second-sample", "remaining"]),
 ]
 
 
@@ -122,7 +127,9 @@ def test_compare(tool):
 
 @pytest.mark.parametrize("curve, options, model", [("oc", [], Model.binomial()),
                                                     ("asn", ["--lot", "1000"], Model.lot(1000)),
-                                                    ("aoq", ["--rectify", "800"], Model.binomial(rectify=800))])
+                                                    ("aoq", ["--rectify", "800"], Model.binomial(rectify=800)),
+                                                    ("ati", ["--lot", "200", "--second-sample", "remaining"],
+                                                     Model.lot(200, second_sample="remaining"))])
 def test_plot_svg_is_the_tools_picture(tool, tmp_path, curve, options, model):
     mine, theirs = tmp_path / "mine.svg", tmp_path / "theirs.svg"
     out = run_tool(tool, "oc", "1", "4", "4", "50", "100", "--curve", curve, "--svg", str(theirs), *options)
@@ -162,7 +169,9 @@ def test_oc_keeps_the_shape_and_gives_a_frame():
     (dict(aql=0.01, ltpd=0.08, model=Model.lot(2000)), ["--aql", "0.01", "--ltpd", "0.08", "--lot", "2000"]),
     (dict(model=Model.binomial(rectify=1200), digits=4, points=11), ["--rectify", "1200", "--digits", "4",
                                                                      "--points", "11"]),
-], ids=["plain", "assessed-lot", "rectify-digits"])
+    (dict(aql=0.01, ltpd=0.08, model=Model.lot(300, second_sample="remaining")),
+     ["--aql", "0.01", "--ltpd", "0.08", "--lot", "300", "--second-sample", "remaining"]),
+], ids=["plain", "assessed-lot", "rectify-digits", "assessed-remaining"])
 def test_report_html_is_the_tools_page(tool, tmp_path, keywords, options):
     mine, theirs = tmp_path / "mine.html", tmp_path / "theirs.html"
     out = run_tool(tool, "report", "1", "4", "4", "50", "100", "--html", str(theirs), *options)

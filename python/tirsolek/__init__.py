@@ -39,6 +39,10 @@ __all__ = [
     "SinglePlan",
     "compare",
     "design",
+    "next_inspection",
+    "scheme",
+    "standard_plan",
+    "standard_reference",
     "design_ati",
     "Evaluation",
     "Module",
@@ -413,3 +417,4 @@ def probacc2(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: Arr
 
 from ._batch import batch  # noqa: E402  (uses the names above)
 from .plans import BINOMIAL, OC, DoublePlan, Model, SinglePlan, compare, design, design_ati  # noqa: E402
+from .standard import next_inspection, scheme, standard_plan, standard_reference  # noqa: E402

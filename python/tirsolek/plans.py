@@ -32,33 +32,41 @@ MEASURES = ("pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "aoq
 class Model(NamedTuple):
     """How the defectives in a sample are counted: ``Model.binomial()``
     (fraction defective p; ``rectify=L`` a lot size for rectifying
-    inspection) or ``Model.lot(N)`` (D defectives in a lot of N).
+    inspection) or ``Model.lot(N)`` (D defectives in a lot of N). The
+    lot-size model draws the second sample from the whole lot
+    (``second_sample="whole"``, as PROBACC2 computes it) or from the N - n1
+    items the first sample left (``"remaining"``, the tool's
+    ``--second-sample remaining``); every measure follows it.
 
     >>> Model.lot(1000).quality
     'D'
+    >>> Model.lot(100, second_sample="remaining").second_sample
+    'remaining'
     """
 
     model: str = "binomial"
     N: Optional[float] = None
     rectify: Optional[float] = None
+    second_sample: Optional[str] = None
 
     @staticmethod
     def binomial(rectify: Optional[float] = None) -> "Model":
         """The binomial model, with a lot size for rectifying inspection.
 
         >>> Model.binomial(rectify=500)
-        Model(model='binomial', N=None, rectify=500.0)
+        Model(model='binomial', N=None, rectify=500.0, second_sample=None)
         """
         return Model("binomial", None, None if rectify is None else _whole("rectify", rectify, 2))
 
     @staticmethod
-    def lot(N: float) -> "Model":
-        """The lot-size (hypergeometric) model for a lot of N items.
+    def lot(N: float, second_sample: str = "whole") -> "Model":
+        """The lot-size (hypergeometric) model for a lot of N items, the
+        second sample drawn from the whole lot or from the remaining one.
 
         >>> Model.lot(1000)
-        Model(model='lot-size', N=1000.0, rectify=None)
+        Model(model='lot-size', N=1000.0, rectify=None, second_sample='whole')
         """
-        return Model("lot-size", _whole("N", N, 1), None)
+        return Model("lot-size", _whole("N", N, 1), None, second_sample)
 
     @property
     def quality(self) -> str:
@@ -66,8 +74,14 @@ class Model(NamedTuple):
         return "D" if self.model == "lot-size" else "p"
 
     def _record(self) -> tuple:
+        second = self.second_sample
         if self.model == "lot-size":
-            return (1, float(self.N), 0.0)
+            second = second or "whole"
+            if second not in ("whole", "remaining"):
+                raise ValueError('second_sample takes "whole" or "remaining"')
+            return (1, float(self.N), 0.0, second)
+        if second not in (None, "whole"):
+            raise ValueError("second_sample needs the lot-size model: Model.lot(N, second_sample=...)")
         return (0, 0.0, float(self.rectify or 0.0))
 
 
@@ -125,7 +139,7 @@ class OC:
         """
         import pandas as pd
 
-        rectified = self.model._record()[1:] != (0.0, 0.0)
+        rectified = self.model._record()[1:3] != (0.0, 0.0)
         lot = self.model.model == "lot-size"
         names = [self.quality] + [m for m in MEASURES
                                   if (m not in ("aoq", "aoq_left", "ati") or rectified) and (m != "aoq_left" or lot)]
@@ -401,6 +415,7 @@ def compare(plans: Sequence[Union[DoublePlan, SinglePlan, Sequence[float]]], *, 
     records = _tirsolek.plan_compare(_session(module), [list(p._values) for p in plans], model._record(),
                                      points, float(x_max))
     out: Dict[str, Any] = {"model": model.model, "N": model.N, "rectify": model.rectify,
+                           "second_sample": model._record()[3] if model.model == "lot-size" else None,
                            "quality": model.quality, "plans": []}
     for plan, r in zip(plans, records):
         curve = r["curve"]

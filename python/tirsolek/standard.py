@@ -1,0 +1,116 @@
+"""The standard attribute sampling tables (the sample size code letters of
+Table I and the double sampling plans of Tables III-A to III-C) and the
+normal <-> tightened switching scheme, as ``probacc2 table --json``,
+``probacc2 scheme --json`` and ``probacc2 switch`` give them.
+
+>>> from tirsolek import standard_plan
+>>> cell = standard_plan(1200, "II", 1.0)
+>>> cell["reference"], cell["plan"]["n1"]
+('Table III-A, code letter J, AQL 1.0', 50)
+>>> cell["double_plan"]
+DoublePlan(0, 3, 3, 50, 50)
+"""
+from __future__ import annotations
+
+import json
+import math
+from typing import Any, Dict, List, Optional, Sequence, Union
+
+from . import _tirsolek
+from .plans import DoublePlan, SinglePlan, _session
+
+Number = Union[int, float, str]
+
+
+def _word(name: str, v: Any) -> str:
+    """A lot size or an AQL as the table command reads it from its words."""
+    if isinstance(v, str):
+        return v
+    if isinstance(v, bool) or not isinstance(v, (int, float)):
+        raise TypeError(f"{name} must be a number or its text, not {type(v).__name__}")
+    if isinstance(v, float) and math.isfinite(v) and v == math.floor(v) and name == "lot_size":
+        return str(int(v))
+    return repr(v) if isinstance(v, float) else str(v)
+
+
+def _with_plans(record: Dict[str, Any]) -> Dict[str, Any]:
+    five = record["five_numbers"]
+    record["double_plan"] = None if five is None else DoublePlan(five["c1"], five["r1"], five["c2"], five["n1"],
+                                                                 five["n2"])
+    p = record["plan"]
+    record["single_plan"] = SinglePlan(p["n"], p["re"] - 1) if p["kind"] == "single" else None
+    return record
+
+
+def standard_plan(lot_size: Number, level: str = "II", aql: Number = 1.0,
+                  inspection: str = "normal") -> Dict[str, Any]:
+    """The plan of the standard's tables for a lot of ``lot_size`` items, an
+    inspection ``level`` (S-1 to S-4, I to III), an ``aql`` column (in
+    percent: 0.010 to 1000) and an ``inspection`` (normal, tightened,
+    reduced), as ``probacc2 table --json``: ``code_letter``, ``table``,
+    ``aql``, ``reference``, ``cell`` (plan, arrow_down, arrow_up or
+    use_single), ``points_to``, ``arrow``, ``plan`` (the standard's numbers;
+    a single plan where the table says ``*``), ``five_numbers`` (what PROBACC2
+    takes), ``reinstatement_gap``, ``single_table``, ``single_of_cell``,
+    ``flag``, ``source``. Added: ``double_plan`` (a DoublePlan of the five
+    numbers, None for a single plan) and ``single_plan`` (a SinglePlan where
+    the table says ``*``). A cell the tables refuse (an AQL that is not a
+    column, a lot too small) raises ValueError in the tool's words.
+
+    >>> standard_plan(1200, "II", 1.0, "tightened")["table"]
+    'Table III-B'
+    """
+    record = json.loads(_tirsolek.standard_plan_json(_word("lot_size", lot_size), str(level), _word("aql", aql),
+                                                     str(inspection)))
+    return _with_plans(record)
+
+
+def standard_reference(reference: str) -> Dict[str, Any]:
+    """The same record for a table reference ``LOT:LEVEL:AQL[:INSPECTION]``
+    as the tool's ``--standard`` takes it.
+
+    >>> standard_reference("1200:II:1.0")["code_letter"]
+    'J'
+    """
+    return _with_plans(json.loads(_tirsolek.standard_reference_json(str(reference))))
+
+
+def scheme(lot_size: Number, level: str = "II", aql: Number = 1.0, *, points: int = 21, x_max: float = 0,
+           module: Any = None) -> Dict[str, Any]:
+    """The long-run OC of the normal <-> tightened switching scheme for the
+    cell's normal and tightened plans (binomial model), as ``probacc2 scheme
+    --json``: ``lot_size``, ``level``, ``aql``, ``code_letter``, ``model``,
+    ``normal`` and ``tightened`` (``reference``, the plan's numbers,
+    ``flag``), ``curve`` (``points`` rows of ``p``, ``pa_normal``,
+    ``pa_tightened``, ``pa_scheme``, ``run_normal``, ``run_tightened``,
+    ``fraction_normal``, ``fraction_tightened``; a run length is ``inf``
+    where the tool writes null) and ``at_aql`` (the same at p = AQL / 100).
+
+    >>> s = scheme(1200, "II", 1.0, points=3)
+    >>> [round(r["pa_scheme"], 6) for r in s["curve"]]
+    [1.0, 0.165126, 0.016507]
+    """
+    if isinstance(points, bool) or not isinstance(points, int):
+        raise TypeError("points must be a whole number")
+    return dict(_tirsolek.standard_scheme(_session(module), _word("lot_size", lot_size), str(level),
+                                          _word("aql", aql), points, float(x_max)))
+
+
+def next_inspection(accepted: Sequence[bool], start: str = "normal") -> Dict[str, Any]:
+    """The inspection of the next lot under the normal <-> tightened rules,
+    from the results of the lots so far (True: accepted), the first on the
+    ``start`` inspection, as ``probacc2 switch`` decides it: ``inspection`` (normal or tightened), ``lots``,
+    ``run_start`` (the 0-based lot from which it applies) and ``events``
+    (each switch: ``lot``, ``from``, ``to``, ``discontinued``, ``first_lot``,
+    ``window``). Normal -> reduced and discontinuation are the responsible
+    authority's decision.
+
+    >>> next_inspection([True, False, True, False])["inspection"]
+    'tightened'
+    """
+    values: List[bool] = []
+    for i, a in enumerate(accepted):
+        if not isinstance(a, (bool, int)) or a not in (0, 1):
+            raise ValueError(f"lot {i}: a result is True (accepted) or False (not accepted), not {a!r}")
+        values.append(bool(a))
+    return dict(_tirsolek.switching_next(values, str(start)))
