@@ -147,41 +147,6 @@ std::string shipped_path(std::string const& beside, std::string const& installed
     return here;
 }
 
-namespace {
-
-std::string utc_text(std::time_t when) {
-    std::tm t{};
-#if defined(_WIN32)
-    gmtime_s(&t, &when);
-#else
-    gmtime_r(&when, &t);
-#endif
-    char s[32];
-    std::strftime(s, sizeof s, "%Y-%m-%dT%H:%M:%SZ", &t);
-    return s;
-}
-
-std::string utc_now() { return utc_text(std::time(nullptr)); }
-
-}  // namespace
-
-std::string record_time(bool* from_environment) {
-    *from_environment = false;
-    char const* fixed = std::getenv("SOURCE_DATE_EPOCH");
-    if (fixed == nullptr || *fixed == 0) return utc_now();
-    // Digits only, and a year every C runtime's calendar writes (Windows'
-    // stops at 3000).
-    constexpr long long LAST = 32503679999LL;  // 2999-12-31T23:59:59Z
-    long long seconds = 0;
-    for (char const* c = fixed; *c; ++c) {
-        if (*c < '0' || *c > '9' || seconds > LAST) return utc_now();
-        seconds = seconds * 10 + (*c - '0');
-    }
-    if (seconds > LAST) return utc_now();
-    *from_environment = true;
-    return utc_text(static_cast<std::time_t>(seconds));
-}
-
 bool file_sha256(std::string const& path, std::string* hex, std::string* error) {
     std::ifstream in(text::path_from_utf8(path), std::ios::binary);
     if (!in) {

@@ -31,13 +31,6 @@ std::string executable_path();
 // neither exists. Empty when the executable's own path is unknown.
 std::string shipped_path(std::string const& beside, std::string const& installed);
 
-// The time a record states in UTC, ISO 8601 ("2026-12-25T01:02:03Z"):
-// SOURCE_DATE_EPOCH's when
-// that is set to a whole number of seconds since 1970-01-01 UTC (so that
-// tests and reproducible runs fix it; *from_environment is then true), else
-// the time now.
-std::string record_time(bool* from_environment);
-
 // The SHA-256 of a file's bytes as 64 hexadecimal digits; false (and *error)
 // when the file cannot be read.
 bool file_sha256(std::string const& path, std::string* hex, std::string* error);

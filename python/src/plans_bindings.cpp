@@ -21,6 +21,7 @@
 #include "plans/switching_scheme.h"
 #include "render/curve_pictures.h"
 #include "render/html_report.h"
+#include "render/record_header.h"
 #include "render/standard_plan_text.h"
 
 namespace py = pybind11;
@@ -407,7 +408,7 @@ void add_plan_bindings(py::module_& m) {
     m.def(
         "plan_report_html",
         [](Session& session, std::vector<double> const& plan_values, py::tuple model_values, py::object points,
-           int rows, double x_max, int digits) {
+           int rows, double x_max, int digits, std::string const& tool_version) {
             const plans::DoublePlan plan = double_plan_of(plan_values);
             const plans::Model model = model_of(model_values);
             std::optional<plans::DesignRequest> request;
@@ -416,15 +417,27 @@ void add_plan_bindings(py::module_& m) {
             std::optional<std::string> page;
             {
                 py::gil_scoped_release unlocked;
-                const auto data = render::gather_report(session.source(), plan, model, rows, x_max, request, digits,
-                                                        &failure);
-                if (data) page = render::render_report_html(*data);
+                auto data = render::gather_report(session.source(), plan, model, rows, x_max, request, digits,
+                                                  &failure);
+                if (data) {
+                    // The record: the date (SOURCE_DATE_EPOCH honoured), the
+                    // package as the program that wrote it, and the loaded
+                    // module's identification.
+                    render::RecordHeader& h = data->header;
+                    h.date_time = render::record_time(&h.date_from_environment);
+                    h.tool = "tirsolek Python package";
+                    h.tool_version = tool_version;
+                    const refhost::Identification id = session.identification();
+                    render::set_module_facts(&h, id.release, id.module_name, id.short_version, id.build_date,
+                                             id.version_texts[15], id.version_texts[1]);
+                    page = render::render_report_html(*data);
+                }
             }
             if (!page) refuse(failure);
             return *page;
         },
         py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("points"), py::arg("rows"), py::arg("x_max"),
-        py::arg("digits"));
+        py::arg("digits"), py::arg("tool_version"));
 
     m.def(
         "plan_compare",

@@ -184,3 +184,55 @@ def test_report_html_is_the_tools_page(tool, tmp_path, keywords, options):
         start = page.index(b'<section class="record"')
         return page[:start] + page[page.index(b"</section>\n", start) + len(b"</section>\n"):]
     assert without_record(mine.read_bytes()) == without_record(theirs.read_bytes())
+
+
+def test_design_ati_through_design_and_its_budget(tool):
+    # design(process_average=...) is the least-ATI design; with too few calls
+    # the tool exits 6 with the best plan found, and the record says
+    # complete False with the same plan.
+    keywords = dict(process_average=0.01, ltpd=0.08, model=Model.lot(500))
+    assert tirsolek.design(**keywords) == tirsolek.design_ati(**keywords)
+    assert tirsolek.design(minimise="ati", **keywords)["plan"] == tirsolek.design_ati(**keywords)["plan"]
+    out = run_tool(tool, "design", "--process-average", "0.01", "--ltpd", "0.08", "--lot", "500", "--max-calls", "40",
+                   "--json")
+    assert out.returncode == 6, out.stderr
+    want = json.loads(out.stdout)
+    got = tirsolek.design(max_calls=40, **keywords)
+    assert want["complete"] is False and got["complete"] is False and got["found"]
+    assert got["plan"].as_dict() == want["plan"]
+    for k in ("at_average", "constraint", "evaluations"):
+        same(got[k], want[k], k)
+    for bad in (dict(aql=0.01, **keywords), dict(minimise="asn-aql", **keywords),
+                dict(aql=0.01, ltpd=0.05, aoql_limit=0.02), dict(minimise="ati", ltpd=0.05, model=Model.lot(500))):
+        with pytest.raises(ValueError):
+            tirsolek.design(**bad)
+
+
+def record_rows(page):
+    start = page.index('<table class="facts" id="record-facts">')
+    rows = page[start:page.index("</table>", start)].split("\n")
+    return {r.split("</th>")[0].split(">")[-1]: r.split("<td>")[1].split("</td>")[0] for r in rows if "<th" in r}
+
+
+def test_report_record_states_date_package_and_module(tool, tmp_path, monkeypatch):
+    monkeypatch.setenv("SOURCE_DATE_EPOCH", "1700000000")
+    theirs = tmp_path / "theirs.html"
+    out = run_tool(tool, "report", "1", "4", "4", "50", "100", "--lot", "1000", "--second-sample", "remaining",
+                   "--html", str(theirs))
+    assert out.returncode == 0, out.stderr
+    want = record_rows(theirs.read_text(encoding="utf-8"))
+    got = record_rows(DoublePlan(1, 4, 4, 50, 100).report_html(
+        tmp_path / "mine.html", model=Model.lot(1000, second_sample="remaining")))
+    for fact in ("Date and time (UTC)", "Module release", "Module build"):
+        assert got[fact] == want[fact], fact
+    assert got["Date and time (UTC)"].startswith("2023-11-14T22:13:20Z (fixed by SOURCE_DATE_EPOCH")
+    assert got["Tool"] == "tirsolek Python package " + tirsolek.__version__
+    info = tirsolek.module_info()
+    assert info.release in got["Module release"] and info.platform in got["Module build"]
+    # Without it, the time of the run.
+    monkeypatch.delenv("SOURCE_DATE_EPOCH")
+    import datetime
+    now = datetime.datetime.now(datetime.timezone.utc)
+    page = DoublePlan(1, 4, 4, 50, 100).report_html(tmp_path / "now.html")
+    stated = datetime.datetime.strptime(record_rows(page)["Date and time (UTC)"], "%Y-%m-%dT%H:%M:%SZ")
+    assert abs(stated.replace(tzinfo=datetime.timezone.utc) - now) < datetime.timedelta(minutes=5)

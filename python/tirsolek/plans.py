@@ -256,7 +256,10 @@ class DoublePlan(_Plan):
         FILE``): the plan in words, its curves with the risk points (and the
         AOQL with a lot size), the assessment when ``aql`` and ``ltpd`` are
         given, and a table of values with ``digits`` significant digits;
-        returns the page.
+        returns the page. Its record states the date and time in UTC (fixed
+        by SOURCE_DATE_EPOCH when that is set, as the tool does), the
+        package's version as the program that wrote it, the loaded module's
+        release and build, and the equivalent probacc2 command.
 
         >>> page = DoublePlan(1, 4, 4, 50, 100).report_html("/tmp/plan.html", aql=0.01, ltpd=0.08)  # doctest: +SKIP
         """
@@ -269,7 +272,7 @@ class DoublePlan(_Plan):
             request = dict(aql=float(aql), ltpd=float(ltpd), alpha=float(alpha), beta=float(beta),
                            model=model._record())
         page = _tirsolek.plan_report_html(_session(module), list(self._values), model._record(), request, points,
-                                          x_max, digits)
+                                          x_max, digits, _tirsolek.__version__)
         with open(path, "w", encoding="utf-8", newline="") as f:
             f.write(page)
         return page
@@ -318,25 +321,51 @@ class SinglePlan(_Plan):
         return {"n": self.n, "c": self.c}
 
 
-def design(aql: float, ltpd: float, *, alpha: float = 0.05, beta: float = 0.10, model: Model = BINOMIAL,
-           n2: str = "equal", r1_free: bool = False, minimise: str = "asn-aql", max_c: float = 25,
-           max_calls: Optional[int] = None, module: Any = None) -> Dict[str, Any]:
+def design(aql: Optional[float] = None, ltpd: Optional[float] = None, *, alpha: float = 0.05,
+           beta: float = 0.10, model: Model = BINOMIAL, n2: str = "equal", r1_free: bool = False,
+           minimise: Optional[str] = None, max_c: float = 25, max_calls: Optional[int] = None,
+           process_average: Optional[float] = None, aoql_limit: Optional[float] = None,
+           module: Any = None) -> Dict[str, Any]:
     """The double plan with the least ASN meeting P(accept) >= 1 - alpha at
     the AQL and <= beta at the LTPD, searched as ``probacc2 design``
     (``n2``: "equal", "double" or "free"; ``r1_free``; ``minimise``:
-    "asn-aql", "asn-ltpd" or "asn-max"; ``max_c``), and the smallest single
-    plan meeting both. The record as the tool's JSON: ``found``,
-    ``complete``, ``plan`` (a DoublePlan), ``aql``, ``ltpd``, ``asn_max``,
-    ``aoql``, ``single`` (with a SinglePlan under ``plan``), ``asn_saving``,
+    "asn-aql" (the default), "asn-ltpd" or "asn-max"; ``max_c``), and the
+    smallest single plan meeting both. The record as the tool's JSON:
+    ``found``, ``complete`` (False when ``max_calls`` ran out first: the plan
+    is then the best found, not proven least, the tool's exit 6),
+    ``plan`` (a DoublePlan), ``aql``, ``ltpd``, ``asn_max``, ``aoql``,
+    ``single`` (with a SinglePlan under ``plan``), ``asn_saving``,
     ``evaluations``.
+
+    With ``process_average`` (or ``minimise="ati"``) the plan of least ATI
+    instead, as ``probacc2 design --process-average``: see :func:`design_ati`
+    (``ltpd`` with ``beta``, or ``aoql_limit``; no ``aql`` nor ``alpha``).
 
     >>> tirsolek.design(aql=0.01, ltpd=0.05)["plan"]
     DoublePlan(0, 4, 3, 69, 69)
+    >>> tirsolek.design(process_average=0.005, ltpd=0.05, minimise="ati",
+    ...                 model=Model.binomial(rectify=1000))["plan"]
+    DoublePlan(0, 3, 2, 58, 58)
     """
+    if minimise == "ati" or process_average is not None:
+        if minimise not in (None, "ati"):
+            raise ValueError("a process average asks for the least-ATI design: minimise must be \"ati\"")
+        if process_average is None:
+            raise ValueError("the least-ATI design needs the process_average")
+        if aql is not None or alpha != 0.05:
+            raise ValueError("aql and alpha belong to the least-ASN designs; the least-ATI design has the "
+                             "process average")
+        return design_ati(process_average, model=model, ltpd=ltpd, beta=beta, aoql_limit=aoql_limit, n2=n2,
+                          r1_free=r1_free, max_c=max_c, max_calls=max_calls, module=module)
+    if aoql_limit is not None:
+        raise ValueError("aoql_limit belongs to the least-ATI design (process_average)")
+    if aql is None or ltpd is None:
+        raise TypeError("the least-ASN design needs aql and ltpd")
+    minimise = minimise or "asn-aql"
     if n2 not in ("equal", "double", "free"):
         raise ValueError('n2 must be "equal", "double" or "free"')
     if minimise not in ("asn-aql", "asn-ltpd", "asn-max"):
-        raise ValueError('minimise must be "asn-aql", "asn-ltpd" or "asn-max"')
+        raise ValueError('minimise must be "asn-aql", "asn-ltpd", "asn-max" or "ati"')
     request = dict(aql=float(aql), ltpd=float(ltpd), alpha=float(alpha), beta=float(beta), model=model._record(),
                    n2=n2, r1_free=bool(r1_free), minimise=minimise, max_c=float(max_c))
     if max_calls is not None:
