@@ -136,7 +136,7 @@ def test_next_inspection_is_the_tools(tool, start):
         out = run_tool(tool, "switch", "--start", start, "--json", "-", input_text=csv)
         assert out.returncode == 0, out.stderr
         want = json.loads(out.stdout)
-        got = tirsolek.next_inspection(results, start=start)
+        got = tirsolek.next_inspection(np.array(results) if trial % 2 else results, start=start)
         assert got["inspection"] == want["next"]["inspection"], (trial, results)
         assert [(str(e["lot"] + 1), e["to"], e["discontinued"]) for e in got["events"]] == \
             [(s["after"], s["to"], s["discontinued"]) for s in want["switches"]], (trial, results)

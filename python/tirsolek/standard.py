@@ -14,7 +14,9 @@ from __future__ import annotations
 
 import json
 import math
-from typing import Any, Dict, List, Optional, Sequence, Union
+from typing import Any, Dict, List, Sequence, Union
+
+import numpy as np
 
 from . import _tirsolek
 from .plans import DoublePlan, SinglePlan, _session
@@ -110,6 +112,8 @@ def next_inspection(accepted: Sequence[bool], start: str = "normal") -> Dict[str
     """
     values: List[bool] = []
     for i, a in enumerate(accepted):
+        if isinstance(a, np.bool_):
+            a = bool(a)
         if not isinstance(a, (bool, int)) or a not in (0, 1):
             raise ValueError(f"lot {i}: a result is True (accepted) or False (not accepted), not {a!r}")
         values.append(bool(a))
