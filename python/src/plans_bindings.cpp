@@ -19,6 +19,7 @@
 #include "plans/plan.h"
 #include "plans/sampling_tables.h"
 #include "plans/switching_scheme.h"
+#include "plans/table_plan_acceptance.h"
 #include "render/curve_pictures.h"
 #include "render/html_report.h"
 #include "render/record_header.h"
@@ -549,6 +550,41 @@ void add_plan_bindings(py::module_& m) {
         },
         py::arg("session"), py::arg("lot_size"), py::arg("level"), py::arg("aql"), py::arg("points"),
         py::arg("x_max"));
+
+    m.def(
+        "standard_acceptance",
+        [](Session& session, std::string const& reference, py::tuple model_values,
+           py::array_t<double, py::array::c_style | py::array::forcecast> xs) {
+            const plans::StandardReference ref = plans::parse_standard_reference(reference);
+            if (!ref.request) throw py::value_error(ref.error);
+            const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
+            if (!lookup.plan) throw py::value_error(lookup.error);
+            const plans::Model model = model_of(model_values);
+            const auto n = static_cast<py::ssize_t>(xs.size());
+            py::array_t<double> pa(n), reinstate(n);
+            double const* at = xs.data();
+            double* to_pa = pa.mutable_data();
+            double* to_reinstate = reinstate.mutable_data();
+            plans::Outcome failure;
+            bool ok = true;
+            {
+                py::gil_scoped_release unlocked;
+                for (py::ssize_t i = 0; i < n && ok; ++i) {
+                    const plans::TableAcceptance a = plans::table_plan_acceptance(*lookup.plan, model, at[i],
+                                                                                  session.source());
+                    ok = a.ok;
+                    if (!ok) failure = a.failure;
+                    to_pa[i] = a.pa;
+                    to_reinstate[i] = a.reinstate;
+                }
+            }
+            if (!ok) refuse(failure);
+            py::dict out;
+            out["pa"] = pa;
+            out["reinstate"] = reinstate;
+            return out;
+        },
+        py::arg("session"), py::arg("reference"), py::arg("model"), py::arg("xs"));
 
     m.def(
         "switching_next",

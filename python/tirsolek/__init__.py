@@ -41,6 +41,7 @@ __all__ = [
     "design",
     "next_inspection",
     "scheme",
+    "standard_acceptance",
     "standard_plan",
     "standard_reference",
     "design_ati",
@@ -417,4 +418,4 @@ def probacc2(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: Arr
 
 from ._batch import batch  # noqa: E402  (uses the names above)
 from .plans import BINOMIAL, OC, DoublePlan, Model, SinglePlan, compare, design, design_ati  # noqa: E402
-from .standard import next_inspection, scheme, standard_plan, standard_reference  # noqa: E402
+from .standard import next_inspection, scheme, standard_acceptance, standard_plan, standard_reference  # noqa: E402

@@ -19,7 +19,7 @@ from typing import Any, Dict, List, Sequence, Union
 import numpy as np
 
 from . import _tirsolek
-from .plans import DoublePlan, SinglePlan, _session
+from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _session
 
 Number = Union[int, float, str]
 
@@ -75,6 +75,29 @@ def standard_reference(reference: str) -> Dict[str, Any]:
     'J'
     """
     return _with_plans(json.loads(_tirsolek.standard_reference_json(str(reference))))
+
+
+def standard_acceptance(reference: str, x: Any, *, model: Model = BINOMIAL,
+                        module: Any = None) -> Dict[str, np.ndarray]:
+    """The acceptance of a table plan (``LOT:LEVEL:AQL[:INSPECTION]``) at
+    the qualities x (p, or D in the lot-size model; any shape): ``pa``,
+    P(the lot is accepted), a reduced plan's gap counted as accepted, and
+    ``reinstate``, P(accepted, but normal inspection reinstated from the next
+    lot on), 0 without a gap; as ``probacc2 oc --standard`` gives them.
+    The lot-size model's second sample from the whole lot only: these
+    probabilities are not computed with ``second_sample="remaining"``
+    (ValueError).
+
+    >>> a = standard_acceptance("1200:II:1.0:reduced", [0.02])
+    >>> bool(a["reinstate"][0] > 0)
+    True
+    """
+    if model.model == "lot-size" and (model.second_sample or "whole") != "whole":
+        raise ValueError("the acceptance of a table plan's gap is computed with the second sample from the whole "
+                         "lot only")
+    xs = np.asarray(x, dtype=np.float64)
+    out = _tirsolek.standard_acceptance(_session(module), str(reference), model._record(), xs.ravel())
+    return {k: v.reshape(xs.shape) for k, v in out.items()}
 
 
 def scheme(lot_size: Number, level: str = "II", aql: Number = 1.0, *, points: int = 21, x_max: float = 0,
