@@ -154,31 +154,6 @@ std::string json_summary(ReportData d, std::string const& path, int digits) {
     return s;
 }
 
-// A plan given as --standard: its cell, for a reduced plan with a gap
-// P(accepted, normal inspection reinstated) at each row of the table, and
-// with --scheme the switching scheme of its cell; EXIT_OK or the failure's
-// code, its message printed.
-int add_standard_plan(ModuleSession& session, StandardPlan const& plan, bool scheme, int rows, ReportData* data) {
-    data->standard = plan;
-    auto failed = [](Outcome const& failure) {
-        std::fprintf(stderr, "probacc2: %s\n", describe(failure).c_str());
-        return exit_code_of(failure);
-    };
-    if (plan.has_reinstatement_gap()) {
-        for (Measures const& m : data->table) {
-            const TableAcceptance a = table_plan_acceptance(plan, data->model, m.x, session);
-            if (!a.ok) return failed(a.failure);
-            data->reinstate.push_back(a.reinstate);
-        }
-    }
-    if (scheme) {
-        const SchemeOcCurve curve = scheme_oc_curve(plan.request, rows, 0, session);
-        if (!curve.failure.ok()) return failed(curve.failure);
-        data->scheme = curve;
-    }
-    return EXIT_OK;
-}
-
 }  // namespace
 
 int run_report(std::vector<std::string> const& words, Globals const& globals) {
@@ -205,10 +180,12 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
     data.title = request.title;
     data.command_line = globals.command_line;
     if (!globals.standard_plans.empty()) {
-        if (const int code = add_standard_plan(session, globals.standard_plans.front(), scanned.has("--scheme"),
-                                               request.rows, &data);
-            code != EXIT_OK)
-            return code;
+        Outcome failure;
+        if (!add_standard_plan(session, globals.standard_plans.front(), scanned.has("--scheme"), request.rows, &data,
+                               &failure)) {
+            std::fprintf(stderr, "probacc2: %s\n", describe(failure).c_str());
+            return exit_code_of(failure);
+        }
     }
     if (!write_output_file(request.html_path, render_report_html(data), &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());

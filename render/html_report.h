@@ -74,6 +74,13 @@ std::optional<ReportData> gather_report(plans::AcceptanceSource& source, plans::
                                         std::optional<plans::DesignRequest> const& points, int digits,
                                         plans::Outcome* failure);
 
+// A plan given by its place in the standard's tables: its cell, for a
+// reduced plan with a gap P(accepted, normal inspection reinstated) at each
+// row of the table, and with scheme the switching scheme of its cell. false
+// and *failure on a refused or failed call.
+bool add_standard_plan(plans::AcceptanceSource& source, plans::StandardPlan const& plan, bool scheme, int rows,
+                       ReportData* data, plans::Outcome* failure);
+
 // The style sheet of the tool's HTML pages (A4, printable), shared by the
 // plan's report and the installation check's record.
 char const* report_style();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "plans/measures.h"
+#include "plans/table_plan_acceptance.h"
 #include "render/curve_pictures.h"
 #include "render/html_report.h"
 
@@ -56,6 +57,30 @@ std::optional<ReportData> gather_report(AcceptanceSource& source, DoublePlan con
         d.pictures.push_back(*picture);
     }
     return d;
+}
+
+bool add_standard_plan(AcceptanceSource& source, StandardPlan const& plan, bool scheme, int rows, ReportData* data,
+                       Outcome* failure) {
+    data->standard = plan;
+    if (plan.has_reinstatement_gap()) {
+        for (Measures const& m : data->table) {
+            const TableAcceptance a = table_plan_acceptance(plan, data->model, m.x, source);
+            if (!a.ok) {
+                *failure = a.failure;
+                return false;
+            }
+            data->reinstate.push_back(a.reinstate);
+        }
+    }
+    if (scheme) {
+        const SchemeOcCurve curve = scheme_oc_curve(plan.request, rows, 0, source);
+        if (!curve.failure.ok()) {
+            *failure = curve.failure;
+            return false;
+        }
+        data->scheme = curve;
+    }
+    return true;
 }
 
 }  // namespace render

@@ -409,9 +409,18 @@ void add_plan_bindings(py::module_& m) {
     m.def(
         "plan_report_html",
         [](Session& session, std::vector<double> const& plan_values, py::tuple model_values, py::object points,
-           int rows, double x_max, int digits, std::string const& tool_version) {
+           int rows, double x_max, int digits, std::string const& tool_version, std::string const& standard,
+           bool scheme) {
             const plans::DoublePlan plan = double_plan_of(plan_values);
             const plans::Model model = model_of(model_values);
+            std::optional<plans::StandardPlan> cell;
+            if (!standard.empty()) {
+                const plans::StandardReference ref = plans::parse_standard_reference(standard);
+                if (!ref.request) throw py::value_error(ref.error);
+                const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
+                if (!lookup.plan) throw py::value_error(lookup.error);
+                cell = lookup.plan;
+            }
             std::optional<plans::DesignRequest> request;
             if (!points.is_none()) request = request_of(points.cast<py::dict>());
             plans::Outcome failure;
@@ -420,6 +429,8 @@ void add_plan_bindings(py::module_& m) {
                 py::gil_scoped_release unlocked;
                 auto data = render::gather_report(session.source(), plan, model, rows, x_max, request, digits,
                                                   &failure);
+                if (data && cell && !render::add_standard_plan(session.source(), *cell, scheme, rows, &*data, &failure))
+                    data.reset();
                 if (data) {
                     // The record: the date (SOURCE_DATE_EPOCH honoured), the
                     // package as the program that wrote it, and the loaded
@@ -438,7 +449,7 @@ void add_plan_bindings(py::module_& m) {
             return *page;
         },
         py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("points"), py::arg("rows"), py::arg("x_max"),
-        py::arg("digits"), py::arg("tool_version"));
+        py::arg("digits"), py::arg("tool_version"), py::arg("standard"), py::arg("scheme"));
 
     m.def(
         "plan_compare",

@@ -164,3 +164,27 @@ def test_next_inspection_is_the_tools(tool, start):
         tirsolek.next_inspection([True], start="reduced")
     with pytest.raises(ValueError):
         tirsolek.next_inspection([True, "no"])
+
+
+@pytest.mark.parametrize("reference, options, scheme", [
+    ("1200:II:1.0", [], False),
+    ("1200:II:1.0:reduced", ["--scheme"], True),
+    ("10000:II:2.5:reduced", ["--lot", "10000", "--aql", "0.01", "--ltpd", "0.1"], False),
+])
+def test_report_of_a_table_plan_is_the_tools_page(tool, tmp_path, reference, options, scheme):
+    theirs = tmp_path / "theirs.html"
+    out = run_tool(tool, "report", "--standard", reference, "--html", str(theirs), *options)
+    assert out.returncode == 0, out.stderr
+    keywords = {}
+    if "--lot" in options:
+        keywords = dict(model=tirsolek.Model.lot(10000), aql=0.01, ltpd=0.1)
+    plan = tirsolek.standard_reference(reference)["double_plan"]
+    page = plan.report_html(tmp_path / "mine.html", scheme=scheme, **keywords).encode("utf-8")
+    assert b"code letter" in page
+
+    def without_record(page):
+        start = page.index(b'<section class="record"')
+        return page[:start] + page[page.index(b"</section>\n", start) + len(b"</section>\n"):]
+    assert without_record(page) == without_record(theirs.read_bytes())
+    with pytest.raises(ValueError):
+        DoublePlan(*plan._values).report_html(tmp_path / "x.html", scheme=True)

@@ -205,6 +205,9 @@ class DoublePlan(_Plan):
         self.c1, self.r1, self.c2, self.n1, self.n2 = (
             _whole(n, v) for n, v in zip(("c1", "r1", "c2", "n1", "n2"), (c1, r1, c2, n1, n2)))
         self._values = (self.c1, self.r1, self.c2, self.n1, self.n2)
+        # The table reference (LOT:LEVEL:AQL[:INSPECTION]) of a plan taken
+        # from the standard's tables; its report shows the cell.
+        self.standard: Optional[str] = None
 
     def __repr__(self) -> str:
         return "DoublePlan(" + ", ".join(f"{v:g}" for v in self._values) + ")"
@@ -251,7 +254,8 @@ class DoublePlan(_Plan):
 
     def report_html(self, path: Any, *, model: Model = BINOMIAL, aql: Optional[float] = None,
                     ltpd: Optional[float] = None, alpha: float = 0.05, beta: float = 0.10,
-                    points: int = DEFAULT_POINTS, x_max: float = 0, digits: int = 6, module: Any = None) -> str:
+                    points: int = DEFAULT_POINTS, x_max: float = 0, digits: int = 6, scheme: bool = False,
+                    module: Any = None) -> str:
         """Writes the tool's HTML report of the plan (``probacc2 report --html
         FILE``): the plan in words, its curves with the risk points (and the
         AOQL with a lot size), the assessment when ``aql`` and ``ltpd`` are
@@ -259,7 +263,10 @@ class DoublePlan(_Plan):
         returns the page. Its record states the date and time in UTC (fixed
         by SOURCE_DATE_EPOCH when that is set, as the tool does), the
         package's version as the program that wrote it, the loaded module's
-        release and build, and the equivalent probacc2 command.
+        release and build, and the equivalent probacc2 command. A plan from
+        the standard's tables (``standard_plan(...)["double_plan"]``) shows
+        its table, code letter and cell, as ``report --standard``; with
+        ``scheme=True`` also the switching scheme of its cell (``--scheme``).
 
         >>> page = DoublePlan(1, 4, 4, 50, 100).report_html("/tmp/plan.html", aql=0.01, ltpd=0.08)  # doctest: +SKIP
         """
@@ -271,8 +278,10 @@ class DoublePlan(_Plan):
         if aql is not None:
             request = dict(aql=float(aql), ltpd=float(ltpd), alpha=float(alpha), beta=float(beta),
                            model=model._record())
+        if scheme and self.standard is None:
+            raise ValueError("scheme needs a plan from the standard's tables, whose cell the scheme belongs to")
         page = _tirsolek.plan_report_html(_session(module), list(self._values), model._record(), request, points,
-                                          x_max, digits, _tirsolek.__version__)
+                                          x_max, digits, _tirsolek.__version__, self.standard or "", bool(scheme))
         with open(path, "w", encoding="utf-8", newline="") as f:
             f.write(page)
         return page

@@ -37,8 +37,12 @@ def _word(name: str, v: Any) -> str:
 
 def _with_plans(record: Dict[str, Any]) -> Dict[str, Any]:
     five = record["five_numbers"]
-    record["double_plan"] = None if five is None else DoublePlan(five["c1"], five["r1"], five["c2"], five["n1"],
-                                                                 five["n2"])
+    record["double_plan"] = None
+    if five is not None:
+        plan = DoublePlan(five["c1"], five["r1"], five["c2"], five["n1"], five["n2"])
+        plan.standard = f"{record['lot_size']}:{record['level']}:{record['aql']}" + (
+            "" if record["inspection"] == "normal" else ":" + record["inspection"])
+        record["double_plan"] = plan
     p = record["plan"]
     record["single_plan"] = SinglePlan(p["n"], p["re"] - 1) if p["kind"] == "single" else None
     return record
