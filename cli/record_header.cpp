@@ -1,6 +1,5 @@
 #include "cli/record_header.h"
 
-
 #ifndef PROBACC2_VERSION
 #define PROBACC2_VERSION "unknown"
 #endif

@@ -59,8 +59,8 @@ std::string record_header_rows(RecordHeader const& r) {
     auto fact = [](std::string const& name, std::string const& value) {
         return "<tr><th scope=\"row\">" + xml_escape(name) + "</th><td>" + xml_escape(value) + "</td></tr>\n";
     };
-    // A front end that knows no more (the Python package, the page) leaves
-    // the rest out rather than show empty facts.
+    // A front end that knows no more (the page) leaves the rest out rather
+    // than show empty facts.
     std::string s = fact("Date and time (UTC)", record_date_text(r));
     if (!r.tool_version.empty()) s += fact("Tool", r.tool + " " + r.tool_version);
     if (!r.module_release.empty()) s += fact("Module release", r.module_release + ", version " + r.module_version);
