@@ -23,13 +23,16 @@
 // the difference of two acceptance probabilities whose acceptance numbers
 // differ only after the second sample. Its absolute error is that of the two
 // values (PROBACC2's accuracy); a tiny reinstatement probability has no
-// relative accuracy of its own.
+// relative accuracy of its own. Under the remaining-lot model each of the
+// two comes from that model (double_plan_pa), so the difference holds there
+// too.
 // A single plan (n; ac, re) accepts with x <= re - 1 and reinstates with
 // ac < x < re: P(accept) = P(x <= re - 1), P(reinstate) = P(x <= re - 1) -
 // P(x <= ac).
 #include "plans/table_plan_acceptance.h"
 
 #include "plans/measures.h"
+#include "plans/remaining_lot.h"
 
 namespace plans {
 
@@ -63,7 +66,7 @@ TableAcceptance table_plan_acceptance(StandardPlan const& plan, Model const& mod
         return out;
     }
     TableDoublePlan const& d = plan.double_plan;
-    const Outcome accept = source.evaluate(probacc2_arguments(lot_acceptance_plan(d), model, x));
+    const Outcome accept = double_plan_pa(source, lot_acceptance_plan(d), model, x);
     if (!accept.ok()) {
         out.failure = accept;
         return out;
@@ -74,7 +77,7 @@ TableAcceptance table_plan_acceptance(StandardPlan const& plan, Model const& mod
     double clean;
     if (d.ac2 > d.ac1) {
         const DoublePlan strict{double(d.ac1), double(d.re1), double(d.ac2), double(d.n1), double(d.n2)};
-        const Outcome v = source.evaluate(probacc2_arguments(strict, model, x));
+        const Outcome v = double_plan_pa(source, strict, model, x);
         if (!v.ok()) {
             out = TableAcceptance{};
             out.failure = v;

@@ -382,7 +382,9 @@ TEST(TablePlanAcceptance, ReducedPlansAgainstExactReferences) {
         plan.single = plan.cell->kind == CellKind::use_single;
         plan.double_plan = {plan.cell->n1, plan.cell->n2, plan.cell->ac1, plan.cell->re1, plan.cell->ac2, plan.cell->re2};
         plan.single_plan = {plan.cell->single_n, plan.cell->single_ac, plan.cell->single_re};
-        const Model m = model == "lot" ? Model::lot_of(N) : Model::binomial();
+        const Model m = model == "lot"         ? Model::lot_of(N)
+                        : model == "remaining" ? Model::lot_of(N, SecondDraw::RemainingLot)
+                                               : Model::binomial();
         InProcessSource source;
         const TableAcceptance a = table_plan_acceptance(plan, m, x, source);
         ASSERT_TRUE(a.ok) << line << ": " << a.failure.reason;
@@ -392,7 +394,7 @@ TEST(TablePlanAcceptance, ReducedPlansAgainstExactReferences) {
         EXPECT_NEAR(a.reinstate, reinstate, tolerance) << line;
         ++rows;
     }
-    EXPECT_GE(rows, 10);
+    EXPECT_GE(rows, 60);
 }
 
 TEST(TablePlanAcceptance, NormalPlansReinstateNothing) {

@@ -98,6 +98,8 @@ def test_table_plan_is_analysed_as_the_tool_analyses_it(tool):
     ("1200:II:1.0:reduced", [], tirsolek.BINOMIAL),
     ("200:II:6.5:reduced", ["--lot", "200"], tirsolek.Model.lot(200)),
     ("800:II:4.0:reduced", ["--lot", "800"], tirsolek.Model.lot(800)),
+    ("800:II:4.0:reduced", ["--lot", "800", "--second-sample", "remaining"],
+     tirsolek.Model.lot(800, second_sample="remaining")),
     ("1200:II:1.0", [], tirsolek.BINOMIAL),
 ])
 def test_reinstatement_is_the_tools(tool, reference, options, model):
@@ -110,8 +112,6 @@ def test_reinstatement_is_the_tools(tool, reference, options, model):
         assert np.float64(got["pa"][i]).view(np.uint64) == np.float64(row["pa"]).view(np.uint64), i
         want = row.get("reinstate", 0.0)
         assert np.float64(got["reinstate"][i]).view(np.uint64) == np.float64(want).view(np.uint64), i
-    with pytest.raises(ValueError):
-        tirsolek.standard_acceptance(reference, x, model=tirsolek.Model.lot(800, second_sample="remaining"))
 
 
 def same_scheme(got, want, where=""):

@@ -87,18 +87,13 @@ def standard_acceptance(reference: str, x: Any, *, model: Model = BINOMIAL,
     the qualities x (p, or D in the lot-size model; any shape): ``pa``,
     P(the lot is accepted), a reduced plan's gap counted as accepted, and
     ``reinstate``, P(accepted, but normal inspection reinstated from the next
-    lot on), 0 without a gap; as ``probacc2 oc --standard`` gives them.
-    The lot-size model's second sample from the whole lot only: these
-    probabilities are not computed with ``second_sample="remaining"``
-    (ValueError).
+    lot on), 0 without a gap; as ``probacc2 oc --standard`` gives them,
+    under either second-sample model of the lot-size model.
 
     >>> a = standard_acceptance("1200:II:1.0:reduced", [0.02])
     >>> bool(a["reinstate"][0] > 0)
     True
     """
-    if model.model == "lot-size" and (model.second_sample or "whole") != "whole":
-        raise ValueError("the acceptance of a table plan's gap is computed with the second sample from the whole "
-                         "lot only")
     xs = np.asarray(x, dtype=np.float64)
     out = _tirsolek.standard_acceptance(_session(module), str(reference), model._record(), xs.ravel())
     return {k: v.reshape(xs.shape) for k, v in out.items()}
