@@ -7,6 +7,9 @@
 
 namespace {
 
+// Skipped where no tool is built (the Windows cross build's test programs).
+class CliDesignAti : public Cli {};
+
 Json json_of(ToolRun const& r) {
     Json doc;
     std::string error;
@@ -24,7 +27,7 @@ std::string request_words(std::istringstream& f, std::string* kind) {
     return s;
 }
 
-TEST(CliDesignAti, FindsTheBruteForceOptimaThroughTheModule) {
+TEST_F(CliDesignAti, FindsTheBruteForceOptimaThroughTheModule) {
     std::ifstream in(std::string(TIRSOLEK_SOURCE_DIR) + "/tests/data/design_ati_reference.txt");
     std::string line;
     int rows = 0;
@@ -64,7 +67,7 @@ TEST(CliDesignAti, FindsTheBruteForceOptimaThroughTheModule) {
 // The JSON and the text of one request per constraint: the measures at the
 // process average agree with each other, the constraint holds, and the
 // single plan inspects more.
-TEST(CliDesignAti, ReportsThePlanItsAtiTheConstraintAndTheSinglePlan) {
+TEST_F(CliDesignAti, ReportsThePlanItsAtiTheConstraintAndTheSinglePlan) {
     struct Case {
         char const* args;
         char const* measure;
@@ -107,13 +110,13 @@ TEST(CliDesignAti, ReportsThePlanItsAtiTheConstraintAndTheSinglePlan) {
 }
 
 // An impossible constraint within the space exits with 5 and says so.
-TEST(CliDesignAti, NoPlanInTheSpaceExitsWith5) {
+TEST_F(CliDesignAti, NoPlanInTheSpaceExitsWith5) {
     const ToolRun r = run_tool(words("design --process-average 0.01 --aoql-limit 0.0001 --rectify 50 --max-c 2"));
     EXPECT_EQ(r.exit_code, 5) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "No plan in the searched space meets the constraint")) << r.out;
 }
 
-TEST(CliDesignAti, RefusesRequestsItCannotServe) {
+TEST_F(CliDesignAti, RefusesRequestsItCannotServe) {
     expect_refusals({
         {"design --process-average 0.01 --ltpd 0.05", 1, "needs a lot size: --lot N"},
         {"design --process-average 0.01 --lot 1000", 1, "takes one constraint"},
@@ -132,7 +135,7 @@ TEST(CliDesignAti, RefusesRequestsItCannotServe) {
     });
 }
 
-TEST(CliDesignAti, HelpNamesTheObjective) {
+TEST_F(CliDesignAti, HelpNamesTheObjective) {
     const ToolRun r = run_tool(words("design --help"));
     ASSERT_EQ(r.exit_code, 0);
     for (char const* part : {"--process-average P", "--aoql-limit L", "ATI = n1 Pa1 + (n1 + n2) Pa2 + N (1 - Pa)"})
