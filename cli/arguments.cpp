@@ -1,4 +1,5 @@
 #include "cli/arguments.h"
+#include "numeric/host_values.h"
 
 namespace cli {
 
@@ -10,7 +11,7 @@ bool looks_like_number(std::string_view word) {
     // and "-0x1" too, to be refused as numbers); "-inf" and "-nan" are
     // numbers.
     if (word.size() >= 2 && word[0] == '-' && ((word[1] >= '0' && word[1] <= '9') || word[1] == '.')) return true;
-    return text::parse_number(word).ok;
+    return text::parse_number(word, MISSING_VALUE).ok;
 }
 
 ScannedWords scan_words(std::vector<std::string> const& words, std::span<OptionRule const> options) {

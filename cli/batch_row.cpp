@@ -48,7 +48,7 @@ void read_arguments(Layout const& layout, SplitLine const& split, RowRead* row, 
             return;
         }
         if (!f.empty() && plain_decimal(f, &row->args[k])) continue;
-        const NumberText n = f.empty() ? NumberText{true, MISSING_VALUE, {}} : parse_number(f);
+        const NumberText n = f.empty() ? NumberText{true, MISSING_VALUE, {}} : parse_number(f, MISSING_VALUE);
         if (!n.ok) {
             message = "argument " + std::to_string(k + 1) + " (" + std::string(argument_name(k + 1, row->count)) +
                       "): " + n.error;

@@ -12,6 +12,7 @@
 #include "text/quote.h"
 #include "text/read_number.h"
 #include "text/table.h"
+#include "numeric/host_values.h"
 
 namespace cli {
 
@@ -45,7 +46,7 @@ int run_evaluate(std::vector<std::string> const& words, Globals const& globals) 
     // reaches it.
     std::vector<double> args;
     for (int i = 0; i < count; ++i) {
-        const NumberText n = parse_number(positional[i]);
+        const NumberText n = parse_number(positional[i], MISSING_VALUE);
         if (!n.ok)
             return usage_error("argument " + std::to_string(i + 1) + " (" +
                                    std::string(argument_name(i + 1, count)) + "): " + n.error,

@@ -5,6 +5,7 @@
 
 #include "text/quote.h"
 #include "text/read_number.h"
+#include "numeric/host_values.h"
 
 namespace cli {
 
@@ -294,7 +295,7 @@ void append_csv_field(std::string& out, std::string_view field, char delimiter) 
     bool formula = false;
     if (!field.empty()) {
         const char c = field.front();
-        formula = (c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r') && !parse_number(field).ok;
+        formula = (c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r') && !parse_number(field, MISSING_VALUE).ok;
     }
     bool quote = false, control = false;
     for (char c : field) {

@@ -13,7 +13,7 @@ using enum ValueKind;
 
 constexpr double LARGEST = LARGEST_PARAMETER;
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"--standard", "LOT:LEVEL:AQL[:INSPECTION]", Word, 0, 0,
      "the plan of the standard's tables for a lot of LOT items, inspection level LEVEL, AQL column AQL and "
      "normal (default), tightened or reduced inspection, in place of the five numbers (see 'probacc2 help "
@@ -276,7 +276,7 @@ std::string wrapped(std::string_view text, std::string first, std::size_t indent
 
 }  // namespace
 
-std::span<OptionSpec const> all_options() { return OPTIONS; }
+std::span<OptionEntry const> all_options() { return OPTIONS; }
 
 namespace {
 bool in_scope(std::string_view scope, std::string_view command) {
@@ -290,9 +290,9 @@ bool in_scope(std::string_view scope, std::string_view command) {
 }
 }  // namespace
 
-OptionSpec const* find_option(std::string_view name, std::string_view command) {
-    OptionSpec const* general = nullptr;
-    for (OptionSpec const& o : OPTIONS) {
+OptionEntry const* find_option(std::string_view name, std::string_view command) {
+    OptionEntry const* general = nullptr;
+    for (OptionEntry const& o : OPTIONS) {
         if (o.name != name) continue;
         if (o.scope.empty()) general = &o;
         else if (in_scope(o.scope, command)) return &o;
@@ -312,8 +312,8 @@ std::span<std::string_view const> commands_with_options() { return COMMAND_NAMES
 ScannedWords scan_command(std::vector<std::string> const& words, std::string_view command) {
     std::vector<OptionRule> rules = {{"--help", false}};
     for (CommandOption const& c : command_options(command)) {
-        OptionSpec const* spec = find_option(c.name, command);
-        rules.push_back({c.name, spec != nullptr && spec->kind != ValueKind::Flag});
+        OptionEntry const* entry = find_option(c.name, command);
+        rules.push_back({c.name, entry != nullptr && entry->kind != ValueKind::Flag});
     }
     return scan_words(words, rules);
 }
@@ -325,25 +325,25 @@ std::string option_lines(std::string_view command) {
     constexpr std::size_t MOST = 16;
     std::size_t column = 0;
     for (CommandOption const& c : options) {
-        OptionSpec const* spec = find_option(c.name, command);
-        const std::size_t size = 2 + c.name.size() + (spec->value.empty() ? 0 : 1 + spec->value.size()) + 2;
+        OptionEntry const* entry = find_option(c.name, command);
+        const std::size_t size = 2 + c.name.size() + (entry->value.empty() ? 0 : 1 + entry->value.size()) + 2;
         if (size <= MOST) column = std::max(column, size);
     }
     std::string out;
     for (CommandOption const& c : options) {
-        OptionSpec const* spec = find_option(c.name, command);
+        OptionEntry const* entry = find_option(c.name, command);
         std::string head = "  " + std::string(c.name);
-        if (!spec->value.empty()) head += " " + std::string(spec->value);
+        if (!entry->value.empty()) head += " " + std::string(entry->value);
         if (head.size() + 2 > column) {
             out += head + "\n";
             head.clear();
         }
-        out += wrapped(c.help.empty() ? spec->help : c.help, head, column, 79);
+        out += wrapped(c.help.empty() ? entry->help : c.help, head, column, 79);
     }
     return out;
 }
 
-std::string accepted_values(OptionSpec const& option) {
+std::string accepted_values(OptionEntry const& option) {
     switch (option.kind) {
         case ValueKind::Count:
             return "a whole number from " + text::shortest(option.low) + " to " + text::shortest(option.high);

@@ -30,7 +30,7 @@ enum class ValueKind {
     Word,      // one of the words of the value ("oc|asn|aoq|ati") or a text of its own
 };
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view name;   // with its dashes: "--lot"
     std::string_view value;  // the value as the help writes it ("N"); empty for a flag
     ValueKind kind;
@@ -52,8 +52,8 @@ struct CommandOption {
 
 // Every option of the tool, and the one named as a command reads it
 // (nullptr for an unknown name).
-std::span<OptionSpec const> all_options();
-OptionSpec const* find_option(std::string_view name, std::string_view command);
+std::span<OptionEntry const> all_options();
+OptionEntry const* find_option(std::string_view name, std::string_view command);
 // The options of a command ("oc", "batch", "evaluate", ...), in the order
 // of its help; empty for a command without any.
 std::span<CommandOption const> command_options(std::string_view command);
@@ -69,6 +69,6 @@ std::string option_lines(std::string_view command);
 
 // What the option's value may be, as a refusal says it: "a whole number from
 // 2 to 100000".
-std::string accepted_values(OptionSpec const& option);
+std::string accepted_values(OptionEntry const& option);
 
 }  // namespace cli

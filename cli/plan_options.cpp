@@ -26,22 +26,22 @@ namespace {
 
 // The shared options' readers read the entry every command but those of
 // its own scope reads.
-OptionSpec const& spec_of(std::string const& option) {
-    static const OptionSpec unknown{"", "", ValueKind::Word, 0, 0, ""};
-    OptionSpec const* spec = find_option(option, "");
-    return spec ? *spec : unknown;
+OptionEntry const& entry_of(std::string const& option) {
+    static const OptionEntry unknown{"", "", ValueKind::Word, 0, 0, ""};
+    OptionEntry const* entry = find_option(option, "");
+    return entry ? *entry : unknown;
 }
 
 // "--points takes a whole number from 2 to 100000 (here '1.5')"
 int refuse_value(ScannedWords const& scanned, std::string const& option, std::string const& command) {
-    return usage_error(option + " takes " + accepted_values(spec_of(option)) + " (here " +
+    return usage_error(option + " takes " + accepted_values(entry_of(option)) + " (here " +
                            quoted_input(scanned.options.at(option)) + ")",
                        command);
 }
 
 // A fraction strictly between 0 and 1, or nullopt.
 std::optional<double> fraction(std::string const& text) {
-    const NumberText n = parse_number(text);
+    const NumberText n = parse_number(text, MISSING_VALUE);
     if (!n.ok || !(n.value > 0 && n.value < 1)) return std::nullopt;
     return n.value;
 }
@@ -53,7 +53,7 @@ int read_plan_numbers(std::vector<std::string> const& positional, std::string co
         return usage_error("a plan is 5 numbers (c1 r1 c2 n1 n2), got " + std::to_string(positional.size()), command);
     double* fields[5] = {&plan->c1, &plan->r1, &plan->c2, &plan->n1, &plan->n2};
     for (int i = 0; i < 5; ++i) {
-        const NumberText n = parse_number(positional[i]);
+        const NumberText n = parse_number(positional[i], MISSING_VALUE);
         if (!n.ok)
             return usage_error(
                 "argument " + std::to_string(i + 1) + " (" + std::string(argument_name(i + 1, MIN_ARGS)) + "): " + n.error,
@@ -89,9 +89,9 @@ int judge_plan(AcceptanceSource& source, Plan* plan, std::string const& label) {
 
 int read_count(ScannedWords const& scanned, std::string const& option, std::string const& command, double* value) {
     if (!scanned.has(option)) return EXIT_OK;
-    OptionSpec const& spec = spec_of(option);
-    const auto n = parse_whole(scanned.options.at(option), static_cast<long long>(spec.low),
-                               static_cast<long long>(spec.high));
+    OptionEntry const& entry = entry_of(option);
+    const auto n = parse_whole(scanned.options.at(option), static_cast<long long>(entry.low),
+                               static_cast<long long>(entry.high));
     if (!n) return refuse_value(scanned, option, command);
     *value = static_cast<double>(*n);
     return EXIT_OK;
@@ -145,7 +145,7 @@ int read_grid(ScannedWords const& scanned, std::string const& command, Model con
         *x_max = static_cast<double>(*d);
         return EXIT_OK;
     }
-    const NumberText n = parse_number(text);
+    const NumberText n = parse_number(text, MISSING_VALUE);
     // The smallest normal double and up: a grid of subnormal p cannot be
     // stepped or labelled.
     if (!n.ok || !(n.value >= std::numeric_limits<double>::min() && n.value <= 1)) return refuse_value(scanned, "--max", command);

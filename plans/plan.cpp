@@ -62,7 +62,7 @@ bool parse_plan(std::string const& word, Plan* plan, std::string* error) {
     for (;;) {
         const std::size_t comma = word.find(',', from);
         const std::string field = word.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        const text::NumberText n = text::parse_number(field);
+        const text::NumberText n = text::parse_number(field, MISSING_VALUE);
         if (!n.ok) {
             *error = "plan " + text::quoted_input(word) + ": " + n.error;
             return false;

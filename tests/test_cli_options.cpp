@@ -178,11 +178,11 @@ TEST_F(CliOptions, HelpAndTheManualPageShowEveryOptionOfTheTable) {
         ASSERT_EQ(r.exit_code, 0) << name;
         EXPECT_EQ(r.out, cli::help_text(name));
         for (cli::CommandOption const& c : cli::command_options(name)) {
-            cli::OptionSpec const* spec = cli::find_option(c.name, name);
-            ASSERT_NE(spec, nullptr) << c.name;
-            const std::string shown = "  " + std::string(c.name) + (spec->value.empty() ? "" : " " + std::string(spec->value));
+            cli::OptionEntry const* entry = cli::find_option(c.name, name);
+            ASSERT_NE(entry, nullptr) << c.name;
+            const std::string shown = "  " + std::string(c.name) + (entry->value.empty() ? "" : " " + std::string(entry->value));
             EXPECT_TRUE(contains(r.out, shown + " ") || contains(r.out, shown + "\n")) << name << ": " << shown;
-            const std::string in_man = spec->value.empty() ? roff(c.name) : roff(c.name) + " \" " + roff(spec->value) + "\"";
+            const std::string in_man = entry->value.empty() ? roff(c.name) : roff(c.name) + " \" " + roff(entry->value) + "\"";
             EXPECT_TRUE(contains(man, in_man)) << name << ": no " << in_man << " in docs/probacc2.1";
         }
     }

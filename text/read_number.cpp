@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "numeric/host_values.h"
 #include "text/numbers.h"
 #include "text/quote.h"
 
@@ -52,7 +51,7 @@ bool plain_decimal(std::string_view t, double* value) {
     return true;
 }
 
-NumberText parse_number(std::string_view text) {
+NumberText parse_number(std::string_view text, double missing) {
     NumberText out;
     const std::string_view t = trim(text);
     if (t.empty()) {
@@ -61,7 +60,7 @@ NumberText parse_number(std::string_view text) {
     }
     if (t == ".") {
         out.ok = true;
-        out.value = MISSING_VALUE;
+        out.value = missing;
         return out;
     }
     if (plain_decimal(t, &out.value)) {

@@ -9,14 +9,14 @@
 namespace text {
 
 // A number read from text: decimal or scientific notation, "inf", "nan"
-// (either sign), or "." for the host's missing value (numeric/host_values.h).
-// Surrounding blanks are ignored.
+// (either sign), or "." for a missing value, read as `missing` (the callers
+// pass the host's missing value). Surrounding blanks are ignored.
 struct NumberText {
     bool ok = false;
     double value = 0.0;
     std::string error;  // why the text is not a number, in a user's words
 };
-NumberText parse_number(std::string_view text);
+NumberText parse_number(std::string_view text, double missing);
 
 // The fast path of parse_number for a plain decimal of at most 15 digits,
 // with an optional sign and point and no blanks ("50", "0.0472", "-3",

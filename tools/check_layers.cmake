@@ -6,9 +6,8 @@
 # module/; each may include its own layer and those below it, and module/
 # also the generated "build_stamp.h". A layer's subfolders belong to it
 # (numeric/lanes/ is the numeric layer).
-# The tool's layers, lowest first (platform/ beneath them all): text/ (numbers and text; of the module's
-# files only numeric/host_values.h, the host's missing value and status
-# codes, constants alone), plans/ (the plan analysis; also numeric/ and
+# The tool's layers, lowest first (platform/ beneath them all): text/ (numbers and text, a leaf: nothing of
+# the module), plans/ (the plan analysis; also numeric/ and
 # probacc2/), render/ (SVG, HTML, JSON), cli/ (the commands; also
 # numeric/host_values.h and numeric/limits.h, the largest count). Of the tool only cli/module_session.{h,cpp}
 # includes host/, the reference host that loads the module; the front ends
@@ -32,7 +31,6 @@ set(SEES_render platform text plans render)
 set(SEES_cli platform text plans render cli)
 # Single files a layer may include beyond its folders.
 set(FILES_module build_stamp.h)
-set(FILES_text numeric/host_values.h)
 set(FILES_cli numeric/host_values.h numeric/limits.h)
 # The files that may include host/.
 set(HOST_USERS cli/module_session.h cli/module_session.cpp)

@@ -110,7 +110,7 @@ py::dict header(std::vector<std::string> const& names) {
 
 // A number as the tool's batch reads a field: (ok, value, error).
 py::tuple parse_number(std::string const& text) {
-    const text::NumberText n = text::parse_number(text);
+    const text::NumberText n = text::parse_number(text, MISSING_VALUE);
     return py::make_tuple(n.ok, n.value, n.error);
 }
 

@@ -6,6 +6,7 @@
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "text/read_number.h"
+#include "numeric/host_values.h"
 
 namespace page {
 
@@ -45,7 +46,7 @@ namespace {
 // A number from a field: any the tool reads (the plan's values and the
 // quality go to PROBACC2 as they are, and it refuses what it cannot take).
 std::optional<FieldError> read_number(Request const& r, std::string const& name, double* value) {
-    const NumberText n = parse_number(r.field(name));
+    const NumberText n = parse_number(r.field(name), MISSING_VALUE);
     if (!n.ok) return FieldError{name, n.error};
     *value = n.value;
     return std::nullopt;
@@ -53,7 +54,7 @@ std::optional<FieldError> read_number(Request const& r, std::string const& name,
 
 // A whole lot size from 2 to the largest count the kernels take.
 std::optional<FieldError> read_lot_size(Request const& r, std::string const& name, char const* label, double* size) {
-    const NumberText n = parse_number(r.field(name));
+    const NumberText n = parse_number(r.field(name), MISSING_VALUE);
     if (!n.ok) return FieldError{name, n.error};
     if (!(n.value >= 2 && n.value <= LARGEST_PARAMETER) || n.value != std::floor(n.value))
         return FieldError{name, std::string(label) + " takes a whole lot size from 2 to " + shortest(LARGEST_PARAMETER) +
@@ -64,7 +65,7 @@ std::optional<FieldError> read_lot_size(Request const& r, std::string const& nam
 
 // A proportion or a risk strictly between 0 and 1.
 std::optional<FieldError> read_fraction(Request const& r, std::string const& name, char const* label, double* value) {
-    const NumberText n = parse_number(r.field(name));
+    const NumberText n = parse_number(r.field(name), MISSING_VALUE);
     if (!n.ok) return FieldError{name, n.error};
     if (!(n.value > 0 && n.value < 1))
         return FieldError{name, std::string(label) + " takes a number between 0 and 1 (here " +
