@@ -5,7 +5,6 @@
 
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
-#include "plans/design_ati.h"
 #include "plans/design_families.h"
 #include "plans/first_failure.h"
 #include "plans/searches.h"
@@ -183,12 +182,6 @@ private:
 
 }  // namespace
 
-double DesignRequest::aql_x() const { return model.lot_size_model() ? std::round(aql * model.N) : aql; }
-double DesignRequest::ltpd_x() const { return model.lot_size_model() ? std::round(ltpd * model.N) : ltpd; }
-double DesignRequest::average_x() const {
-    return model.lot_size_model() ? std::round(process_average * model.N) : process_average;
-}
-
 std::optional<Assessment> assess_plan(AcceptanceSource& source, DoublePlan const& plan, DesignRequest const& request,
                                       Outcome* failure) {
     const auto aql = double_plan_measures(source, plan, request.model, request.aql_x(), failure);
@@ -229,8 +222,8 @@ SingleDesign design_single(DesignRequest const& request, double max_c_single) {
     return out;
 }
 
-std::optional<DesignResult> design_double(AcceptanceSource& source, DesignRequest const& request, Outcome* failure) {
-    if (request.minimise == DesignObjective::Ati) return design_least_ati(source, request, failure);
+std::optional<DesignResult> design_least_asn(AcceptanceSource& source, DesignRequest const& request,
+                                             Outcome* failure) {
     Search search(source, request);
     search.run();
     if (search.failed()) {
@@ -238,16 +231,6 @@ std::optional<DesignResult> design_double(AcceptanceSource& source, DesignReques
         return std::nullopt;
     }
     return search.result();
-}
-
-char const* objective_name(DesignObjective o) {
-    switch (o) {
-        case DesignObjective::AsnAql: return "asn-aql";
-        case DesignObjective::AsnLtpd: return "asn-ltpd";
-        case DesignObjective::AsnMax: return "asn-max";
-        case DesignObjective::Ati: return "ati";
-    }
-    return "?";
 }
 
 }  // namespace plans

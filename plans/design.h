@@ -26,51 +26,14 @@
 // acceptance source; the ASN from the first-sample kernels (plans/measures.h).
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <string>
 
 #include "plans/acceptance_source.h"
+#include "plans/design_request.h"
 #include "plans/measures.h"
-#include "plans/oc_curve.h"
 #include "plans/plan.h"
 
 namespace plans {
-
-// The risks a request allows unless it says otherwise: the risk points of
-// an OC curve (plans/oc_curve.h) as risks, 1 - PRODUCER_TARGET written as
-// its decimal, and CONSUMER_TARGET.
-inline constexpr double DEFAULT_ALPHA = 0.05;
-inline constexpr double DEFAULT_BETA = CONSUMER_TARGET;
-
-enum class SecondSample { Equal, Double, Free };  // n2 = n1, n2 = 2 n1, any n2
-enum class DesignObjective { AsnAql, AsnLtpd, AsnMax, Ati };
-
-struct DesignRequest {
-    double aql = 0, alpha = DEFAULT_ALPHA;  // the producer's point: a fraction defective, and its largest risk
-    double ltpd = 0, beta = DEFAULT_BETA;   // the consumer's point
-    SecondSample n2 = SecondSample::Equal;
-    bool r1_free = false;  // false: r1 = c2 + 1
-    DesignObjective minimise = DesignObjective::AsnAql;
-    Model model;     // binomial, or lot-size with N (the points are then D = round(P N))
-    // The least average total inspection (DesignObjective::Ati, the
-    // objective of plans/design_ati.h): the lot's process average, and the
-    // constraint in place of the two risk points, the consumer's point (ltpd,
-    // beta) or, when aoql_limit > 0, the AOQL at most aoql_limit.
-    double process_average = 0;
-    double aoql_limit = 0;
-    double max_c = 25;  // the largest c2 searched
-    // The most PROBACC2 calls the search may make (about 25 s on one core);
-    // a search that needs more stops and says so.
-    std::int64_t max_calls = 10000000;
-
-    // The qualities of the two points: p, or D = round(P N).
-    double aql_x() const;
-    double ltpd_x() const;
-    // The process average's quality: p, or D = round(P N).
-    double average_x() const;
-    bool aoql_constraint() const { return aoql_limit > 0; }
-};
 
 // Whether a plan meets the two points, with the risks PROBACC2 gives.
 struct Assessment {
@@ -95,17 +58,10 @@ struct SingleDesign {
 // points, for c up to max_c_single.
 SingleDesign design_single(DesignRequest const& request, double max_c_single = 1000);
 
-struct DesignResult {
-    bool found = false;
-    DoublePlan plan;
-    double objective = 0;      // the minimised ASN
-    bool complete = true;      // false: the budget of calls ran out before the space was covered
-    std::int64_t evaluations = 0;  // PROBACC2 calls the search made
-};
-// The search (for DesignObjective::Ati, design_least_ati of
-// plans/design_ati.h); nullopt (with *failure) when a PROBACC2 call fails.
-std::optional<DesignResult> design_double(AcceptanceSource& source, DesignRequest const& request, Outcome* failure);
-
-char const* objective_name(DesignObjective o);    // "asn-aql", "asn-ltpd", "asn-max", "ati"
+// The least-ASN search (request.minimise one of the ASN objectives); nullopt
+// (with *failure) when a PROBACC2 call fails. design_double
+// (plans/design_request.h) runs it or the least-ATI search.
+std::optional<DesignResult> design_least_asn(AcceptanceSource& source, DesignRequest const& request,
+                                             Outcome* failure);
 
 }  // namespace plans

@@ -58,7 +58,7 @@
 #include <optional>
 
 #include "plans/acceptance_source.h"
-#include "plans/design.h"
+#include "plans/design_request.h"
 #include "plans/measures.h"
 #include "plans/plan.h"
 

@@ -7,7 +7,7 @@
 // finds a plan even when the budget of calls runs out, and soon.
 #pragma once
 
-#include "plans/design.h"
+#include "plans/design_request.h"
 
 namespace plans {
 
