@@ -102,7 +102,7 @@ def binomial_root(plan, target):
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     out = os.path.join(root, "tests", "data", "cli_reference.txt")
-    lines = ["# Reference values for tests/test_cli.cpp, written by tools/make_cli_reference.py."]
+    lines = ["# Reference values for the end-to-end tests (tests/test_cli_*.cpp), written by tools/make_cli_reference.py."]
     for case in VALUE_CASES:
         plan = case[:5]
         if len(case) == 6:
