@@ -74,7 +74,7 @@ std::string output_head(Layout const& layout) {
     return head + "\n";
 }
 
-int format_row(ModuleSession& session, Layout const& layout, long long line, std::string_view text,
+int format_row(answers::ModuleSource& session, Layout const& layout, long long line, std::string_view text,
                TooLong too_long, RowScratch& scratch, std::string& out) {
     const char d = layout.delimiter;
     RowRead row;
@@ -94,7 +94,7 @@ int format_row(ModuleSession& session, Layout const& layout, long long line, std
     return append_outcome(session.evaluate(row.args, row.count), layout, out);
 }
 
-void process_block(ModuleSession& session, Layout const& layout, Block& block, RowScratch& scratch) {
+void process_block(answers::ModuleSource& session, Layout const& layout, Block& block, RowScratch& scratch) {
     block.out.clear();
     block.out.reserve(block.text.size() * 3 + 64);
     block.exit_code = EXIT_OK;

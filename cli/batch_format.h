@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "answers/module_source.h"
 #include "cli/batch_reader.h"
 #include "cli/batch_row.h"
-#include "cli/module_session.h"
 
 namespace cli {
 
@@ -17,10 +17,10 @@ std::string output_head(Layout const& layout);
 
 // Reads, evaluates and appends the output line of one record; returns the
 // row's exit code.
-int format_row(ModuleSession& session, Layout const& layout, long long line, std::string_view text,
+int format_row(answers::ModuleSource& session, Layout const& layout, long long line, std::string_view text,
                TooLong too_long, RowScratch& scratch, std::string& out);
 
 // Every row of a block into block.out, and the block's exit code.
-void process_block(ModuleSession& session, Layout const& layout, Block& block, RowScratch& scratch);
+void process_block(answers::ModuleSource& session, Layout const& layout, Block& block, RowScratch& scratch);
 
 }  // namespace cli

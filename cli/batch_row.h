@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "answers/module_source.h"
 #include "cli/batch_reader.h"
 #include "cli/csv.h"
-#include "cli/module_session.h"
 #include "cli/output.h"
 #include "text/numbers.h"
 

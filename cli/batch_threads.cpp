@@ -17,7 +17,7 @@ namespace {
 // waits for each in input order.
 class Workers {
 public:
-    Workers(ModuleSession& session, Layout const& layout, int count) : session_(session), layout_(layout) {
+    Workers(answers::ModuleSource& session, Layout const& layout, int count) : session_(session), layout_(layout) {
         for (int t = 0; t < count; ++t) threads_.emplace_back([this] { work(); });
     }
     ~Workers() {
@@ -68,7 +68,7 @@ private:
         }
     }
 
-    ModuleSession& session_;
+    answers::ModuleSource& session_;
     Layout const& layout_;
     std::mutex mutex_;
     std::condition_variable work_ready_, block_done_;
@@ -77,7 +77,7 @@ private:
     std::vector<std::thread> threads_;
 };
 
-void run_on_this_thread(ModuleSession& session, Layout const& layout, BlockFlow const& flow) {
+void run_on_this_thread(answers::ModuleSource& session, Layout const& layout, BlockFlow const& flow) {
     RowScratch scratch;
     std::unique_ptr<Block> block;
     while (!flow.stop() && flow.next(block)) {
@@ -86,7 +86,7 @@ void run_on_this_thread(ModuleSession& session, Layout const& layout, BlockFlow 
     }
 }
 
-void run_on_workers(ModuleSession& session, Layout const& layout, int threads, BlockFlow const& flow) {
+void run_on_workers(answers::ModuleSource& session, Layout const& layout, int threads, BlockFlow const& flow) {
     const std::size_t in_flight_limit =
         std::min<std::size_t>(2 * static_cast<std::size_t>(threads) + 2, MAX_BLOCKS_IN_FLIGHT);
     std::vector<std::unique_ptr<Block>> spare;
@@ -123,7 +123,7 @@ void run_on_workers(ModuleSession& session, Layout const& layout, int threads, B
 
 }  // namespace
 
-void run_blocks(ModuleSession& session, Layout const& layout, int threads, BlockFlow const& flow) {
+void run_blocks(answers::ModuleSource& session, Layout const& layout, int threads, BlockFlow const& flow) {
     if (threads == 1)
         run_on_this_thread(session, layout, flow);
     else

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "answers/module_source.h"
 #include "cli/batch_reader.h"
 #include "cli/batch_row.h"
-#include "cli/module_session.h"
 
 namespace cli {
 
@@ -25,6 +25,6 @@ struct BlockFlow {
 };
 
 // Processes every block of the flow on threads threads (1: this one).
-void run_blocks(ModuleSession& session, Layout const& layout, int threads, BlockFlow const& flow);
+void run_blocks(answers::ModuleSource& session, Layout const& layout, int threads, BlockFlow const& flow);
 
 }  // namespace cli

@@ -2,9 +2,9 @@
 // consumer's risk point, with its ASN at both and the AOQL with a lot size.
 #include <optional>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/module_session.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
@@ -38,7 +38,7 @@ int run_assess(std::vector<std::string> const& words, Globals const& globals) {
     if (const int code = read_points(scanned, "assess", &request, &digits); code != EXIT_OK) return code;
     Model const& model = request.model;
 
-    ModuleSession session;
+    answers::ModuleSource session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
     if (const int code = judge_plan(session, &plan); code != EXIT_OK) return code;
     if (const int code = check_lot_holds(plan, model); code != EXIT_OK) return code;

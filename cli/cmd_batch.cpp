@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
 #include "cli/batch_format.h"
 #include "cli/batch_options.h"
@@ -15,7 +16,6 @@
 #include "cli/batch_threads.h"
 #include "cli/commands.h"
 #include "cli/csv.h"
-#include "cli/module_session.h"
 #include "cli/output.h"
 
 namespace cli {
@@ -75,7 +75,7 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
-    ModuleSession session;
+    answers::ModuleSource session;
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;

@@ -202,7 +202,7 @@ int run_compare(std::vector<std::string> const& words, Globals const& globals) {
     std::string svg_path;
     if (const int code = read_file_option(scanned, "--svg", "compare", &svg_path); code != EXIT_OK) return code;
 
-    ModuleSession session;
+    answers::ModuleSource session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
     if (const int code = judge_plans(session, &request); code != EXIT_OK) return code;
     std::string error;

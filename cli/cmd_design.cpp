@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/module_session.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
@@ -157,8 +157,8 @@ std::string design_text(DesignRequest const& r, Designed const& d, std::string c
 // *seconds, or the failure printed and its code. The search's calls keep
 // every plan within the model's sizes and D within the lot, so a failure
 // names no option.
-int timed_search(DesignRequest const& request, Globals const& globals, ModuleSession& session, DesignResult* found,
-                 double* seconds) {
+int timed_search(DesignRequest const& request, Globals const& globals, answers::ModuleSource& session,
+                 DesignResult* found, double* seconds) {
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
     Outcome failure;
     const auto started = std::chrono::steady_clock::now();
@@ -256,7 +256,7 @@ int run_ati_design(ScannedWords const& scanned, Globals const& globals) {
     if (request.minimise != DesignObjective::Ati)
         return usage_error("--process-average belongs to --minimise ati", "design");
 
-    ModuleSession session;
+    answers::ModuleSource session;
     AtiDesigned d;
     if (const int code = timed_search(request, globals, session, &d.found, &d.seconds); code != EXIT_OK) return code;
     const DesignResult* found = &d.found;
@@ -307,7 +307,7 @@ int run_design(std::vector<std::string> const& words, Globals const& globals) {
     if (const int code = read_points(scanned, "design", &request, &digits); code != EXIT_OK) return code;
     if (const int code = read_search_options(scanned, &request); code != EXIT_OK) return code;
 
-    ModuleSession session;
+    answers::ModuleSource session;
     Designed d;
     if (const int code = timed_search(request, globals, session, &d.found, &d.seconds); code != EXIT_OK) return code;
     const DesignResult* found = &d.found;

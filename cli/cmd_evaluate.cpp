@@ -2,17 +2,17 @@
 // probability.
 #include <cstdio>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/module_session.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
+#include "numeric/host_values.h"
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "text/read_number.h"
 #include "text/table.h"
-#include "numeric/host_values.h"
 
 namespace cli {
 
@@ -54,7 +54,7 @@ int run_evaluate(std::vector<std::string> const& words, Globals const& globals) 
         args.push_back(n.value);
     }
 
-    ModuleSession session;
+    answers::ModuleSource session;
     std::string error;
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());

@@ -3,9 +3,9 @@
 // tkvercn1, and the catalogue's function list.
 #include <cstdio>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/module_session.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/record_header.h"
@@ -27,7 +27,7 @@ int run_info(std::vector<std::string> const& words, Globals const& globals) {
     }
     if (!scanned.positional.empty()) return usage_error("info takes no arguments", "info");
 
-    ModuleSession session;
+    answers::ModuleSource session;
     std::string error;
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
@@ -68,7 +68,7 @@ int run_info(std::vector<std::string> const& words, Globals const& globals) {
 int run_version(Globals const& globals) {
     Output& out = standard_output();
     out.write("probacc2 " + std::string(tool_version()) + "\n");
-    ModuleSession session;
+    answers::ModuleSource session;
     std::string error;
     if (!session.open(globals.module_path, &error)) {
         out.flush();

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/module_session.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
@@ -198,7 +198,7 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
         if (const int code = read_plan_numbers(scanned.positional, "oc", &request.plan); code != EXIT_OK) return code;
     if (const int code = read_options(scanned, &request); code != EXIT_OK) return code;
 
-    ModuleSession session;
+    answers::ModuleSource session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
     // The plan as evaluated: whole numbers.
     if (const int code = judge_plan(session, &request.plan); code != EXIT_OK) return code;

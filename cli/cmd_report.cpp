@@ -77,7 +77,7 @@ int read_request(ScannedWords const& scanned, Request* r) {
 
 // Everything the page shows. Returns EXIT_OK, or prints why not and returns
 // the exit code.
-int compute(ModuleSession& session, Request const& r, ReportData* d) {
+int compute(answers::ModuleSource& session, Request const& r, ReportData* d) {
     Outcome failure;
     const auto gathered = gather_report(session, r.plan, r.model, r.rows, r.x_max,
                                         r.assess ? std::optional<DesignRequest>(r.points) : std::nullopt, r.digits, &failure);
@@ -169,7 +169,7 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
         return usage_error("--scheme needs the plan as --standard LOT:LEVEL:AQL, whose cell the scheme belongs to",
                            "report");
 
-    ModuleSession session;
+    answers::ModuleSource session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
     if (const int code = judge_plan(session, &request.plan); code != EXIT_OK) return code;
     if (const int code = check_lot_holds(request.plan, request.model); code != EXIT_OK) return code;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "cli/module_session.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/plan_options.h"
@@ -239,7 +239,7 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
     std::string svg_path;
     if (const int code = read_file_option(scanned, "--svg", "scheme", &svg_path); code != EXIT_OK) return code;
     // The cell first: a refused one is a usage error, before the module loads.
-    ModuleSession session;
+    answers::ModuleSource session;
     if (const plans::SchemeCurve cell = plans::scheme_curve(*request, {}, session); !cell.error.empty())
         return usage_error(cell.error, "scheme");
     if (!session.open(globals.module_path, &error)) {

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/machine.h"
-#include "cli/module_session.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/record_header.h"
@@ -75,7 +75,7 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
         return EXIT_SYSTEM;
     }
 
-    ModuleSession session;
+    answers::ModuleSource session;
     std::string error;
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());

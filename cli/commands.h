@@ -10,7 +10,7 @@
 namespace cli {
 
 struct Globals {
-    std::string module_path;  // --module PATH; empty: the module beside the executable
+    std::string module_path;  // --module PATH, else default_module_path() (cli/machine.h)
     // The plans given as --standard LOT:LEVEL:AQL[:INSPECTION], already put
     // in the words as their numbers (cli/standard_plans.h), in order.
     std::vector<plans::StandardPlan> standard_plans;

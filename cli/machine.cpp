@@ -147,6 +147,14 @@ std::string shipped_path(std::string const& beside, std::string const& installed
     return here;
 }
 
+std::string default_module_path() {
+#if defined(_WIN32)
+    return shipped_path("tirsolek.dll", "");
+#else
+    return shipped_path("tirsolek.so", "lib/tirsolek/tirsolek.so");
+#endif
+}
+
 bool file_sha256(std::string const& path, std::string* hex, std::string* error) {
     std::ifstream in(text::path_from_utf8(path), std::ios::binary);
     if (!in) {

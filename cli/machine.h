@@ -31,6 +31,12 @@ std::string executable_path();
 // neither exists. Empty when the executable's own path is unknown.
 std::string shipped_path(std::string const& beside, std::string const& installed);
 
+// The module the tool loads without --module: tirsolek.so beside the running
+// executable, else ../lib/tirsolek/tirsolek.so from it (an installed tool);
+// on Windows tirsolek.dll beside the .exe. Empty when the executable's own
+// path is unknown.
+std::string default_module_path();
+
 // The SHA-256 of a file's bytes as 64 hexadecimal digits; false (and *error)
 // when the file cannot be read.
 bool file_sha256(std::string const& path, std::string* hex, std::string* error);

@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/machine.h"
 #include "cli/output.h"
 #include "cli/standard_plans.h"
 #include "text/quote.h"
@@ -36,6 +37,7 @@ int dispatch(int argc, char** argv) {
         }
         words.push_back(word);
     }
+    if (globals.module_path.empty()) globals.module_path = default_module_path();
 
     if (words.empty()) {
         std::fputs(help_text("").c_str(), stderr);

@@ -204,7 +204,7 @@ int read_file_option(ScannedWords const& scanned, std::string const& option, std
     return EXIT_OK;
 }
 
-int open_module(ModuleSession& session, std::string const& path) {
+int open_module(answers::ModuleSource& session, std::string const& path) {
     std::string error;
     if (session.open(path, &error)) return EXIT_OK;
     std::fprintf(stderr, "probacc2: %s\n", error.c_str());

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
-#include "cli/module_session.h"
 #include "plans/acceptance_source.h"
 #include "plans/design.h"
 #include "plans/outcome.h"
@@ -78,7 +78,7 @@ int read_file_option(ScannedWords const& scanned, std::string const& option, std
 
 // Loads the module for a command; EXIT_OK, or the message printed and
 // EXIT_SYSTEM.
-int open_module(ModuleSession& session, std::string const& path);
+int open_module(answers::ModuleSource& session, std::string const& path);
 
 // A refused or failed call as the user reads it: the quality is the tool's
 // own (no argument named), and the lot size is --lot N.

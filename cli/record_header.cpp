@@ -8,7 +8,7 @@ namespace cli {
 
 char const* tool_version() { return PROBACC2_VERSION; }
 
-render::RecordHeader record_header(ModuleSession& session) {
+render::RecordHeader record_header(answers::ModuleSource& session) {
     render::RecordHeader h;
     h.date_time = render::record_time(&h.date_from_environment);
     h.tool_version = tool_version();

@@ -2,7 +2,7 @@
 // version, from the loaded module's identification.
 #pragma once
 
-#include "cli/module_session.h"
+#include "answers/module_source.h"
 #include "render/record_header.h"
 
 namespace cli {
@@ -12,6 +12,6 @@ char const* tool_version();
 
 // The date and time (record_time), the tool's version, and the module's
 // release and build as its identification blocks give them.
-render::RecordHeader record_header(ModuleSession& session);
+render::RecordHeader record_header(answers::ModuleSource& session);
 
 }  // namespace cli

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "answers/module_source.h"
 #include "cli/machine.h"
-#include "cli/module_session.h"
 #include "cli/output.h"
 #include "plans/verification.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s MODULE REFERENCES OUTPUT\n", argv[0]);
         return 1;
     }
-    cli::ModuleSession session;
+    answers::ModuleSource session;
     std::string error;
     if (!session.open(argv[1], &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "answers/module_source.h"
 #include "cli/arguments.h"
-#include "cli/module_session.h"
 #include "plans/design.h"
 
 namespace cli {

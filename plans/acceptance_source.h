@@ -2,7 +2,7 @@
 // per request. Two sources give the same bits for the same arguments:
 //   plans::InProcessSource (plans/in_process_source.h) calls the models of
 //     probacc2/ directly, the code the module runs;
-//   cli::ModuleSession (cli/module_session.h) loads the module through the
+//   answers::ModuleSource (answers/module_source.h) loads the module through the
 //     reference host and calls it through the host's argument frames, as a
 //     host user's call goes.
 #pragma once

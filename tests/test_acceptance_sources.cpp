@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/module_session.h"
+#include "answers/module_source.h"
 #include "plans/compare.h"
 #include "plans/design.h"
 #include "plans/in_process_source.h"
@@ -28,7 +28,7 @@ using namespace plans;
 class Sources : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        module_ = new cli::ModuleSession;
+        module_ = new answers::ModuleSource;
         std::string error;
         ASSERT_TRUE(module_->open(TIRSOLEK_MODULE_PATH, &error)) << error;
     }
@@ -36,7 +36,7 @@ protected:
         delete module_;
         module_ = nullptr;
     }
-    static inline cli::ModuleSession* module_ = nullptr;
+    static inline answers::ModuleSource* module_ = nullptr;
     static inline InProcessSource in_process_;
 };
 

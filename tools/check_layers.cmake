@@ -8,10 +8,12 @@
 # (numeric/lanes/ is the numeric layer).
 # The tool's layers, lowest first (platform/ beneath them all): text/ (numbers and text, a leaf: nothing of
 # the module), plans/ (the plan analysis; also numeric/ and
-# probacc2/), render/ (SVG, HTML, JSON), cli/ (the commands; also
-# numeric/host_values.h and numeric/limits.h, the largest count). Of the tool only cli/module_session.{h,cpp}
-# includes host/, the reference host that loads the module; the front ends
-# (python/, web/), tests/, bench/ and tools/ are not examined.
+# probacc2/), render/ (SVG, HTML, JSON), answers/ (what the front ends share;
+# also numeric/host_values.h and numeric/limits.h), cli/ (the commands; also
+# numeric/host_values.h and numeric/limits.h, the largest count). Only
+# answers/module_source.{h,cpp} includes host/, the reference host that loads
+# the module; the front ends (python/, web/), tests/, bench/ and tools/ are
+# not examined.
 # Includes are read by their path from the top of the tree
 # ("numeric/kernels.h"); system headers (<...>) are not examined.
 cmake_minimum_required(VERSION 3.25)
@@ -19,7 +21,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<tree> -P check_layers.cmake")
 endif()
 
-set(LAYERS platform numeric probacc2 module text plans render cli)
+set(LAYERS platform numeric probacc2 module text plans render answers cli)
 # The folders each layer may include.
 set(SEES_platform platform)
 set(SEES_numeric platform numeric)
@@ -28,12 +30,14 @@ set(SEES_module platform numeric probacc2 module)
 set(SEES_text platform text)
 set(SEES_plans platform text plans numeric probacc2)
 set(SEES_render platform text plans render)
-set(SEES_cli platform text plans render cli)
+set(SEES_answers platform text plans render answers)
+set(SEES_cli platform text plans render answers cli)
 # Single files a layer may include beyond its folders.
 set(FILES_module build_stamp.h)
+set(FILES_answers numeric/host_values.h numeric/limits.h)
 set(FILES_cli numeric/host_values.h numeric/limits.h)
 # The files that may include host/.
-set(HOST_USERS cli/module_session.h cli/module_session.cpp)
+set(HOST_USERS answers/module_source.h answers/module_source.cpp)
 
 set(violations "")
 set(examined 0)
@@ -68,7 +72,7 @@ if(examined EQUAL 0)
 endif()
 if(violations)
   message(FATAL_ERROR "includes against the layer order (module -> probacc2 -> numeric -> platform; "
-                      "cli -> render -> plans -> text, plans also on probacc2 and numeric, "
-                      "only cli/module_session on host):\n${violations}")
+                      "cli -> answers -> render -> plans -> text, plans also on probacc2 and numeric, "
+                      "only answers/module_source on host):\n${violations}")
 endif()
 message(STATUS "${examined} files, every include follows the layer order")

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/refhost.h"
+#include "answers/module_source.h"
 #include "plans/outcome.h"
-#include "python/src/module_source.h"
 
 namespace tirsolek_python {
+
+// The raw result of one call through a frame.
+using FrameCall = refhost::FrameCall;
 
 // How an element came out, beside its value and status: 0 evaluated; k > 0
 // the routine refused argument k (1-based); REFUSED_UNNAMED refused without
@@ -62,7 +64,7 @@ public:
 private:
     void evaluate_rows(Columns const& columns, Outcomes const& out, std::size_t begin, std::size_t end) const;
 
-    ModuleSource source_;
+    answers::ModuleSource source_;
 };
 
 }  // namespace tirsolek_python

@@ -1,4 +1,4 @@
-// A command that reaches the reference host past the module session: the
+// A command that reaches the reference host past the module source: the
 // layer check must refuse it.
-#include "cli/module_session.h"
+#include "answers/module_source.h"
 #include "host/refhost.h"

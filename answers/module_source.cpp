@@ -1,30 +1,18 @@
-#include "cli/module_session.h"
+#include "answers/module_source.h"
 
-#include <cstdint>
+namespace answers {
 
-#include "cli/machine.h"
-
-namespace cli {
-
-std::string default_module_path() {
-#if defined(_WIN32)
-    return shipped_path("tirsolek.dll", "");
-#else
-    return shipped_path("tirsolek.so", "lib/tirsolek/tirsolek.so");
-#endif
-}
-
-bool ModuleSession::open(std::string const& path, std::string* error) {
-    path_ = path.empty() ? default_module_path() : path;
+bool ModuleSource::open(std::string const& path, std::string* error) {
+    path_ = path;
+    function_ = nullptr;
+    host_ = std::make_unique<refhost::Host>();
     if (path_.empty()) {
-        *error = "cannot tell where the executable lies; give the module with --module PATH";
+        *error = "no module file given";
         return false;
     }
-    host_ = std::make_unique<refhost::Host>();
     std::string why;
     if (!host_->load(path_, &why)) {
-        *error = "cannot load the module " + path_ + (why.empty() ? "" : ": " + why) +
-                 " (give its path with --module PATH)";
+        *error = "cannot load the module " + path_ + (why.empty() ? "" : ": " + why);
         return false;
     }
     function_ = host_->find(plans::FUNCTION_NAME);
@@ -38,13 +26,17 @@ bool ModuleSession::open(std::string const& path, std::string* error) {
     return true;
 }
 
-plans::Outcome ModuleSession::evaluate(double const* args, int count) {
+refhost::FrameCall ModuleSource::call(double const* args, int count) const {
     static_assert(plans::MAX_ARGS <= refhost::MAX_STACK_ARGS);
+    return refhost::Host::call_on_stack(function_->routine, args, count);
+}
+
+plans::Outcome ModuleSource::evaluate(double const* args, int count) {
     if (count < function_->min_args || count > function_->max_args || count > plans::MAX_ARGS)
         return plans::wrong_count(count, function_->min_args, function_->max_args);
-    const refhost::FrameCall c = refhost::Host::call_on_stack(function_->routine, args, count);
+    const refhost::FrameCall c = call(args, count);
     if (c.raised) return plans::raised_exception(count, c.status, c.code);
     return plans::judge_call(args, count, c.status, c.value, c.marked);
 }
 
-}  // namespace cli
+}  // namespace answers
