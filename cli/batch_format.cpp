@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "cli/arguments.h"
-#include "cli/csv.h"
+#include "text/csv.h"
 #include "cli/output.h"
 #include "text/numbers.h"
 

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/csv.h"
+#include "text/csv.h"
 #include "cli/output.h"
 #include "text/numbers.h"
 
 namespace cli {
+
+using text::HeaderChoice;
 
 struct BatchOptions {
     bool help = false;       // --help: print the help and read nothing

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/csv.h"
+#include "text/csv.h"
 
 namespace cli {
+
+using text::MAX_ROW_BYTES;
+using text::RecordScanner;
 
 // A block holds whole records up to about this many bytes of input.
 inline constexpr std::size_t BLOCK_BYTES = 128 * 1024;

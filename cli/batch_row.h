@@ -7,11 +7,15 @@
 
 #include "answers/module_source.h"
 #include "cli/batch_reader.h"
-#include "cli/csv.h"
+#include "text/csv.h"
 #include "cli/output.h"
 #include "text/numbers.h"
 
 namespace cli {
+
+using text::Header;
+using text::SplitLine;
+using text::plain_row;
 
 // How rows are read and written, fixed once the first row has been seen.
 struct Layout {

@@ -15,10 +15,14 @@
 #include "cli/batch_row.h"
 #include "cli/batch_threads.h"
 #include "cli/commands.h"
-#include "cli/csv.h"
+#include "text/csv.h"
 #include "cli/output.h"
 
 namespace cli {
+
+using text::Record;
+using text::next_record;
+using text::skipped_line;
 
 namespace {
 

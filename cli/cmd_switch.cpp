@@ -14,7 +14,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/csv.h"
+#include "text/csv.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/standard_plans.h"

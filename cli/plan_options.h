@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "answers/module_source.h"
+#include "answers/raw_request.h"
+#include "answers/refusal.h"
 #include "cli/arguments.h"
 #include "plans/acceptance_source.h"
 #include "plans/design.h"
@@ -25,6 +27,17 @@
 #include "plans/plan.h"
 
 namespace cli {
+
+// The command's words as the answers layer reads them: each option by its
+// name without the dashes and with '_' for '-' ("--second-sample" ->
+// second_sample), its value as text (a flag as a flag); the positional
+// words under the names given, in order (more words than names are left
+// out: the command counts its words itself).
+answers::RawRequest raw_request(ScannedWords const& scanned, std::string_view command,
+                                std::vector<std::string_view> const& positional_names = {});
+// Prints a refusal ("probacc2: <message>", and for a request that could
+// not be read the pointer to the command's help) and returns its exit code.
+int refuse(answers::Refusal const& refusal, std::string const& command);
 
 // Reads the five plan words C1 R1 C2 N1 N2 as numbers (not yet judged);
 // EXIT_OK, or the usage error printed and its code.

@@ -10,7 +10,10 @@
 # the module), plans/ (the plan analysis; also numeric/ and
 # probacc2/), render/ (SVG, HTML, JSON), answers/ (what the front ends share;
 # also numeric/host_values.h and numeric/limits.h), cli/ (the commands; also
-# numeric/host_values.h and numeric/limits.h, the largest count). Only
+# numeric/host_values.h and numeric/limits.h, the largest count). A command
+# that goes through answers/ (THIN_cli) sees answers/, text/, cli/ and
+# platform/ only: it reads its words into a raw request and shows the record,
+# and composes nothing of plans/ or render/ itself. Only
 # answers/module_source.{h,cpp} includes host/, the reference host that loads
 # the module; the front ends (python/, web/), tests/, bench/ and tools/ are
 # not examined.
@@ -32,6 +35,9 @@ set(SEES_plans platform text plans numeric probacc2)
 set(SEES_render platform text plans render)
 set(SEES_answers platform text plans render answers)
 set(SEES_cli platform text plans render answers cli)
+# The commands that go through answers/, and what they may see.
+set(THIN_cli cli/cmd_evaluate.cpp cli/cmd_oc.cpp)
+set(SEES_THIN platform text answers cli)
 # Single files a layer may include beyond its folders.
 set(FILES_module build_stamp.h)
 set(FILES_answers numeric/host_values.h numeric/limits.h)
@@ -47,6 +53,10 @@ foreach(layer IN LISTS LAYERS)
   foreach(source IN LISTS sources)
     math(EXPR examined "${examined} + 1")
     file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+    set(sees ${SEES_${layer}})
+    if(shown IN_LIST THIN_${layer})
+      set(sees ${SEES_THIN})
+    endif()
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" path "${line}")
@@ -56,7 +66,7 @@ foreach(layer IN LISTS LAYERS)
       elseif(path MATCHES "^host/" AND shown IN_LIST HOST_USERS)
         set(allowed TRUE)
       elseif(path MATCHES "^([a-z0-9_]+)/")
-        if(CMAKE_MATCH_1 IN_LIST SEES_${layer})
+        if(CMAKE_MATCH_1 IN_LIST sees)
           set(allowed TRUE)
         endif()
       endif()

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/csv.h"
+#include "text/csv.h"
 #include "numeric/host_values.h"
 #include "plans/outcome.h"
 #include "python/src/plans_bindings.h"
@@ -98,7 +98,7 @@ py::dict identification(Session& session) {
 // by name when it names the columns out of their places.
 py::dict header(std::vector<std::string> const& names) {
     std::vector<std::string_view> fields(names.begin(), names.end());
-    const cli::Header h = cli::read_header(fields, ',', cli::HeaderChoice::Present);
+    const text::Header h = text::read_header(fields, ',', text::HeaderChoice::Present);
     py::dict d;
     d["present"] = h.present;
     d["by_name"] = h.by_name;

@@ -1,15 +1,13 @@
-#include "cli/csv.h"
+#include "text/csv.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "text/quote.h"
 #include "text/read_number.h"
-#include "numeric/host_values.h"
 
-namespace cli {
+namespace text {
 
-using namespace text;
 
 namespace {
 
@@ -295,7 +293,7 @@ void append_csv_field(std::string& out, std::string_view field, char delimiter) 
     bool formula = false;
     if (!field.empty()) {
         const char c = field.front();
-        formula = (c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r') && !parse_number(field, MISSING_VALUE).ok;
+        formula = (c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r') && !parse_number(field, 0.0).ok;  // "." too reads as a number
     }
     bool quote = false, control = false;
     for (char c : field) {
@@ -332,4 +330,4 @@ bool parse_delimiter(std::string_view text, char* delimiter) {
     return false;
 }
 
-}  // namespace cli
+}  // namespace text

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace text {
 
 // The longest record read (without its final line break, across all its
 // lines); a longer one is refused as a whole, its bytes skipped rather than
@@ -137,4 +137,4 @@ void append_csv_field(std::string& out, std::string_view field, char delimiter);
 // The delimiter named by --delimiter: "," ";" "\t" (or "tab"), "|".
 bool parse_delimiter(std::string_view text, char* delimiter);
 
-}  // namespace cli
+}  // namespace text

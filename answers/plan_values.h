@@ -1,0 +1,51 @@
+// The records every plan command shares, as fields and value trees: a plan,
+// the model, a row of measures, the AOQL, a cell of the standard's tables.
+// The commands' records are built from these, so a plan or a measure is
+// named and written the same way in every answer.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "plans/measures.h"
+#include "plans/plan.h"
+#include "plans/sampling_tables.h"
+#include "text/fields.h"
+#include "text/json_value.h"
+
+namespace answers {
+
+// c1, r1, c2, n1, n2: the plan's numbers as the module used them.
+extern const text::Field PLAN_FIELDS[5];
+// {"c1": 2, "r1": 5, "c2": 4, "n1": 108, "n2": 108}, with "N" after them
+// when given (the lot of the lot-size model).
+text::JsonValue plan_value(plans::DoublePlan const& plan, double lot = 0);
+// {"n": 125, "c": 3}
+text::JsonValue plan_value(plans::SinglePlan const& plan);
+
+// The quality of a row: p (a fraction defective) or D (defectives in the
+// lot of N).
+text::Field quality_field(plans::Model const& model);
+
+// The measures of a plan at one quality, in the order of the CSV and the
+// text table: quality, pa, pa1, pa2, p2, pr1, asn, asn_curtailed, and
+// with a lot size aoq, ati, aoq_left.
+std::vector<text::Field> measure_fields(plans::Model const& model);
+// The values of measure_fields(model) for one row.
+std::vector<double> measure_values(plans::Measures const& m, plans::Model const& model);
+// One row as a JSON object (its members in measure_fields order).
+text::JsonValue measures_value(plans::Measures const& m, plans::Model const& model, int digits);
+// A quality as the record writes it: p with digits, D whole.
+text::JsonValue quality_value(plans::Model const& model, double x, int digits);
+
+// {"aoql": ..., "p": ..., "left": ..., "left_at": ...}, null without one.
+text::JsonValue aoql_value(plans::Model const& model, std::optional<plans::Aoql> const& aoql, int digits);
+
+// The cell of the standard's tables and its plan: lot_size, level,
+// inspection, code_letter, table, aql, reference, cell, points_to, arrow,
+// plan, five_numbers, reinstatement_gap, single_table, single_of_cell, flag,
+// source. null without one.
+text::JsonValue standard_value(std::optional<plans::StandardPlan> const& plan);
+
+}  // namespace answers

@@ -1,0 +1,57 @@
+// The one reader of each value a request holds: the plan's numbers and the
+// options that several commands share. Each judges a raw request's field
+// (answers/raw_request.h has the rule) and gives the checked value, or the
+// refusal; none prints.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "answers/option_values.h"
+#include "answers/raw_request.h"
+#include "answers/refusal.h"
+#include "plans/acceptance_source.h"
+#include "plans/plan.h"
+
+namespace answers {
+
+using Refused = std::optional<Refusal>;
+
+// A number field as the module takes it (a plan number, p, D, N): Text read
+// by text::parse_number, Missing as the host's missing value. `position`
+// and `count` name the argument in a refusal: "argument 2 (r1): ...".
+Refused read_argument(RawRequest const& raw, std::string const& field, int position, int count, double* value);
+
+// The five fields c1 r1 c2 n1 n2 (all or none: none leaves *plan as it is),
+// read but not yet judged.
+Refused read_plan_numbers(RawRequest const& raw, plans::DoublePlan* plan);
+// Judges a double plan as PROBACC2 judges its arguments (one call at
+// p = 1/2) and takes the whole parts of its numbers, as the module does.
+Refused judge_plan(plans::AcceptanceSource& source, plans::DoublePlan* plan, std::string const& label = {});
+// Judges a plan of either kind: a double plan through the source, a single
+// plan n,c by the same rules (n from 1 to 2147483647, c from 0 to n).
+Refused judge_plan(plans::AcceptanceSource& source, plans::Plan* plan, std::string const& label = {});
+// Whether the model's lot holds the plan's samples, as PROBACC2 refuses an N
+// smaller than n1 + n2 (exit 2).
+Refused check_lot_holds(plans::Plan const& plan, plans::Model const& model, std::string const& label = {});
+
+// A count option in its range; *value is left as it is when absent.
+Refused read_count(RawRequest const& raw, std::string const& field, CountRange range, double* value);
+// A fraction option strictly between 0 and 1; left as it is when absent.
+Refused read_fraction(RawRequest const& raw, std::string const& field, double* value);
+// digits: without it 6 significant digits in text for people (for_people),
+// else the shortest round trip.
+Refused read_digits(RawRequest const& raw, bool for_people, int* digits);
+// lot N (lot-size model) and rectify N (binomial with rectifying
+// inspection), which exclude each other; then second_sample.
+Refused read_lot(RawRequest const& raw, plans::Model* model);
+// second_sample whole|remaining; it needs the lot-size model.
+Refused read_second_sample(RawRequest const& raw, plans::Model* model);
+// points K and max X (a p, or a whole D of the model's lot).
+Refused read_grid(RawRequest const& raw, plans::Model const& model, int* points, double* x_max);
+// Whether a flag field is on; a flag given a value is refused.
+Refused read_flag(RawRequest const& raw, std::string const& field, bool* on);
+// A word field: *word set to its text when present.
+Refused read_word(RawRequest const& raw, std::string const& field, std::string* word);
+
+}  // namespace answers

@@ -1,0 +1,166 @@
+// The answers layer: the JSON writer's layout, the one reading rule of a raw
+// request (text, numbers, missing values, NaN, ranges, bases), and that an
+// answer carries the plan as the module used it. Every P(accept) comes from
+// the in-process source.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "answers/evaluate.h"
+#include "answers/oc.h"
+#include "numeric/host_values.h"
+#include "plan_source.h"
+#include "text/json_value.h"
+
+namespace {
+
+using answers::RawRequest;
+using text::JsonValue;
+
+TEST(JsonWriter, LaysOutScalarObjectsOnOneLineAndNestedOnesALineAMember) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        JsonValue value;
+        char const* json;
+    };
+    const Case cases[] = {
+        {JsonValue::object().add("c1", JsonValue::whole(1)).add("n1", JsonValue::whole(50)), R"({"c1": 1, "n1": 50})"},
+        // A measure with the answer's digits; the shortest round trip with 0.
+        {JsonValue::array().push(JsonValue::number(0.1 + 0.2, 6)).push(JsonValue::number(0.1 + 0.2, 0)),
+         "[0.3, 0.30000000000000004]"},
+        // Not finite: null, as JSON has no such number.
+        {JsonValue::object().add("pa", JsonValue::number(nan, 0)).add("N", JsonValue::whole(INFINITY)),
+         R"({"pa": null, "N": null})"},
+        {JsonValue::object().add("t", JsonValue::text("a\"b\n")).add("f", JsonValue::boolean(false)),
+         R"({"t": "a\"b\n", "f": false})"},
+        {JsonValue::object().add("rows", JsonValue::array()).add("x", JsonValue::object()), R"({"rows": [], "x": {}})"},
+        {JsonValue::object()
+             .add("plan", JsonValue::object().add("c1", JsonValue::whole(0)))
+             .add("rows", JsonValue::array().push(JsonValue::object().add("p", JsonValue::number(0.5, 0)))),
+         "{\n  \"plan\": {\"c1\": 0},\n  \"rows\": [\n    {\"p\": 0.5}\n  ]\n}"},
+    };
+    for (Case const& c : cases) EXPECT_EQ(text::write_json(c.value), c.json);
+}
+
+RawRequest oc_raw() {
+    RawRequest raw;
+    raw.text("c1", "1").text("r1", "4").text("c2", "4").text("n1", "50").text("n2", "100");
+    return raw;
+}
+
+// Every option value goes through one reader: the same value refused the
+// same way whether a front end passes it as text or as a number.
+TEST(Readers, JudgeEveryOptionValueByOneRule) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        char const* field;
+        answers::RawValue value;
+        char const* refusal;  // "" when accepted
+    };
+    using K = answers::RawValue::Kind;
+    const Case cases[] = {
+        {"points", {K::Text, "11", 0}, ""},
+        {"points", {K::Number, {}, 11}, ""},
+        {"points", {K::Text, "1.5", 0}, "--points takes a whole number from 2 to 100000 (here '1.5')"},
+        {"points", {K::Number, {}, 1.5}, "--points takes a whole number from 2 to 100000 (here 1.5)"},
+        {"points", {K::Text, "0x10", 0}, "--points takes a whole number from 2 to 100000 (here '0x10')"},
+        {"points", {K::Number, {}, nan}, "--points takes a whole number from 2 to 100000 (here nan)"},
+        {"points", {K::Missing, {}, 0}, "--points takes a whole number from 2 to 100000 (here missing)"},
+        {"points", {K::Number, {}, 1e6}, "--points takes a whole number from 2 to 100000 (here 1000000)"},
+        {"max", {K::Text, "0x0.1", 0}, "--max takes a p above 0 and at most 1, or with --lot a whole D from 1 to N (here '0x0.1')"},
+        {"max", {K::Text, "nan", 0}, "--max takes a p above 0 and at most 1, or with --lot a whole D from 1 to N (here 'nan')"},
+        {"digits", {K::Number, {}, 18}, "--digits takes a whole number from 1 to 17 (here 18)"},
+        {"curve", {K::Text, "OC", 0}, "--curve takes oc, asn, aoq or ati (here 'OC')"},
+        {"csv", {K::Text, "yes", 0}, "--csv takes no value (here 'yes')"},
+        {"second_sample", {K::Text, "remaining", 0}, "--second-sample needs --lot N (the lot-size model)"},
+    };
+    for (Case const& c : cases) {
+        RawRequest raw = oc_raw();
+        if (c.value.kind == K::Text) raw.text(c.field, c.value.text);
+        else if (c.value.kind == K::Number) raw.number(c.field, c.value.number);
+        else raw.missing(c.field);
+        const auto r = answers::read_oc(raw);
+        if (*c.refusal == '\0') {
+            EXPECT_TRUE(r.ok()) << c.field << ": " << r.refusal().message;
+            continue;
+        }
+        ASSERT_FALSE(r.ok()) << c.field;
+        EXPECT_EQ(r.refusal().message, c.refusal);
+        EXPECT_EQ(r.refusal().exit_code, answers::EXIT_USAGE);
+        EXPECT_TRUE(r.refusal().help);
+        EXPECT_EQ(r.refusal().field, c.field);
+    }
+}
+
+class Answers : public PlanSource {};
+
+// The plan's numbers are read as PROBACC2 reads them: the record carries
+// the whole parts the module used, never the typed text; a missing value or
+// NaN goes to the module, which refuses it (exit 3), and a negative one is
+// refused as outside the domain (exit 2).
+TEST_F(Answers, CarryThePlanAsTheModuleUsedIt) {
+    RawRequest raw = oc_raw();
+    raw.text("c1", "1.9").number("n2", 100.5).text("points", "3");
+    const auto request = answers::read_oc(raw);
+    ASSERT_TRUE(request.ok()) << request.refusal().message;
+    const auto fractional = answers::answer_oc(source_, *request);
+    ASSERT_TRUE(fractional.ok()) << fractional.refusal().message;
+    EXPECT_EQ(fractional->request.plan.c1, 1);
+    EXPECT_EQ(fractional->request.plan.n2, 100);
+    const auto whole = answers::answer_oc(source_, *answers::read_oc(RawRequest(oc_raw()).text("points", "3")));
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(text::write_json(answers::oc_value(*fractional)), text::write_json(answers::oc_value(*whole)));
+
+    struct Case {
+        void (*set)(RawRequest&);
+        int exit_code;
+    };
+    const Case refused[] = {
+        {[](RawRequest& r) { r.missing("c1"); }, answers::EXIT_BAD},
+        {[](RawRequest& r) { r.text("c1", "."); }, answers::EXIT_BAD},
+        {[](RawRequest& r) { r.number("r1", std::numeric_limits<double>::quiet_NaN()); }, answers::EXIT_BAD},
+        {[](RawRequest& r) { r.text("n1", "-50"); }, answers::EXIT_INVALID},
+    };
+    for (Case const& c : refused) {
+        RawRequest r = oc_raw();
+        c.set(r);
+        const auto read = answers::read_oc(r);
+        ASSERT_TRUE(read.ok()) << read.refusal().message;
+        const auto a = answers::answer_oc(source_, *read);
+        ASSERT_FALSE(a.ok());
+        EXPECT_EQ(a.refusal().exit_code, c.exit_code) << a.refusal().message;
+        EXPECT_FALSE(a.refusal().help);
+    }
+}
+
+// The same rule for evaluate, which returns the module's value: a
+// fractional count is truncated, and the record says so.
+TEST_F(Answers, EvaluateTruncatesCountsAsTheModuleDoes) {
+    RawRequest raw;
+    raw.number("c1", 1.9).text("r1", "4").text("c2", "4").text("n1", "50").text("n2", "100").text("p", "0.02");
+    const auto a = answers::answer_evaluate(source_, *answers::read_evaluate(raw));
+    ASSERT_TRUE(a.ok());
+    RawRequest whole = raw;
+    whole.number("c1", 1);
+    const auto b = answers::answer_evaluate(source_, *answers::read_evaluate(whole));
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(text::write_json(answers::evaluate_value(*a)), text::write_json(answers::evaluate_value(*b)));
+    EXPECT_EQ(a->args[0], 1);
+}
+
+// The grid column of the text table is written with the answer's digits,
+// like every other number there: a third of 0.1 is 0.0333333, not its 17
+// digits.
+TEST_F(Answers, TextTableWritesTheGridWithTheAnswersDigits) {
+    RawRequest raw = oc_raw();
+    raw.text("points", "4").text("max", "0.1");
+    const auto a = answers::answer_oc(source_, *answers::read_oc(raw));
+    ASSERT_TRUE(a.ok());
+    const std::string text = answers::oc_text(*a);
+    EXPECT_NE(text.find("\n0.0333333 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("0.03333333333333333"), std::string::npos) << text;
+    // CSV and JSON keep the grid's own value, to the last bit.
+    EXPECT_NE(answers::oc_csv(*a).find("\n0.03333333333333333,"), std::string::npos);
+}
+
+}  // namespace
