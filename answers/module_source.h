@@ -30,8 +30,13 @@ public:
 
     refhost::Host& host() { return *host_; }
     refhost::Identification identification() const { return host_->identification(); }
-    // The module file as it was given to open.
+    // The loaded module file's absolute path (refhost::Host::load: a name
+    // without a directory is the file in the current directory), and the
+    // SHA-256 of its bytes as they were read through the descriptor the
+    // loaded image was checked against: the module that runs. Both empty
+    // before a successful open.
     std::string const& path() const { return path_; }
+    std::string file_sha256() const;
     refhost::Function const& function() const { return *function_; }
     int min_args() const { return function_->min_args; }
     int max_args() const { return function_->max_args; }

@@ -90,11 +90,9 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
+    // The very file that was loaded and is tested, by its absolute path.
     record.module_path = session.path();
-    if (!file_sha256(record.module_path, &record.module_sha256, &error)) {
-        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
-        return EXIT_SYSTEM;
-    }
+    record.module_sha256 = session.file_sha256();
     record.operating_system = machine.operating_system;
     record.processor = machine.processor;
     record.c_runtime = machine.c_runtime;

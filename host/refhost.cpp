@@ -9,6 +9,7 @@
 // exception recorder (SIGFPE handler / vectored exception handler).
 #include "host/refhost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -22,7 +23,13 @@
 #include "platform/wide_text.h"
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace refhost {
@@ -145,6 +152,185 @@ void const* image_base_of(void const* address) {
 }
 #endif
 
+// ---- Platform: the module's file --------------------------------------------
+//
+// The module is named by a file path, never looked up on the loader's search
+// path: a name without a directory is the file in the current directory. The
+// file is opened before it is loaded and stays open while it is loaded, its
+// bytes are read through that descriptor, and the image the loader mapped is
+// checked against them, so that the bytes a caller hashes are the module
+// that runs.
+
+#if defined(_WIN32)
+struct ModuleFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+bool resolve_module_path(std::string const& path, std::string* absolute, std::string* error) {
+    const std::wstring wide = wide_from_utf8(path);
+    const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(n == 0 ? 0 : n, L'\0');
+    const DWORD m = n == 0 ? 0 : GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    if (m == 0 || m >= n) {
+        if (error) *error = "cannot tell the file's full path, error " + std::to_string(GetLastError());
+        return false;
+    }
+    full.resize(m);
+    *absolute = utf8_from_wide(full);
+    return true;
+}
+
+// Opened for reading, shared for reading only: while it is open the file can
+// be neither written nor renamed nor deleted.
+bool open_module_file(std::string const& absolute, ModuleFile* file, std::string* error) {
+    file->handle = CreateFileW(wide_from_utf8(absolute).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file->handle == INVALID_HANDLE_VALUE) {
+        if (error) *error = "cannot open the file, error " + std::to_string(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+void close_module_file(ModuleFile* file) {
+    if (file->handle != INVALID_HANDLE_VALUE) CloseHandle(file->handle);
+    file->handle = INVALID_HANDLE_VALUE;
+}
+
+bool read_module_file(ModuleFile const& file, std::string* bytes, std::string* error) {
+    LARGE_INTEGER size{};
+    LARGE_INTEGER start{};
+    if (!GetFileSizeEx(file.handle, &size) || size.QuadPart > 0x40000000 ||
+        !SetFilePointerEx(file.handle, start, nullptr, FILE_BEGIN)) {
+        if (error) *error = "cannot read the file, error " + std::to_string(GetLastError());
+        return false;
+    }
+    bytes->assign(static_cast<std::size_t>(size.QuadPart), '\0');
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes->size() - done, 1u << 20));
+        if (!ReadFile(file.handle, bytes->data() + done, want, &got, nullptr) || got == 0) {
+            if (error) *error = "cannot read the file, error " + std::to_string(GetLastError());
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+// The file the loader mapped is the open one: the same volume and file index.
+bool loaded_from(LibraryHandle library, ModuleFile const& file, std::string const&, std::string const&) {
+    std::wstring name(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(library, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0 || n >= name.size()) return false;
+    name.resize(n);
+    HANDLE loaded = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (loaded == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = GetFileInformationByHandle(file.handle, &a) && GetFileInformationByHandle(loaded, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(loaded);
+    return same;
+}
+#else
+struct ModuleFile {
+    int fd = -1;
+    struct stat identity {};
+};
+
+bool resolve_module_path(std::string const& path, std::string* absolute, std::string* error) {
+    const std::string named = path.find('/') == std::string::npos ? "./" + path : path;
+    char* resolved = realpath(named.c_str(), nullptr);
+    if (resolved == nullptr) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    *absolute = resolved;
+    std::free(resolved);
+    return true;
+}
+
+bool open_module_file(std::string const& absolute, ModuleFile* file, std::string* error) {
+    file->fd = open(absolute.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd < 0 || fstat(file->fd, &file->identity) != 0) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(file->identity.st_mode)) {
+        if (error) *error = "not a regular file";
+        return false;
+    }
+    return true;
+}
+
+void close_module_file(ModuleFile* file) {
+    if (file->fd >= 0) close(file->fd);
+    file->fd = -1;
+}
+
+bool read_module_file(ModuleFile const& file, std::string* bytes, std::string* error) {
+    struct stat now {};
+    if (fstat(file.fd, &now) != 0 || now.st_size > 0x40000000) {
+        if (error) *error = "cannot read the file";
+        return false;
+    }
+    bytes->assign(static_cast<std::size_t>(now.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+        const ssize_t got = pread(file.fd, bytes->data() + done, bytes->size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (error) *error = got < 0 ? std::strerror(errno) : "the file grew shorter while it was read";
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The object the loader mapped from the open file: the path still names the
+// open file, and every segment the loader maps without write access (the
+// code, the constants, the symbol and relocation tables: all but the data
+// that relocation changes) holds the file's bytes.
+struct SegmentCheck {
+    ElfW(Addr) base;
+    std::string const* bytes;
+    bool found = false;
+    bool same = true;
+};
+
+int compare_segments(dl_phdr_info* info, std::size_t, void* data) {
+    auto* check = static_cast<SegmentCheck*>(data);
+    if (info->dlpi_addr != check->base || check->found) return 0;
+    check->found = true;
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        ElfW(Phdr) const& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) != 0) continue;
+        if (ph.p_offset > check->bytes->size() || ph.p_filesz > check->bytes->size() - ph.p_offset ||
+            std::memcmp(reinterpret_cast<void const*>(info->dlpi_addr + ph.p_vaddr),
+                        check->bytes->data() + ph.p_offset, ph.p_filesz) != 0)
+            check->same = false;
+    }
+    return 1;
+}
+
+bool loaded_from(LibraryHandle library, ModuleFile const& file, std::string const& bytes, std::string const& absolute) {
+    struct stat named {};
+    if (stat(absolute.c_str(), &named) != 0 || named.st_dev != file.identity.st_dev ||
+        named.st_ino != file.identity.st_ino)
+        return false;
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return false;
+    SegmentCheck check{map->l_addr, &bytes};
+    dl_iterate_phdr(&compare_segments, &check);
+    return check.found && check.same;
+}
+#endif
+
 // ---- Hosts reachable from the service entries ------------------------------
 //
 // A service entry receives the module's arguments and the service number but
@@ -192,6 +378,8 @@ struct AllocatorObject {
 
 struct Host::State {
     LibraryHandle library{};
+    ModuleFile file;
+    std::string file_path, file_bytes;
     int slot = -1;
     void const* image_base = nullptr;
     MainEntry main_entry = nullptr;
@@ -263,7 +451,7 @@ Host::~Host() {
     delete state_;
 }
 
-bool Host::load(std::string const& path, std::string* error) {
+bool Host::load(std::string const& path, std::string* error, std::function<void()> const& opened) {
     unload();
     State& s = *state_;
 
@@ -278,8 +466,22 @@ bool Host::load(std::string const& path, std::string* error) {
     }
     s.slot = slot;
 
-    s.library = open_library(path, error);
+    if (!resolve_module_path(path, &s.file_path, error) || !open_module_file(s.file_path, &s.file, error)) {
+        unload();
+        return false;
+    }
+    if (opened) opened();
+    s.library = open_library(s.file_path, error);
     if (!s.library) {
+        unload();
+        return false;
+    }
+    if (!read_module_file(s.file, &s.file_bytes, error)) {
+        unload();
+        return false;
+    }
+    if (!loaded_from(s.library, s.file, s.file_bytes, s.file_path)) {
+        if (error) *error = "the file changed while it was loaded (the loaded image is not the file that was opened)";
         unload();
         return false;
     }
@@ -328,6 +530,9 @@ void Host::unload() {
     State& s = *state_;
     if (s.library) close_library(s.library);
     s.library = {};
+    close_module_file(&s.file);
+    s.file_path.clear();
+    s.file_bytes.clear();
     if (s.slot >= 0) g_hosts[s.slot].store(nullptr);
     s.slot = -1;
     s.image_base = nullptr;
@@ -347,6 +552,9 @@ void Host::unload() {
     s.service_calls.clear();
     s.refuse = false;
 }
+
+std::string const& Host::file_path() const { return state_->file_path; }
+std::string const& Host::file_bytes() const { return state_->file_bytes; }
 
 void const* Host::image_block() const { return state_->image_block; }
 

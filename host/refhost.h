@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,10 +146,22 @@ public:
     Host(Host const&) = delete;
     Host& operator=(Host const&) = delete;
 
-    // Loads the module (path in UTF-8, on Windows too), builds the host
-    // context and calls mcn_main.
-    bool load(std::string const& path, std::string* error);
+    // Loads the module file at path (UTF-8, on Windows too), builds the host
+    // context and calls mcn_main. The path names a file, and the loader's
+    // search path is never used: a name without a directory is the file in
+    // the current directory. The file is opened first and kept open while it
+    // is loaded; the load is refused when the image the loader mapped is not
+    // that file (it was replaced or changed meanwhile). opened, when given,
+    // runs between the opening and the loading (a test changes the file
+    // there).
+    bool load(std::string const& path, std::string* error, std::function<void()> const& opened = {});
     void unload();
+
+    // The loaded file: its absolute path (links resolved on Linux), and its
+    // bytes, read through the descriptor that the loaded image was checked
+    // against. Empty when nothing is loaded.
+    std::string const& file_path() const;
+    std::string const& file_bytes() const;
 
     // The raw address mcn_main returned, and the module's exported symbols.
     void const* image_block() const;

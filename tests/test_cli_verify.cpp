@@ -139,19 +139,28 @@ TEST_F(Verify, PathsInTheRecordAreEscaped) {
     EXPECT_EQ(doc.get("references")->string, dir);
 }
 
-// The module's -ln 2 (in its exponential and logarithm steps) with its last
-// bit flipped, in a copy of the built module: the accuracy tables cannot see
-// so small a change, the release results do, row by row.
-TEST_F(Verify, AModuleWithOneConstantChangedInItsLastBitIsCaught) {
+// The built module with its -ln 2 (in its exponential and logarithm steps)
+// flipped in the last bit; empty where the build stores no such constant.
+std::string faulty_module_bytes() {
     std::string bytes = read_file(built_module());
     const double minus_ln2 = -0x1.62e42fefa39efp-1;
     const std::string pattern(reinterpret_cast<char const*>(&minus_ln2), sizeof minus_ln2);
     const auto at = bytes.find(pattern);
-    // An unoptimised gcov build keeps ln 2 and negates it at run time.
-    if (at == std::string::npos && TIRSOLEK_COVERAGE_BUILD) GTEST_SKIP() << "the coverage build stores no -ln 2";
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_EQ(bytes.find(pattern, at + 1), std::string::npos) << "the constant is stored once";
+    if (at == std::string::npos || bytes.find(pattern, at + 1) != std::string::npos) return "";
     bytes[at] ^= 1;
+    return bytes;
+}
+
+// An unoptimised gcov build keeps ln 2 and negates it at run time.
+#define FAULTY_MODULE_OR_SKIP(bytes)                                                                     \
+    const std::string bytes = faulty_module_bytes();                                                     \
+    if (bytes.empty() && TIRSOLEK_COVERAGE_BUILD) GTEST_SKIP() << "the coverage build stores no -ln 2"; \
+    ASSERT_FALSE(bytes.empty()) << "the constant -ln 2 is stored once"
+
+// The accuracy tables cannot see so small a change as one last bit of -ln 2,
+// the release results do, row by row.
+TEST_F(Verify, AModuleWithOneConstantChangedInItsLastBitIsCaught) {
+    FAULTY_MODULE_OR_SKIP(bytes);
     const std::string faulty = scratch_dir() + "/faulty.so";
     std::ofstream(faulty, std::ios::binary) << bytes;
 
@@ -163,6 +172,75 @@ TEST_F(Verify, AModuleWithOneConstantChangedInItsLastBitIsCaught) {
                                 "0.7842002445 (bits 3fe9182b1c749108), obtained"))
         << r.out;
     EXPECT_TRUE(contains(r.out, "verify: FAILED"));
+}
+
+// LD_LIBRARY_PATH for the tool's runs while it lives, unset when empty (the
+// test program's own loader read it when the program started).
+class LibraryPath {
+public:
+    explicit LibraryPath(std::string const& value) {
+        if (char const* old = std::getenv("LD_LIBRARY_PATH")) old_ = old, had_ = true;
+        value.empty() ? unsetenv("LD_LIBRARY_PATH") : setenv("LD_LIBRARY_PATH", value.c_str(), 1);
+    }
+    ~LibraryPath() { had_ ? setenv("LD_LIBRARY_PATH", old_.c_str(), 1) : unsetenv("LD_LIBRARY_PATH"); }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+// --module names a file, never a library for the loader to look up on its
+// search path: a bare name is the file in the current directory, a link is
+// followed to its file, and the record names the absolute path and hash of
+// the very file that was loaded and tested. A faulty copy is a copy with one
+// constant changed in its last bit (the test above), so that which file ran
+// shows in the verdict as well as in the record.
+TEST_F(Verify, TheRecordNamesTheFileThatWasLoadedAndTested) {
+    FAULTY_MODULE_OR_SKIP(faulty_bytes);
+    const std::string good_bytes = read_file(built_module());
+    const std::string dir = fs::canonical(scratch_dir()).string() + "/module files";
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/search path");
+    const auto put = [&](std::string const& name, std::string const& bytes) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    };
+    put("tm.so", faulty_bytes);
+    put("search path/tm.so", good_bytes);
+    put("good.so", good_bytes);
+    put("libm.so.6", good_bytes);  // a system library's name, here the module's file
+    fs::create_symlink("tm.so", dir + "/link.so");
+    struct Case {
+        std::string what, module, library_path;
+        int exit_code;
+        std::string path, sha256;  // of the file the record must name
+    };
+    const Case cases[] = {
+        {"a bare name is the file here", "good.so", "", 0, dir + "/good.so", text::sha256_hex(good_bytes)},
+        {"a faulty file here, a good one on the search path", "tm.so", dir + "/search path", 5, dir + "/tm.so",
+         text::sha256_hex(faulty_bytes)},
+        {"a system library's name is the file here", "libm.so.6", "", 0, dir + "/libm.so.6",
+         text::sha256_hex(good_bytes)},
+        {"a link is followed to its file", "link.so", "", 5, dir + "/tm.so", text::sha256_hex(faulty_bytes)},
+        {"a relative path", "./search path/tm.so", "", 0, dir + "/search path/tm.so", text::sha256_hex(good_bytes)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LibraryPath library_path(c.library_path);
+        const ToolRun r = run_tool({"--module", c.module, "verify", "--json"}, "", dir);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        Json doc;
+        std::string error;
+        ASSERT_TRUE(JsonReader(r.out).read(doc, &error)) << error << "\n" << r.out;
+        EXPECT_EQ(doc.get("module")->get("path")->string, c.path);
+        EXPECT_EQ(doc.get("module")->get("sha256")->string, c.sha256);
+        EXPECT_EQ(doc.get("verdict")->string, c.exit_code == 0 ? "passed" : "failed");
+        const ToolRun text = run_tool({"--module", c.module, "verify"}, "", dir);
+        EXPECT_TRUE(contains(text.out, ", module " + c.path + " (")) << text.out;
+    }
+    // A library the loader would find on its path is no file here.
+    const ToolRun system = run_tool({"--module", "libc.so.6", "verify"}, "", dir);
+    EXPECT_EQ(system.exit_code, 4);
+    EXPECT_TRUE(contains(system.err, "cannot load the module libc.so.6: No such file or directory")) << system.err;
 }
 
 TEST_F(Verify, AChangedReferenceValueIsNamedWithItsRowAndBound) {

@@ -113,6 +113,19 @@ def test_another_module_file_by_argument_and_by_environment(tmp_path):
     assert out.stdout.split() == [str(copy), "0.885966523808007"], out.stderr
 
 
+def test_a_bare_module_name_is_the_file_in_the_current_directory(tmp_path, monkeypatch):
+    here = os.path.join(os.path.dirname(tirsolek.__file__), "tirsolek.so")
+    (tmp_path / "libm.so.6").write_bytes(open(here, "rb").read())
+    monkeypatch.chdir(tmp_path)
+    # A system library's name: the file here is loaded, never the one the
+    # loader would find on its path.
+    m = tirsolek.Module("libm.so.6")
+    assert m.info().file == os.path.realpath(tmp_path / "libm.so.6")
+    assert m.info().release == tirsolek.module_info().release
+    with pytest.raises(OSError, match="cannot load the module libc.so.6: No such file or directory"):
+        tirsolek.Module("libc.so.6")
+
+
 def test_concurrent_calls_from_python_threads_give_the_same_bits():
     cols, lot = random_plans(100_000, seed=22)
     args = cols[:6, ~lot]
