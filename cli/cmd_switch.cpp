@@ -1,7 +1,8 @@
-// probacc2 switch: which inspection, normal or tightened, applies to the next
-// lot, from the results of the lots so far, by the standard's two switching
-// rules and its discontinuation rule; every switch on the way with the lots
-// that caused it.
+// probacc2 switch: which inspection, normal, tightened or reduced, applies to
+// the next lot, from the results of the lots so far, by the standard's
+// switching rules and the discontinuation rule of the edition asked for;
+// every switch on the way with the lots that caused it, and what the
+// normal -> reduced conditions give.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -52,6 +53,24 @@ std::optional<bool> result_word(std::string_view text) {
     return std::nullopt;
 }
 
+// Whether a field of a first row names a column: the lot's id (first), its
+// result or first count (second), its second count (third).
+bool column_name(std::string_view field, std::size_t position) {
+    std::string s = lower(field);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    static char const* const IDS[] = {"lot", "id", "lot id", "lot_id", "lotid", "lot number", "lot_number", "lot no"};
+    static char const* const SECOND[] = {"result", "results", "outcome", "decision", "x1", "x", "defectives",
+                                         "count", "d1", "first", "first sample"};
+    static char const* const THIRD[] = {"x2", "d2", "second", "second sample"};
+    auto in = [&](auto const& names) {
+        for (char const* n : names)
+            if (s == n) return true;
+        return false;
+    };
+    return position == 0 ? in(IDS) : position == 1 ? in(SECOND) : in(THIRD);
+}
+
 // Reads the rows; "" on success, else the usage message.
 std::string read_rows(std::istream& in, std::vector<LotRow>* rows) {
     std::string line, scratch;
@@ -73,6 +92,13 @@ std::string read_rows(std::istream& in, std::vector<LotRow>* rows) {
             return "line " + std::to_string(number) +
                    ": a row is a lot id and its result (accepted or rejected), or a lot id and the defectives found "
                    "(x1, or x1,x2)";
+        // A first row is a header only when each of its fields names a
+        // column; any other row is a lot.
+        if (is_first) {
+            bool header = true;
+            for (std::size_t i = 0; i < f.size(); ++i) header = header && column_name(f[i], i);
+            if (header) continue;
+        }
         LotRow r;
         r.line = number;
         r.id = std::string(f[0]);
@@ -80,19 +106,10 @@ std::string read_rows(std::istream& in, std::vector<LotRow>* rows) {
         if (!r.accepted) {
             for (std::size_t i = 1; i < f.size(); ++i) {
                 const auto n = parse_whole(f[i], 0, LARGEST_COUNT);
-                if (!n) {
-                    r.counts.clear();
-                    break;
-                }
+                if (!n)
+                    return "line " + std::to_string(number) + ": " + quoted_input(f[i]) +
+                           " is neither accepted/rejected nor a count of defectives";
                 r.counts.push_back(*n);
-            }
-            if (r.counts.empty()) {
-                // A first row of names (a result field starting with a
-                // letter) is a header; a mistyped count never is.
-                if (is_first && f.size() == 2 && std::isalpha(static_cast<unsigned char>(f[1].empty() ? ' ' : f[1][0])))
-                    continue;
-                return "line " + std::to_string(number) + ": " + quoted_input(f[1]) +
-                       " is neither accepted/rejected nor a count of defectives";
             }
         }
         rows->push_back(r);
@@ -100,28 +117,59 @@ std::string read_rows(std::istream& in, std::vector<LotRow>* rows) {
     return "";
 }
 
-// The result of a lot given by its counts, under the plan in force.
-std::optional<bool> judge(plans::StandardPlan const& plan, LotRow const& r, std::string* error) {
+// The result of a lot given by its counts, under the plan in force: a count
+// larger than its sample, or a second count where no second sample was
+// drawn, is refused with the row and the reason.
+std::optional<plans::LotResult> judge(plans::StandardPlan const& plan, LotRow const& r, std::string* error) {
+    const std::string row = "line " + std::to_string(r.line) + " (lot " + r.id + "): ";
+    auto larger = [&](long long count, long long n, char const* which) {
+        *error = row + std::to_string(count) + " defectives in " + which + " of " + std::to_string(n) + " items of " +
+                 plan.reference() + ": more than the sample holds";
+        return std::nullopt;
+    };
+    plans::LotResult out;
+    out.defectives = 0;
+    for (long long c : r.counts) out.defectives += c;
     if (plan.single) {
+        plans::TableSinglePlan const& p = plan.single_plan;
         if (r.counts.size() != 1) {
-            *error = "line " + std::to_string(r.line) + ": " + plan.reference() + " is a single plan: give one count";
+            *error = row + plan.reference() + " is a single plan: give one count";
             return std::nullopt;
         }
-        return r.counts[0] <= plan.single_plan.re - 1;
+        if (r.counts[0] > p.n) return larger(r.counts[0], p.n, "the sample");
+        out.accepted = r.counts[0] <= p.re - 1;
+        out.first_sample = true;
+        out.reinstate = out.accepted && r.counts[0] > p.ac;
+        return out;
     }
     plans::TableDoublePlan const& d = plan.double_plan;
     const long long x1 = r.counts[0];
-    if (x1 <= d.ac1) return true;
-    if (x1 >= d.re1) return false;
+    if (x1 > d.n1) return larger(x1, d.n1, "the first sample");
+    if (x1 <= d.ac1 || x1 >= d.re1) {
+        if (r.counts.size() == 2) {
+            *error = row + std::to_string(x1) + (x1 == 1 ? " defective" : " defectives") + " in the first sample of " +
+                     plan.reference() + (x1 <= d.ac1 ? " accept" : " reject") + (x1 == 1 ? "s" : "") +
+                     " the lot: no second sample is drawn, so there is no second count";
+            return std::nullopt;
+        }
+        out.accepted = x1 <= d.ac1;
+        out.first_sample = out.accepted;
+        return out;
+    }
     if (r.counts.size() != 2) {
         *error = "line " + std::to_string(r.line) + ": " + std::to_string(x1) +
                  (x1 == 1 ? " defective in the first sample of " : " defectives in the first sample of ") +
                  plan.reference() + (x1 == 1 ? " calls" : " call") + " for the second sample: give x1,x2";
         return std::nullopt;
     }
-    // A reduced plan's gap is not in play: the scheme runs on normal and
-    // tightened plans, whose Re2 is Ac2 + 1.
-    return x1 + r.counts[1] <= d.ac2;
+    if (r.counts[1] > d.n2) return larger(r.counts[1], d.n2, "the second sample");
+    // A reduced plan's gap: above Ac2 and below Re2 the lot is accepted, and
+    // normal inspection reinstated.
+    const long long x = x1 + r.counts[1];
+    out.accepted = x <= d.re2 - 1;
+    out.first_sample = false;
+    out.reinstate = out.accepted && x > d.ac2;
+    return out;
 }
 
 // The id of the lot after `id`: the next whole number when it is one.
@@ -138,12 +186,24 @@ struct Switch {
     std::string reason;
 };
 
-std::string reason_of(plans::SwitchEvent const& e, std::vector<LotRow> const& rows) {
+std::string reason_of(plans::SwitchEvent const& e, std::vector<LotRow> const& rows, plans::Edition edition) {
     const std::string next = lot_name(next_id(rows[e.lot].id));
     if (e.discontinued)
-        return "5 lots not accepted on tightened inspection since " + lot_name(rows[e.first_lot].id) +
-               ": inspection under the standard is discontinued after " + lot_name(rows[e.lot].id) +
+        return std::string(plans::counts_discontinuation_lots(edition)
+                               ? "10 consecutive lots on tightened inspection since "
+                               : "5 lots not accepted on tightened inspection since ") +
+               lot_name(rows[e.first_lot].id) + ": inspection under the standard is discontinued after " +
+               lot_name(rows[e.lot].id) +
                "; once the supplier's corrective action is accepted, it resumes on tightened inspection";
+    if (e.from == Inspection::reduced)
+        return (e.reinstated ? lot_name(rows[e.lot].id) + " accepted inside the reduced plan's gap"
+                             : lot_name(rows[e.lot].id) + " not accepted on reduced inspection") +
+               ": normal from " + next;
+    if (e.to == Inspection::reduced)
+        return std::string(edition == plans::Edition::iso_2859_1_1999 ? "switching score 30 reached"
+                                                                      : "10 consecutive lots accepted") +
+               " on normal inspection (lots " + rows[e.first_lot].id + " to " + rows[e.lot].id +
+               "), production steady and the responsible authority approving: reduced from " + next;
     if (e.to == Inspection::tightened)
         return "2 of the last " + std::to_string(e.window) + " lots not accepted (lots " + rows[e.first_lot].id +
                " and " + rows[e.lot].id + "): tightened from " + next;
@@ -152,6 +212,9 @@ std::string reason_of(plans::SwitchEvent const& e, std::vector<LotRow> const& ro
 }
 
 std::string state_reason(plans::SwitchingState const& s, std::vector<LotRow> const& rows) {
+    if (s.inspection == Inspection::reduced)
+        return "on reduced inspection since " + lot_name(rows[s.run_start - 1].id) +
+               "; a lot not accepted, or accepted inside the gap, reinstates normal";
     if (s.inspection == Inspection::normal) {
         if (s.last_rejected < 0 || s.lots - s.last_rejected >= 5)
             return "no lot of the last 5 on normal inspection was rejected";
@@ -162,9 +225,53 @@ std::string state_reason(plans::SwitchingState const& s, std::vector<LotRow> con
     std::string why = std::to_string(s.accepted_in_a_row) + " consecutive " +
                       (s.accepted_in_a_row == 1 ? "lot" : "lots") + " accepted on tightened inspection; " +
                       std::to_string(5 - s.accepted_in_a_row) + " more switch back to normal";
-    if (s.rejected_in_run > 0)
+    if (plans::counts_discontinuation_lots(s.edition)) {
+        const std::int64_t in_run = s.lots - s.run_start;
+        if (in_run > 0) why += " (" + std::to_string(in_run) + " of 10 consecutive lots on tightened that discontinue inspection)";
+    } else if (s.rejected_in_run > 0) {
         why += " (" + std::to_string(s.rejected_in_run) + " of 5 lots not accepted that discontinue inspection)";
+    }
     return why;
+}
+
+// What the normal -> reduced conditions give, in one sentence; *eligible
+// says whether they hold as far as the tool can check.
+std::string reduced_words(plans::SwitchingState const& s, std::optional<long long> limit_number, bool* eligible) {
+    *eligible = false;
+    const plans::ReducedConditions c = plans::reduced_conditions(s);
+    if (s.inspection == Inspection::reduced) return "on reduced inspection";
+    if (!c.on_normal) return "reduced inspection follows normal inspection only";
+    if (s.edition == plans::Edition::iso_2859_1_1999) {
+        if (c.score < 0)
+            return "not known: the switching score needs each lot's defectives (x1, or x1,x2) and --standard";
+        if (!c.score_met)
+            return "not eligible for reduced inspection: switching score " + std::to_string(c.score) + " of " +
+                   std::to_string(plans::REDUCED_SCORE);
+        *eligible = true;
+        return "eligible for reduced inspection if production is steady and the responsible authority approves "
+               "(switching score " + std::to_string(c.score) + ")";
+    }
+    if (!c.lots_met)
+        return "not eligible for reduced inspection: " + std::to_string(c.accepted_lots) + " of the preceding " +
+               std::to_string(plans::REDUCED_AFTER_LOTS) + " lots on normal inspection accepted, all 10 needed";
+    const std::string total = c.defectives < 0 ? std::string()
+                                               : " (the last 10 lots' samples hold " + std::to_string(c.defectives) +
+                                                     (c.defectives == 1 ? " defective)" : " defectives)");
+    if (limit_number) {
+        if (c.defectives < 0)
+            return "not known: the limit number needs each lot's defectives (x1, or x1,x2) and --standard";
+        if (c.defectives > *limit_number)
+            return "not eligible for reduced inspection: the last 10 lots' samples hold " + std::to_string(c.defectives) +
+                   " defectives, above the limit number " + std::to_string(*limit_number);
+        *eligible = true;
+        return "eligible for reduced inspection if production is steady and the responsible authority approves" + total;
+    }
+    *eligible = true;
+    return "eligible for reduced inspection if production is steady and the responsible authority approves" + total +
+           (s.edition == plans::Edition::mil_std_105e
+                ? "; and if the samples' total defectives are within the limit number of Table VIII, which is not "
+                  "shipped: check your copy, or give --limit-number"
+                : "; Z1.4 leaves the limit number of Table VIII optional (not shipped; --limit-number checks it)");
 }
 
 }  // namespace
@@ -178,13 +285,27 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
     }
     if (scanned.positional.size() > 1) return usage_error("switch reads one file (or - for standard input)", "switch");
     plans::SwitchingState state;
+    if (scanned.has("--edition")) {
+        const auto e = plans::parse_edition(scanned.options.at("--edition"));
+        if (!e) return usage_error("--edition takes 105e, z1.4 or iso1999", "switch");
+        state.edition = *e;
+    }
+    state.reduce_when_eligible = scanned.has("--authority-approves");
+    std::optional<long long> limit_number;
+    if (scanned.has("--limit-number")) {
+        const auto n = parse_whole(scanned.options.at("--limit-number"), 0, LARGEST_COUNT);
+        if (!n) return usage_error("--limit-number takes a whole number, 0 or more", "switch");
+        if (state.edition == plans::Edition::iso_2859_1_1999)
+            return usage_error("--limit-number: ISO 2859-1:1999 has the switching score in place of limit numbers",
+                               "switch");
+        limit_number = *n;
+    }
     if (scanned.has("--start")) {
         const auto start = plans::parse_inspection(scanned.options.at("--start"));
-        if (!start || *start == Inspection::reduced)
-            return usage_error("--start takes normal or tightened (reduced inspection is not modelled)", "switch");
+        if (!start) return usage_error("--start takes normal, tightened or reduced", "switch");
         state.inspection = *start;
     }
-    std::optional<plans::StandardPlan> normal, tightened;
+    std::optional<plans::StandardPlan> normal, tightened, reduced;
     if (scanned.has("--standard")) {
         const plans::StandardReference ref = plans::parse_standard_reference(scanned.options.at("--standard"));
         if (!ref.request) return usage_error("--standard: " + ref.error, "switch");
@@ -193,9 +314,16 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
         const plans::StandardLookup n = plans::look_up_standard_plan(r);
         r.inspection = Inspection::tightened;
         const plans::StandardLookup t = plans::look_up_standard_plan(r);
-        if (!n.plan || !t.plan) return usage_error("--standard: " + (n.plan ? t.error : n.error), "switch");
+        r.inspection = Inspection::reduced;
+        const plans::StandardLookup d = plans::look_up_standard_plan(r);
+        if (!n.plan || !t.plan || !d.plan)
+            return usage_error("--standard: " + (!n.plan ? n.error : !t.plan ? t.error : d.error), "switch");
         normal = n.plan;
         tightened = t.plan;
+        reduced = d.plan;
+        // The score's step follows the normal plan (a single plan with Ac 2
+        // or more needs the next tighter AQL's plan: not kept).
+        state.score_step = !normal->single ? 3 : normal->single_plan.ac <= 1 ? 2 : 0;
     }
 
     std::vector<LotRow> rows;
@@ -229,37 +357,55 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
 
     // The lots in order, each judged by the plan in force where counts are
     // given.
+    auto plan_in_force = [&]() -> plans::StandardPlan const& {
+        return state.inspection == Inspection::normal ? *normal
+               : state.inspection == Inspection::tightened ? *tightened
+                                                            : *reduced;
+    };
     std::vector<Switch> switches;
     const plans::SwitchingState start = state;
     for (LotRow const& r : rows) {
-        bool accepted;
+        plans::LotResult lot;
         if (r.accepted) {
-            accepted = *r.accepted;
+            lot.accepted = *r.accepted;
+            if (!lot.accepted) lot.first_sample = false;
         } else {
             if (!normal)
                 return usage_error("line " + std::to_string(r.line) +
                                        ": counts of defectives need the plan: --standard LOT:LEVEL:AQL",
                                    "switch");
-            const auto judged =
-                judge(state.inspection == Inspection::normal ? *normal : *tightened, r, &error);
+            const auto judged = judge(plan_in_force(), r, &error);
             if (!judged) return usage_error(error, "switch");
-            accepted = *judged;
+            lot = *judged;
         }
-        if (auto e = plans::record_lot(state, accepted)) switches.push_back({*e, reason_of(*e, rows)});
+        if (auto e = plans::record_lot(state, lot)) switches.push_back({*e, reason_of(*e, rows, state.edition)});
     }
 
+    const bool stopped = !switches.empty() && switches.back().event.discontinued &&
+                         switches.back().event.lot + 1 == std::int64_t(rows.size());
     const std::string next = rows.empty() ? "the first lot" : lot_name(next_id(rows.back().id));
-    const std::string now = plans::inspection_name(state.inspection);
+    const std::string now = stopped ? "discontinued" : plans::inspection_name(state.inspection);
     std::string why;
     if (!switches.empty() && switches.back().event.lot + 1 == std::int64_t(rows.size()))
         why = switches.back().reason;
     else
         why = state_reason(state, rows);
+    bool eligible = false;
+    const std::string reduced_why = reduced_words(state, limit_number, &eligible);
+    const plans::ReducedConditions conditions = plans::reduced_conditions(state);
     if (scanned.has("--json")) {
-        std::string s = "{\n  \"lots\": " + std::to_string(rows.size()) + ",\n  \"start\": " +
+        auto number_or_null = [](std::int64_t v) { return v < 0 ? std::string("null") : std::to_string(v); };
+        std::string s = "{\n  \"lots\": " + std::to_string(rows.size()) + ",\n  \"edition\": " +
+                        json_string(plans::edition_word(state.edition)) + ",\n  \"start\": " +
                         json_string(plans::inspection_name(start.inspection)) + ",\n  \"next\": {\"lot\": " +
                         json_string(rows.empty() ? "" : next_id(rows.back().id)) + ", \"inspection\": " +
-                        json_string(now) + ", \"why\": " + json_string(why) + "},\n  \"switches\": [";
+                        json_string(now) + ", \"why\": " + json_string(why) + "},\n  \"reduced\": {\"eligible\": " +
+                        (eligible ? "true" : "false") + ", \"accepted_lots\": " +
+                        std::to_string(conditions.accepted_lots) + ", \"defectives\": " +
+                        number_or_null(conditions.defectives) + ", \"score\": " +
+                        (state.edition == plans::Edition::iso_2859_1_1999 ? number_or_null(conditions.score)
+                                                                           : std::string("null")) +
+                        ", \"why\": " + json_string(reduced_why) + "},\n  \"switches\": [";
         for (std::size_t i = 0; i < switches.size(); ++i) {
             plans::SwitchEvent const& e = switches[i].event;
             s += std::string(i ? "," : "") + "\n    {\"after\": " + json_string(rows[e.lot].id) + ", \"to\": " +
@@ -270,9 +416,10 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
         standard_output().write(s);
         return EXIT_OK;
     }
-    std::string s = "Next lot (" + next + "): " + now + " inspection: " + why + "\n";
-    if (normal)
-        s += "  Plan: " + (state.inspection == Inspection::normal ? *normal : *tightened).reference() + "\n";
+    std::string s = stopped ? "Next lot (" + next + "): inspection discontinued: " + why + "\n"
+                            : "Next lot (" + next + "): " + now + " inspection: " + why + "\n";
+    if (normal) s += "  Plan" + std::string(stopped ? " on resuming" : "") + ": " + plan_in_force().reference() + "\n";
+    s += "Reduced inspection: " + reduced_why + ".\n";
     s += "\n" + std::to_string(rows.size()) + (rows.size() == 1 ? " lot" : " lots") + ", starting on " +
          plans::inspection_name(start.inspection) + " inspection";
     if (switches.empty()) {
@@ -281,8 +428,16 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
         s += ". Switches:\n";
         for (Switch const& w : switches) s += "  after " + lot_name(rows[w.event.lot].id) + ": " + w.reason + "\n";
     }
-    s += "\nApplied: normal <-> tightened and the discontinuation after 5 lots not accepted\n"
-         "on tightened inspection. Normal -> reduced is the responsible authority's decision.\n";
+    s += "\nRules of " + std::string(plans::edition_name(state.edition)) +
+         " (--edition): normal <-> tightened, reduced -> normal, and discontinuation when " +
+         plans::discontinuation_rule(state.edition) + ".\n";
+    s += state.reduce_when_eligible
+             ? "Normal -> reduced as soon as the conditions hold (--authority-approves: production steady, the\n"
+               "responsible authority approving).\n"
+             : "Normal -> reduced needs steady production and the responsible authority's approval\n"
+               "(--authority-approves applies it).\n";
+    if (state.edition == plans::Edition::iso_2859_1_1999)
+        s += "The plans are MIL-STD-105E's and Z1.4's tables; ISO 2859-1:1999's double and reduced plans differ.\n";
     standard_output().write(s);
     return EXIT_OK;
 }

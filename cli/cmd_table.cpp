@@ -109,43 +109,96 @@ constexpr int DEFAULT_SCHEME_POINTS = 21;
 
 std::string run_text(double run, int digits) { return std::isinf(run) ? "inf" : probability_text(run, digits); }
 
+constexpr int NORMAL = 0, TIGHTENED = 1, REDUCED = 2;
+
 std::string scheme_header(plans::SchemeCurve const& c) {
-    std::string s = "Normal <-> tightened switching scheme, lot of " + number(c.normal->request.lot_size) +
-                    " items, level " + plans::level_name(c.normal->request.level) + ", AQL " + c.normal->aql_label() +
-                    " (code letter " + c.normal->letter + ")\n";
-    for (StandardPlan const* p : {&*c.normal, &*c.tightened}) {
-        s += p == &*c.normal ? "  normal:    " : "  tightened: ";
+    const plans::SchemeRules& rules = c.rules;
+    std::string s = std::string(rules.reduced ? "Normal <-> tightened, normal <-> reduced" : "Normal <-> tightened") +
+                    " switching scheme, lot of " + number(c.normal->request.lot_size) + " items, level " +
+                    plans::level_name(c.normal->request.level) + ", AQL " + c.normal->aql_label() + " (code letter " +
+                    c.normal->letter + ")\n";
+    for (StandardPlan const* p : {&*c.normal, &*c.tightened, c.reduced ? &*c.reduced : nullptr}) {
+        if (!p) continue;
+        s += p == &*c.normal ? "  normal:    " : p == &*c.tightened ? "  tightened: " : "  reduced:   ";
         s += p->reference() + ": ";
         s += p->single ? "single plan " + table_plan_text(p->single_plan) : table_plan_text(p->double_plan);
         if (!p->flag().empty()) s += " (flagged cell: " + p->flag() + ")";
         s += "\n";
     }
-    s += "  Rules: normal -> tightened when 2 of 5 or fewer consecutive lots are not accepted;\n"
-         "  tightened -> normal when 5 consecutive lots are accepted. Binomial model (process p).\n";
+    s += "  Rules of " + std::string(plans::edition_name(rules.edition)) +
+         " (--edition): normal -> tightened when 2 of 5 or fewer consecutive lots\n"
+         "  are not accepted; tightened -> normal when 5 consecutive lots are accepted; discontinuation when\n  " +
+         plans::discontinuation_rule(rules.edition) + ".\n";
+    if (rules.reduced)
+        s += std::string("  Normal -> reduced as soon as ") +
+             (rules.edition == plans::Edition::iso_2859_1_1999
+                  ? "the switching score reaches 30"
+                  : "10 consecutive lots are accepted (Table VIII's limit number taken as met)") +
+             ",\n  production steady and the authority approving; reduced -> normal on a lot not accepted or\n"
+             "  accepted inside the gap.\n";
+    if (rules.edition == plans::Edition::iso_2859_1_1999)
+        s += "  The plans are MIL-STD-105E's and Z1.4's tables; ISO 2859-1:1999's double and reduced plans differ.\n";
+    s += "  Binomial model (process p). Pa scheme, the runs and the shares of lots on each inspection\n"
+         "  assume inspection goes on: after a discontinuation it resumes on tightened inspection as if newly\n"
+         "  switched to it. P discontinue (that a run on tightened ends in discontinuation rather than a return\n"
+         "  to normal) and lots to stop (the average lots from the first, on normal, up to the one that\n"
+         "  discontinues) are the rules as they stand.\n";
     return s;
 }
 
+// The columns of the table, the CSV and the JSON, each with its value.
+struct SchemeColumn {
+    char const* title;
+    char const* name;
+    double (*value)(plans::SchemePoint const&);
+    bool reduced_only;
+};
+constexpr SchemeColumn SCHEME_COLUMNS[] = {
+    {"p", "p", [](plans::SchemePoint const& pt) { return pt.p; }, false},
+    {"Pa normal", "pa_normal", [](plans::SchemePoint const& pt) { return pt.lot.normal; }, false},
+    {"Pa tightened", "pa_tightened", [](plans::SchemePoint const& pt) { return pt.lot.tightened; }, false},
+    {"Pa scheme", "pa_scheme", [](plans::SchemePoint const& pt) { return pt.chain.pa; }, false},
+    {"run normal", "run_normal", [](plans::SchemePoint const& pt) { return pt.chain.run[NORMAL]; }, false},
+    {"run tightened", "run_tightened", [](plans::SchemePoint const& pt) { return pt.chain.run[TIGHTENED]; }, false},
+    {"on normal", "fraction_normal", [](plans::SchemePoint const& pt) { return pt.chain.fraction[NORMAL]; }, false},
+    {"on tightened", "fraction_tightened", [](plans::SchemePoint const& pt) { return pt.chain.fraction[TIGHTENED]; },
+     false},
+    {"P discontinue", "p_discontinue", [](plans::SchemePoint const& pt) { return pt.chain.discontinue_probability; },
+     false},
+    {"lots to stop", "lots_to_discontinuation",
+     [](plans::SchemePoint const& pt) { return pt.chain.lots_to_discontinuation; }, false},
+    {"stops/1000", "discontinuations_per_1000",
+     [](plans::SchemePoint const& pt) { return pt.chain.discontinuations_per_1000; }, false},
+    {"Pa reduced", "pa_reduced", [](plans::SchemePoint const& pt) { return pt.lot.reduced; }, true},
+    {"reinstate", "reinstate_reduced", [](plans::SchemePoint const& pt) { return pt.lot.reduced_reinstate; }, true},
+    {"run reduced", "run_reduced", [](plans::SchemePoint const& pt) { return pt.chain.run[REDUCED]; }, true},
+    {"on reduced", "fraction_reduced", [](plans::SchemePoint const& pt) { return pt.chain.fraction[REDUCED]; }, true},
+};
+
 std::string scheme_table(plans::SchemeCurve const& c, int digits) {
-    std::vector<std::vector<std::string>> rows = {
-        {"p", "Pa normal", "Pa tightened", "Pa scheme", "run normal", "run tightened", "on normal", "on tightened"}};
+    std::vector<std::vector<std::string>> rows(1);
+    for (SchemeColumn const& k : SCHEME_COLUMNS)
+        if (c.rules.reduced || !k.reduced_only) rows[0].push_back(k.title);
     for (plans::SchemePoint const& pt : c.points) {
-        plans::SchemeOc const& o = pt.oc;
-        rows.push_back({probability_text(pt.p, digits), probability_text(o.pa_normal, digits),
-                        probability_text(o.pa_tightened, digits), probability_text(o.pa, digits),
-                        run_text(o.run_normal, digits), run_text(o.run_tightened, digits),
-                        probability_text(o.fraction_normal, digits), probability_text(o.fraction_tightened, digits)});
+        rows.emplace_back();
+        for (SchemeColumn const& k : SCHEME_COLUMNS)
+            if (c.rules.reduced || !k.reduced_only) rows.back().push_back(run_text(k.value(pt), digits));
     }
     return aligned_table(rows);
 }
 
 std::string scheme_csv(plans::SchemeCurve const& c, int digits) {
-    std::string s = "p,pa_normal,pa_tightened,pa_scheme,run_normal,run_tightened,fraction_normal,fraction_tightened\n";
+    std::string s;
+    for (SchemeColumn const& k : SCHEME_COLUMNS)
+        if (c.rules.reduced || !k.reduced_only) s += std::string(s.empty() ? "" : ",") + k.name;
+    s += "\n";
     for (plans::SchemePoint const& pt : c.points) {
-        plans::SchemeOc const& o = pt.oc;
-        s += probability_text(pt.p, digits);
-        for (double v : {o.pa_normal, o.pa_tightened, o.pa, o.run_normal, o.run_tightened, o.fraction_normal,
-                         o.fraction_tightened})
-            s += "," + probability_text(v, digits);
+        bool first = true;
+        for (SchemeColumn const& k : SCHEME_COLUMNS)
+            if (c.rules.reduced || !k.reduced_only) {
+                s += (first ? "" : ",") + probability_text(k.value(pt), digits);
+                first = false;
+            }
         s += "\n";
     }
     return s;
@@ -171,15 +224,17 @@ std::string scheme_json(plans::SchemeCurve const& c, std::optional<plans::Scheme
     std::string s = "{\n  \"lot_size\": " + number(c.normal->request.lot_size) + ",\n  \"level\": " +
                     json_string(plans::level_name(c.normal->request.level)) + ",\n  \"aql\": " +
                     json_string(c.normal->aql_label()) + ",\n  \"code_letter\": " +
-                    json_string(std::string(1, c.normal->letter)) + ",\n  \"model\": \"binomial\",\n";
-    s += "  \"normal\": " + json_plan_of(*c.normal) + ",\n  \"tightened\": " + json_plan_of(*c.tightened) + ",\n";
+                    json_string(std::string(1, c.normal->letter)) + ",\n  \"model\": \"binomial\",\n  \"edition\": " +
+                    json_string(plans::edition_word(c.rules.edition)) + ",\n";
+    s += "  \"normal\": " + json_plan_of(*c.normal) + ",\n  \"tightened\": " + json_plan_of(*c.tightened) +
+         ",\n  \"reduced\": " + (c.reduced ? json_plan_of(*c.reduced) : std::string("null")) + ",\n";
     s += "  \"curve\": [\n";
     auto point = [&](plans::SchemePoint const& pt) {
-        plans::SchemeOc const& o = pt.oc;
-        return "{\"p\": " + value(pt.p) + ", \"pa_normal\": " + value(o.pa_normal) + ", \"pa_tightened\": " +
-               value(o.pa_tightened) + ", \"pa_scheme\": " + value(o.pa) + ", \"run_normal\": " + value(o.run_normal) +
-               ", \"run_tightened\": " + value(o.run_tightened) + ", \"fraction_normal\": " +
-               value(o.fraction_normal) + ", \"fraction_tightened\": " + value(o.fraction_tightened) + "}";
+        std::string o;
+        for (SchemeColumn const& k : SCHEME_COLUMNS)
+            if (c.rules.reduced || !k.reduced_only)
+                o += std::string(o.empty() ? "{" : ", ") + "\"" + k.name + "\": " + value(k.value(pt));
+        return o + "}";
     };
     for (std::size_t i = 0; i < c.points.size(); ++i) {
         s += "    " + point(c.points[i]);
@@ -190,11 +245,18 @@ std::string scheme_json(plans::SchemeCurve const& c, std::optional<plans::Scheme
 }
 
 // The scheme at the AQL itself (p = AQL / 100), in words.
-std::string at_aql_line(plans::SchemePoint const& at, int digits) {
-    plans::SchemeOc const& o = at.oc;
-    return "At the AQL (p = " + probability_text(at.p, digits) + "): P(accept) " + probability_text(o.pa_normal, digits) +
-           " normal, " + probability_text(o.pa_tightened, digits) + " tightened, " + probability_text(o.pa, digits) +
-           " for the scheme, with " + probability_text(100 * o.fraction_normal, 3) + " % of the lots on normal inspection.\n";
+std::string at_aql_line(plans::SchemePoint const& at, bool reduced, int digits) {
+    plans::SchemeChain const& o = at.chain;
+    std::string s = "At the AQL (p = " + probability_text(at.p, digits) + "): P(accept) " +
+                    probability_text(at.lot.normal, digits) + " normal, " + probability_text(at.lot.tightened, digits) +
+                    " tightened, ";
+    if (reduced) s += probability_text(at.lot.reduced, digits) + " reduced, ";
+    s += probability_text(o.pa, digits) + " for the scheme, with " + probability_text(100 * o.fraction[NORMAL], 3) +
+         " % of the lots on normal inspection" +
+         (reduced ? " and " + probability_text(100 * o.fraction[REDUCED], 3) + " % on reduced" : std::string()) + ".\n";
+    s += "  Discontinuation: P " + probability_text(o.discontinue_probability, digits) + " per run on tightened, " +
+         run_text(o.lots_to_discontinuation, digits) + " lots to the first on average.\n";
+    return s;
 }
 
 }  // namespace
@@ -228,6 +290,13 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
     std::string error;
     const auto request = read_table_request(scanned, false, &error);
     if (!request) return usage_error(error, "scheme");
+    plans::SchemeRules rules;
+    if (scanned.has("--edition")) {
+        const auto e = plans::parse_edition(scanned.options.at("--edition"));
+        if (!e) return usage_error("--edition takes 105e, z1.4 or iso1999", "scheme");
+        rules.edition = *e;
+    }
+    rules.reduced = scanned.has("--reduced");
     int digits = DIGITS_READABLE;
     if (const int code = read_digits(scanned, "scheme", !scanned.has("--csv") && !scanned.has("--json"), &digits);
         code != EXIT_OK)
@@ -240,13 +309,13 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
     if (const int code = read_file_option(scanned, "--svg", "scheme", &svg_path); code != EXIT_OK) return code;
     // The cell first: a refused one is a usage error, before the module loads.
     answers::ModuleSource session;
-    if (const plans::SchemeCurve cell = plans::scheme_curve(*request, {}, session); !cell.error.empty())
+    if (const plans::SchemeCurve cell = plans::scheme_curve(*request, {}, session, rules); !cell.error.empty())
         return usage_error(cell.error, "scheme");
     if (!session.open(globals.module_path, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
-    const plans::SchemeOcCurve scheme = plans::scheme_oc_curve(*request, points, x_max, session);
+    const plans::SchemeOcCurve scheme = plans::scheme_oc_curve(*request, points, x_max, session, rules);
     if (!scheme.failure.ok()) {
         std::fprintf(stderr, "probacc2: %s\n", plans::describe(scheme.failure).c_str());
         return exit_code_of(scheme.failure);
@@ -263,7 +332,7 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
         standard_output().write(scheme_csv(curve, digits));
     else if (svg_path != STANDARD_OUTPUT_NAME)
         standard_output().write(scheme_header(curve) + "\n" + scheme_table(curve, digits) +
-                                (aql_point ? "\n" + at_aql_line(*aql_point, digits) : std::string()));
+                                (aql_point ? "\n" + at_aql_line(*aql_point, rules.reduced, digits) : std::string()));
     return EXIT_OK;
 }
 

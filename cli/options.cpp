@@ -84,7 +84,21 @@ constexpr OptionEntry OPTIONS[] = {
     {"--level", "L", Word, 0, 0,
      "the inspection level: S-1, S-2, S-3, S-4 (special), I, II (default) or III (general)"},
     {"--inspection", "I", Word, 0, 0, "normal (default), tightened or reduced"},
-    {"--start", "I", Word, 0, 0, "the inspection of the first lot: normal (default) or tightened"},
+    {"--start", "I", Word, 0, 0, "the inspection of the first lot: normal (default), tightened or reduced"},
+    {"--edition", "E", Word, 0, 0,
+     "the edition whose discontinuation and normal -> reduced rules apply: z1.4 (default: ANSI/ASQ Z1.4, 1993 "
+     "on: discontinued after 5 lots not accepted on tightened; reduced after 10 accepted lots), 105e "
+     "(MIL-STD-105E: discontinued after 10 consecutive lots on tightened) or iso1999 (ISO 2859-1:1999: Z1.4's "
+     "discontinuation, reduced at a switching score of 30; the tables stay 105E's and Z1.4's)"},
+    {"--authority-approves", "", Flag, 0, 0,
+     "production is steady and the responsible authority approves reduced inspection: switch to it as soon as "
+     "the edition's conditions hold"},
+    {"--limit-number", "L", Count, 0, LARGEST,
+     "the limit number of Table VIII (MIL-STD-105E, Z1.4) for the last 10 lots, from your copy of the "
+     "standard: their samples' total defectives must be at most L (needs the counts and --standard)"},
+    {"--reduced", "", Flag, 0, 0,
+     "the three-state scheme: normal, tightened and reduced inspection, reduced as soon as the edition's "
+     "conditions hold (production steady, the authority approving; Table VIII's limit number taken as met)"},
     // The installation check.
     {"--report", "FILE", File, 0, 0,
      "also write the record as one self-contained, printable HTML page (- for standard output): tool and module "
@@ -216,9 +230,12 @@ constexpr CommandOption SCHEME[] = {
     {"--points"},
     {"--max", "right end of the grid, a p above 0 and at most 1 (default: where the normal plan's P(accept) "
               "falls to 0.05, rounded up)"},
-    {"--csv", "the table as CSV: p, pa_normal, pa_tightened, pa_scheme, run_normal, run_tightened, "
-              "fraction_normal, fraction_tightened"},
-    {"--json", "the cell's two plans and the curve, members named as the CSV columns"},
+    {"--edition"},
+    {"--reduced"},
+    {"--csv", "the table as CSV: p, pa_normal, pa_tightened, (with --reduced pa_reduced, reinstate_reduced,) "
+              "pa_scheme, run_normal, run_tightened, fraction_normal, fraction_tightened, (fraction_reduced,) "
+              "p_discontinue, lots_to_discontinuation, discontinuations_per_1000"},
+    {"--json", "the edition, the cell's plans and the curve, members named as the CSV columns"},
     {"--svg", "the three OC curves as an SVG plot in FILE (- for standard output)"},
     {"--digits"},
 };
@@ -230,8 +247,13 @@ constexpr CommandOption VERIFY[] = {
 };
 constexpr CommandOption SWITCH[] = {
     {"--start"},
-    {"--standard", "the cell LOT:LEVEL:AQL whose normal and tightened plans judge counts"},
-    {"--json", "lots, start, next (lot, inspection, why) and switches (after, to, discontinued, why)"},
+    {"--standard", "the cell LOT:LEVEL:AQL whose normal, tightened and reduced plans judge counts"},
+    {"--edition"},
+    {"--authority-approves"},
+    {"--limit-number"},
+    {"--json", "lots, edition, start, next (lot, inspection: normal, tightened, reduced or discontinued; why), "
+               "reduced (eligible, accepted_lots, defectives, score, why) and switches (after, to, discontinued, "
+               "why)"},
 };
 
 struct CommandEntry {

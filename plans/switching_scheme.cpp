@@ -68,7 +68,7 @@ constexpr std::int64_t TIGHTENED_ACCEPTED = 5;  // 5 consecutive accepted lots
 constexpr std::int64_t DISCONTINUE_REJECTED = 5;  // Z1.4, ISO 2859-1:1999: 5 lots not accepted in one tightened run
 constexpr std::int64_t DISCONTINUE_LOTS = 10;      // MIL-STD-105E: 10 consecutive lots on tightened
 
-bool counts_lots(Edition e) { return e == Edition::mil_std_105e; }
+bool counts_lots(Edition e) { return counts_discontinuation_lots(e); }
 
 // The lots the normal -> reduced condition counts: 10, or the lots of
 // score_step that reach the score (10 at 3, 15 at 2).
@@ -90,6 +90,8 @@ void start_run(SwitchingState& s, Inspection to, std::int64_t lot) {
 }
 
 }  // namespace
+
+bool counts_discontinuation_lots(Edition e) { return e == Edition::mil_std_105e; }
 
 char const* edition_name(Edition e) {
     switch (e) {
@@ -416,6 +418,21 @@ SchemeChain scheme_chain(LotProbabilities const& lot, SchemeRules const& rules) 
             for (std::size_t j = 0; j < m; ++j) a[i * m + j] = (i == j ? 1.0 : 0.0) - Q(states[i], states[j]);
         if (solve(a, b)) out.lots_to_discontinuation = b[0];
     }
+    // The runs: from the inspection's first state, the expected lots until
+    // a state of another inspection.
+    for (int k = 0; k < INSPECTION_COUNT; ++k) {
+        std::vector<int> own;
+        for (int i = 0; i < c.n; ++i)
+            if (static_cast<int>(c.inspection[std::size_t(i)]) == k) own.push_back(i);
+        out.run[k] = inf;
+        if (own.empty()) continue;
+        const std::size_t q = own.size();
+        std::vector<double> a(q * q, 0.0), b(q, 1.0);
+        for (std::size_t i = 0; i < q; ++i)
+            for (std::size_t j = 0; j < q; ++j)
+                a[i * q + j] = (i == j ? 1.0 : 0.0) - c.p[std::size_t(own[i]) * std::size_t(c.n) + std::size_t(own[j])];
+        if (solve(a, b) && std::isfinite(b[0]) && b[0] > 0) out.run[k] = b[0];
+    }
     // P(discontinue before normal) from tightened (0, 0): on the tightened states.
     {
         const std::size_t k = std::size_t(5 * c.tightened_d);
@@ -488,6 +505,16 @@ SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double>
         pt.lot.reduced = d.pa;
         pt.lot.reduced_reinstate = d.reinstate;
         pt.chain = scheme_chain(pt.lot, c.rules);
+        if (!c.rules.reduced && !counts_lots(c.rules.edition)) {
+            // Two states under the 5-lot rule: the closed forms hold, and keep
+            // their digits where the runs are long (the chain's solve loses
+            // digits in proportion to them).
+            pt.chain.pa = pt.oc.pa;
+            pt.chain.fraction[0] = pt.oc.fraction_normal;
+            pt.chain.fraction[1] = pt.oc.fraction_tightened;
+            pt.chain.run[0] = pt.oc.run_normal;
+            pt.chain.run[1] = pt.oc.run_tightened;
+        }
         c.points.push_back(pt);
     }
     return c;

@@ -54,6 +54,9 @@ std::optional<Edition> parse_edition(std::string_view text);
 // The discontinuation rule in words: "5 lots not accepted while on tightened
 // inspection".
 char const* discontinuation_rule(Edition edition);
+// Whether the edition discontinues after a number of lots on tightened
+// inspection (MIL-STD-105E) rather than of lots not accepted there.
+bool counts_discontinuation_lots(Edition edition);
 
 // The lots of the normal -> reduced conditions (MIL-STD-105E, Z1.4), and the
 // ISO 2859-1:1999 switching score that allows reduced inspection.
@@ -174,6 +177,10 @@ struct SchemeChain {
     double pa = 0;                                   // the fraction of lots accepted
     double fraction[INSPECTION_COUNT] = {0, 0, 0};   // of the lots, by Inspection
     double discontinuations_per_1000 = 0;            // lots
+    // The average lots of a run on each inspection, from its start until the
+    // scheme leaves it (a discontinuation does not end a run on tightened
+    // inspection); inf for a run that never ends.
+    double run[INSPECTION_COUNT] = {0, 0, 0};
     // The rules as they stand, inspection stopping at the discontinuation:
     // the probability that a run of tightened inspection ends in
     // discontinuation rather than a return to normal, and the expected lots

@@ -19,21 +19,29 @@ std::string render_scheme_svg(plans::SchemeOcCurve const& scheme, bool standalon
     plot.y = {"probability of acceptance, P(accept)", 1, false, false};
     PlotSeries normal{"oc-normal", "normal: " + c.normal->reference(), "#1f5fbf", {}, false};
     PlotSeries tightened{"oc-tightened", "tightened: " + c.tightened->reference(), "#c0392b", {}, true};
-    PlotSeries combined{"oc-scheme", "scheme (long run)", "#1e8449", {}, false};
+    PlotSeries reduced{"oc-reduced", c.reduced ? "reduced: " + c.reduced->reference() : "", "#8e44ad", {}, true};
+    PlotSeries combined{"oc-scheme", std::string("scheme (long run, ") + plans::edition_word(c.rules.edition) + ")",
+                        "#1e8449", {}, false};
     for (plans::SchemePoint const& pt : c.points) {
-        normal.points.push_back({pt.p, pt.oc.pa_normal});
-        tightened.points.push_back({pt.p, pt.oc.pa_tightened});
-        combined.points.push_back({pt.p, pt.oc.pa});
+        normal.points.push_back({pt.p, pt.lot.normal});
+        tightened.points.push_back({pt.p, pt.lot.tightened});
+        reduced.points.push_back({pt.p, pt.lot.reduced});
+        combined.points.push_back({pt.p, pt.chain.pa});
     }
-    for (PlotSeries const* s : {&normal, &tightened, &combined})
+    std::vector<PlotSeries const*> shown = {&normal, &tightened};
+    if (c.reduced) shown.push_back(&reduced);
+    shown.push_back(&combined);
+    plot.series.clear();
+    for (PlotSeries const* s : shown) {
         plot.legend.push_back({s->label, s->colour, true, s->dashed});
-    plot.series = {normal, tightened, combined};
+        plot.series.push_back(*s);
+    }
     if (scheme.at_aql && scheme.at_aql->p <= scheme.x_max) {
         plans::SchemePoint const& at = *scheme.at_aql;
-        plot.markers.push_back({"scheme-at-aql", at.p, at.oc.pa, "AQL: scheme " + short_value(at.oc.pa), "#1e8449",
-                                LabelPlace::Beside});
+        plot.markers.push_back({"scheme-at-aql", at.p, at.chain.pa, "AQL: scheme " + short_value(at.chain.pa),
+                                "#1e8449", LabelPlace::Beside});
         plot.legend.push_back(
-            {"at the AQL p = " + short_value(at.p) + ": the scheme's P(accept) " + short_value(at.oc.pa), "#1e8449",
+            {"at the AQL p = " + short_value(at.p) + ": the scheme's P(accept) " + short_value(at.chain.pa), "#1e8449",
              false, false});
     }
     return render_plot_svg(plot);

@@ -1,6 +1,6 @@
 // The switching scheme's OC as a picture: the normal plan's, the tightened
-// plan's and the scheme's long-run OC on one plot, the scheme at the AQL
-// marked.
+// plan's (the reduced plan's with the three-state scheme) and the scheme's
+// long-run OC on one plot, the scheme at the AQL marked.
 #pragma once
 
 #include <string>

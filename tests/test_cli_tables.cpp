@@ -309,7 +309,9 @@ TEST(SchemeCommand, CurveInEveryForm) {
     ASSERT_EQ(csv.exit_code, 0);
     const auto rows = lines_of(csv.out);
     ASSERT_EQ(rows.size(), 12u);
-    EXPECT_EQ(rows[0], "p,pa_normal,pa_tightened,pa_scheme,run_normal,run_tightened,fraction_normal,fraction_tightened");
+    EXPECT_EQ(rows[0],
+              "p,pa_normal,pa_tightened,pa_scheme,run_normal,run_tightened,fraction_normal,fraction_tightened,"
+              "p_discontinue,lots_to_discontinuation,discontinuations_per_1000");
     const auto fields = csv_fields(rows[5]);
     EXPECT_EQ(to_double(fields[3]), number_at(curve->items[4], "pa_scheme"));
 
@@ -317,6 +319,61 @@ TEST(SchemeCommand, CurveInEveryForm) {
     ASSERT_EQ(text.exit_code, 0);
     EXPECT_TRUE(contains(text.out, "normal:    Table III-A, code letter J, AQL 1.0: n1 = n2 = 50; Ac1 = 0, Re1 = 3"));
     EXPECT_TRUE(contains(text.out, "Pa scheme"));
+}
+
+// Discontinuation beside the long-run OC, by edition, and the three-state
+// scheme. At 1200:II:1.0 and p = 0.03 the 5-lot rule ends nearly every run on
+// tightened inspection in discontinuation.
+TEST(SchemeCommand, DiscontinuationAndReducedInspection) {
+    if (skip_without_tool()) GTEST_SKIP();
+    auto at = [](std::vector<std::string> const& extra) {
+        std::vector<std::string> args = {"scheme", "--lot-size", "1200", "--aql", "1.0", "--json", "--max", "0.06",
+                                         "--points", "3", "--digits", "17"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun r = run_tool(args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return json_of(r.out);
+    };
+    const Json z = at({});
+    const Json m = at({"--edition", "105e"});
+    const Json three = at({"--reduced"});
+    EXPECT_EQ(string_at(z, "edition"), "z1.4");
+    EXPECT_EQ(z.get("reduced")->kind, Json::Null);
+    Json const& zp = z.get("curve")->items[1];
+    Json const& mp = m.get("curve")->items[1];
+    ASSERT_EQ(number_at(zp, "p"), 0.03);
+    EXPECT_GT(number_at(zp, "p_discontinue"), 0.985);
+    EXPECT_LT(number_at(zp, "p_discontinue"), 0.995);
+    EXPECT_GT(number_at(zp, "discontinuations_per_1000"), 120);
+    EXPECT_LT(number_at(zp, "discontinuations_per_1000"), 160);
+    // 10 lots on tightened take longer than 5 not accepted there.
+    EXPECT_LT(number_at(mp, "discontinuations_per_1000"), number_at(zp, "discontinuations_per_1000"));
+    EXPECT_GT(number_at(mp, "lots_to_discontinuation"), number_at(zp, "lots_to_discontinuation"));
+    EXPECT_EQ(number_at(mp, "pa_normal"), number_at(zp, "pa_normal"));
+    // p = 0: no lot is ever rejected, so nothing stops.
+    EXPECT_EQ(z.get("curve")->items[0].get("lots_to_discontinuation")->kind, Json::Null);
+    EXPECT_EQ(number_at(z.get("curve")->items[0], "p_discontinue"), 0);
+    // Three states: the reduced plan of the cell, its share of the lots.
+    EXPECT_EQ(string_at(*three.get("reduced"), "reference"), "Table III-C, code letter J, AQL 1.0");
+    for (Json const& pt : three.get("curve")->items) {
+        EXPECT_NEAR(number_at(pt, "fraction_normal") + number_at(pt, "fraction_tightened") +
+                        number_at(pt, "fraction_reduced"),
+                    1, 1e-12);
+        EXPECT_GE(number_at(pt, "pa_reduced"), number_at(pt, "pa_normal"));
+    }
+    EXPECT_EQ(number_at(three.get("curve")->items[0], "fraction_reduced"), 1);
+    EXPECT_GT(number_at(*three.get("at_aql"), "fraction_reduced"), 0.2);
+    const ToolRun text = run_tool(words("scheme --lot-size 1200 --aql 1.0 --reduced --edition iso1999"));
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_TRUE(contains(text.out, "assume inspection goes on"));
+    EXPECT_TRUE(contains(text.out, "reduced:   Table III-C, code letter J, AQL 1.0"));
+    EXPECT_TRUE(contains(text.out, "the switching score reaches 30"));
+    EXPECT_TRUE(contains(text.out, "The plans are MIL-STD-105E's and Z1.4's tables"));
+    const ToolRun csv = run_tool(words("scheme --lot-size 1200 --aql 1.0 --reduced --csv --points 3"));
+    EXPECT_TRUE(contains(lines_of(csv.out)[0], ",pa_reduced,reinstate_reduced,run_reduced,fraction_reduced"));
+    const ToolRun bad = run_tool(words("scheme --lot-size 1200 --aql 1.0 --edition 1999"));
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_TRUE(contains(bad.err, "--edition takes 105e, z1.4 or iso1999"));
 }
 
 TEST(SwitchCommand, NextLotAndWhy) {
@@ -346,13 +403,13 @@ TEST(SwitchCommand, NextLotAndWhy) {
         const ToolRun r = run_tool(k.args, k.input);
         ASSERT_EQ(r.exit_code, 0) << k.input << "\n" << r.err;
         EXPECT_EQ(lines_of(r.out).front(), k.first_line) << k.input;
-        EXPECT_TRUE(contains(r.out, "responsible authority's decision"));
+        EXPECT_TRUE(contains(r.out, "Normal -> reduced needs steady production and the responsible authority's approval"));
     }
     // 5 lots not accepted in one tightened run discontinue inspection.
     const ToolRun stop = run_tool({"switch", "--start", "tightened"}, "1,r\n2,a\n3,r\n4,r\n5,a\n6,r\n7,r\n");
     ASSERT_EQ(stop.exit_code, 0) << stop.err;
     EXPECT_EQ(lines_of(stop.out).front(),
-              "Next lot (lot 8): tightened inspection: 5 lots not accepted on tightened inspection since lot 1: "
+              "Next lot (lot 8): inspection discontinued: 5 lots not accepted on tightened inspection since lot 1: "
               "inspection under the standard is discontinued after lot 7; once the supplier's corrective action is "
               "accepted, it resumes on tightened inspection");
     const ToolRun j = run_tool({"switch", "--json"}, "1,r\n2,r\n");
@@ -381,7 +438,7 @@ TEST(SwitchCommand, Refusals) {
         {{"switch"}, "1,-1\n", 1, "line 1: '-1' is neither accepted/rejected nor a count of defectives"},
         {{"switch"}, "1,1e3\n2,r\n", 1, "line 1: '1e3' is neither accepted/rejected nor a count of defectives"},
         {{"switch"}, "lot,result,extra\n", 1, "line 1: 'result' is neither"},
-        {{"switch", "--start", "reduced"}, "", 1, "--start takes normal or tightened"},
+        {{"switch", "--start", "relaxed"}, "", 1, "--start takes normal, tightened or reduced"},
         {{"switch", scratch_dir() + "/no-such-lots.csv"}, "", 4, "cannot read"},
         {{"switch", scratch_dir()}, "", 4, "Is a directory"},
     };
@@ -392,7 +449,119 @@ TEST(SwitchCommand, Refusals) {
     }
     const ToolRun help = run_tool({"switch", "--help"});
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_TRUE(contains(help.out, "Normal -> reduced is not applied: it is the responsible authority's"));
+    EXPECT_TRUE(contains(help.out, "(\"eligible for reduced inspection if production is steady and the\n"));
+}
+
+// A first row is a header only when each field names a column; a count is
+// checked against its sample and against the samples drawn.
+TEST(SwitchCommand, ReadsItsInputStrictly) {
+    if (skip_without_tool()) GTEST_SKIP();
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int exit_code;
+        std::string text;  // the first line of the output, or a part of the message
+    };
+    const std::vector<std::string> j10 = {"switch", "--standard", "1200:II:1.0"};  // normal n 50, 0 3 / 3 4
+    const Case cases[] = {
+        {{"switch"}, "1,rejectd\n2,r\n3,a\n", 1, "line 1: 'rejectd' is neither accepted/rejected nor a count"},
+        {{"switch"}, "lot,reslt\n1,r\n2,r\n", 1, "line 1: 'reslt' is neither accepted/rejected"},
+        {{"switch"}, "1,r\n2,r\n3,a\n", 0, "Next lot (lot 4): tightened inspection"},
+        {{"switch"}, " Lot , Result \n1,r\n2,r\n", 0, "Next lot (lot 3): tightened inspection"},
+        {j10, "id,x1,x2\n1,3\n2,1,3\n", 0, "Next lot (lot 3): tightened inspection"},
+        {j10, "lot,x1,extra\n", 1, "line 1: 'x1' is neither accepted/rejected nor a count of defectives"},
+        {j10, "1,0,0\n", 1,
+         "line 1 (lot 1): 0 defectives in the first sample of Table III-A, code letter J, AQL 1.0 accept the lot: no "
+         "second sample is drawn"},
+        {j10, "1,a\n2,3,1\n", 1, "line 2 (lot 2): 3 defectives in the first sample of Table III-A, code letter J, AQL "
+                                 "1.0 reject the lot"},
+        {j10, "1,51\n", 1, "line 1 (lot 1): 51 defectives in the first sample of 50 items of Table III-A"},
+        {j10, "1,2,51\n", 1, "line 1 (lot 1): 51 defectives in the second sample of 50 items"},
+        {j10, "1,50\n", 0, "Next lot (lot 2): normal inspection: 1 lot not accepted (lot 1)"},
+    };
+    for (Case const& k : cases) {
+        const ToolRun r = run_tool(k.args, k.input);
+        EXPECT_EQ(r.exit_code, k.exit_code) << k.input << "\n" << r.err;
+        if (k.exit_code == 0)
+            EXPECT_EQ(lines_of(r.out).front().substr(0, k.text.size()), k.text) << k.input;
+        else
+            EXPECT_TRUE(contains(r.err, k.text)) << k.input << "\n" << r.err;
+    }
+}
+
+// Discontinuation by edition, the conditions of reduced inspection, and
+// reduced -> normal.
+TEST(SwitchCommand, EditionsAndReducedInspection) {
+    if (skip_without_tool()) GTEST_SKIP();
+    // J/1.0: normal 50, 0 3 / 3 4; reduced 20, 0 3 / 0 4 (1 to 3 after the
+    // second sample: accepted, normal reinstated).
+    std::string ten;  // lots 1 to 10 accepted on normal, 2 and 6 on the second sample, 4 defectives in all
+    for (int i = 1; i <= 10; ++i) ten += std::to_string(i) + (i == 2 ? ",1,0\n" : i == 6 ? ",2,1\n" : ",0\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string input;
+        std::string next;     // the first line
+        std::string reduced;  // the line on reduced inspection
+    };
+    const Case cases[] = {
+        {{}, ten, "Next lot (lot 11): normal inspection",
+         "Reduced inspection: eligible for reduced inspection if production is steady and the responsible authority "
+         "approves (the last 10 lots' samples hold 4 defectives); Z1.4 leaves the limit number of Table VIII "
+         "optional"},
+        {{"--edition", "105e"}, ten, "Next lot (lot 11): normal inspection",
+         "Reduced inspection: eligible for reduced inspection if production is steady and the responsible authority "
+         "approves (the last 10 lots' samples hold 4 defectives); and if the samples' total defectives are within "
+         "the limit number of Table VIII, which is not shipped"},
+        {{"--limit-number", "3"}, ten, "Next lot (lot 11): normal inspection",
+         "Reduced inspection: not eligible for reduced inspection: the last 10 lots' samples hold 4 defectives, above "
+         "the limit number 3."},
+        {{"--limit-number", "4"}, ten, "Next lot (lot 11): normal inspection",
+         "Reduced inspection: eligible for reduced inspection if production is steady and the responsible authority "
+         "approves (the last 10 lots' samples hold 4 defectives)."},
+        {{}, "1,0\n2,3\n" + ten.substr(10), "Next lot (lot 11): normal inspection",
+         "Reduced inspection: not eligible for reduced inspection: 8 of the preceding 10 lots on normal inspection "
+         "accepted, all 10 needed."},
+        {{"--edition", "iso1999"}, ten, "Next lot (lot 11): normal inspection",
+         "Reduced inspection: not eligible for reduced inspection: switching score 12 of 30."},
+        {{"--edition", "iso1999"}, "1,a\n", "Next lot (lot 2): normal inspection",
+         "Reduced inspection: not known: the switching score needs each lot's defectives"},
+        {{"--authority-approves"}, ten + "11,0\n12,0\n", "Next lot (lot 13): reduced inspection",
+         "Reduced inspection: on reduced inspection."},
+        {{"--authority-approves"}, ten + "11,0\n12,1,1\n",
+         "Next lot (lot 13): normal inspection: lot 12 accepted inside the reduced plan's gap: normal from lot 13", ""},
+        {{"--authority-approves"}, ten + "11,3\n",
+         "Next lot (lot 12): normal inspection: lot 11 not accepted on reduced inspection: normal from lot 12", ""},
+        {{"--authority-approves", "--edition", "iso1999"}, ten + "11,0\n", "Next lot (lot 12): normal inspection", ""},
+    };
+    for (Case const& k : cases) {
+        std::vector<std::string> args = {"switch", "--standard", "1200:II:1.0"};
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        const ToolRun r = run_tool(args, k.input);
+        ASSERT_EQ(r.exit_code, 0) << k.input << "\n" << r.err;
+        const auto out = lines_of(r.out);
+        EXPECT_EQ(out.front().substr(0, k.next.size()), k.next) << k.input;
+        if (!k.reduced.empty()) {
+            ASSERT_GE(out.size(), 3u);
+            EXPECT_EQ(out[2].substr(0, k.reduced.size()), k.reduced) << k.input;
+        }
+    }
+    // The two discontinuation rules, and JSON next after one.
+    const std::string tightened = "1,r\n2,a\n3,a\n4,a\n5,r\n6,a\n7,a\n8,a\n9,a\n10,r\n";
+    const ToolRun z = run_tool({"switch", "--start", "tightened", "--json"}, tightened);
+    const ToolRun m = run_tool({"switch", "--start", "tightened", "--edition", "105e", "--json"}, tightened);
+    ASSERT_EQ(z.exit_code, 0);
+    ASSERT_EQ(m.exit_code, 0) << m.err;
+    EXPECT_EQ(string_at(*json_of(z.out).get("next"), "inspection"), "tightened");
+    const Json stopped = json_of(m.out);
+    EXPECT_EQ(string_at(stopped, "edition"), "105e");
+    EXPECT_EQ(string_at(*stopped.get("next"), "inspection"), "discontinued");
+    EXPECT_TRUE(contains(string_at(*stopped.get("next"), "why"), "10 consecutive lots on tightened inspection since lot 1"));
+    const ToolRun text = run_tool({"switch", "--start", "tightened", "--edition", "105e"}, tightened);
+    EXPECT_EQ(lines_of(text.out).front().substr(0, 42), "Next lot (lot 11): inspection discontinued");
+    EXPECT_TRUE(contains(text.out, "Rules of MIL-STD-105E (--edition)"));
+    const ToolRun bad = run_tool({"switch", "--edition", "105"}, "");
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_TRUE(contains(bad.err, "--edition takes 105e, z1.4 or iso1999"));
 }
 
 #endif

@@ -308,6 +308,8 @@ TEST(SchemeChain, TwoStateAgreesWithTheClosedForm) {
             EXPECT_NEAR(c.pa, o.pa, 1e-12 * o.pa) << pn << " " << pt;
             EXPECT_NEAR(c.fraction[0], o.fraction_normal, 1e-11) << pn << " " << pt;
             EXPECT_NEAR(c.fraction[1], o.fraction_tightened, 1e-11) << pn << " " << pt;
+            EXPECT_NEAR(c.run[0], o.run_normal, 1e-9 * o.run_normal) << pn << " " << pt;
+            EXPECT_NEAR(c.run[1], o.run_tightened, 1e-9 * o.run_tightened) << pn << " " << pt;
         }
     // The ends: all accepted on normal never discontinues.
     LotProbabilities all;

@@ -213,17 +213,22 @@ py::dict scheme_plan_dict(plans::StandardPlan const& p) {
     return d;
 }
 
+// A point of the normal <-> tightened scheme under the default edition's
+// rules, with the members of probacc2 scheme --json.
 py::dict scheme_point_dict(plans::SchemePoint const& pt) {
-    plans::SchemeOc const& o = pt.oc;
+    plans::SchemeChain const& o = pt.chain;
     py::dict d;
     d["p"] = pt.p;
-    d["pa_normal"] = o.pa_normal;
-    d["pa_tightened"] = o.pa_tightened;
+    d["pa_normal"] = pt.lot.normal;
+    d["pa_tightened"] = pt.lot.tightened;
     d["pa_scheme"] = o.pa;
-    d["run_normal"] = o.run_normal;
-    d["run_tightened"] = o.run_tightened;
-    d["fraction_normal"] = o.fraction_normal;
-    d["fraction_tightened"] = o.fraction_tightened;
+    d["run_normal"] = o.run[0];
+    d["run_tightened"] = o.run[1];
+    d["fraction_normal"] = o.fraction[0];
+    d["fraction_tightened"] = o.fraction[1];
+    d["p_discontinue"] = o.discontinue_probability;
+    d["lots_to_discontinuation"] = o.lots_to_discontinuation;
+    d["discontinuations_per_1000"] = o.discontinuations_per_1000;
     return d;
 }
 
@@ -551,8 +556,10 @@ void add_plan_bindings(py::module_& m) {
             out["aql"] = c.normal->aql_label();
             out["code_letter"] = std::string(1, c.normal->letter);
             out["model"] = "binomial";
+            out["edition"] = plans::edition_word(c.rules.edition);
             out["normal"] = scheme_plan_dict(*c.normal);
             out["tightened"] = scheme_plan_dict(*c.tightened);
+            out["reduced"] = py::none();
             py::list curve;
             for (plans::SchemePoint const& pt : c.points) curve.append(scheme_point_dict(pt));
             out["curve"] = curve;

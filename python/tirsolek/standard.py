@@ -104,11 +104,14 @@ def scheme(lot_size: Number, level: str = "II", aql: Number = 1.0, *, points: in
     """The long-run OC of the normal <-> tightened switching scheme for the
     cell's normal and tightened plans (binomial model), as ``probacc2 scheme
     --json``: ``lot_size``, ``level``, ``aql``, ``code_letter``, ``model``,
-    ``normal`` and ``tightened`` (``reference``, the plan's numbers,
-    ``flag``), ``curve`` (``points`` rows of ``p``, ``pa_normal``,
-    ``pa_tightened``, ``pa_scheme``, ``run_normal``, ``run_tightened``,
-    ``fraction_normal``, ``fraction_tightened``; a run length is ``inf``
-    where the tool writes null) and ``at_aql`` (the same at p = AQL / 100).
+    ``edition`` (``z1.4``: discontinued after 5 lots not accepted on
+    tightened inspection), ``normal`` and ``tightened`` (``reference``, the
+    plan's numbers, ``flag``), ``reduced`` (None), ``curve`` (``points`` rows
+    of ``p``, ``pa_normal``, ``pa_tightened``, ``pa_scheme``,
+    ``run_normal``, ``run_tightened``, ``fraction_normal``,
+    ``fraction_tightened``, ``p_discontinue``, ``lots_to_discontinuation``,
+    ``discontinuations_per_1000``; a run length is ``inf`` where the tool
+    writes null) and ``at_aql`` (the same at p = AQL / 100).
 
     >>> s = scheme(1200, "II", 1.0, points=3)
     >>> [round(r["pa_scheme"], 6) for r in s["curve"]]
@@ -126,8 +129,10 @@ def next_inspection(accepted: Sequence[bool], start: str = "normal") -> Dict[str
     ``start`` inspection, as ``probacc2 switch`` decides it: ``inspection`` (normal or tightened), ``lots``,
     ``run_start`` (the 0-based lot from which it applies) and ``events``
     (each switch: ``lot``, ``from``, ``to``, ``discontinued``, ``first_lot``,
-    ``window``). Normal -> reduced and discontinuation are the responsible
-    authority's decision.
+    ``window``), under ANSI/ASQ Z1.4's rules (discontinued after 5 lots not
+    accepted while on tightened inspection). Normal -> reduced is the
+    responsible authority's decision (``probacc2 switch`` reports its
+    conditions).
 
     >>> next_inspection([True, False, True, False])["inspection"]
     'tightened'
