@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "text/numbers.h"
+
 namespace answers {
 
 using namespace plans;
@@ -88,6 +90,30 @@ JsonValue measures_value(Measures const& m, Model const& model, int digits) {
 
 JsonValue quality_value(Model const& model, double x, int digits) {
     return text::field_value(quality_field(model), x, digits);
+}
+
+void add_model_members(JsonValue* record, Model const& m) {
+    const bool lot = m.lot_size_model();
+    record->add("model", JsonValue::text(m.name()));
+    record->add("N", lot ? JsonValue::whole(m.N) : JsonValue());
+    record->add("second_sample", lot ? JsonValue::text(second_draw_name(m.second)) : JsonValue());
+    record->add("rectify", m.rectify > 0 ? JsonValue::whole(m.rectify) : JsonValue());
+}
+
+JsonValue risk_request_value(DesignRequest const& r) {
+    return JsonValue::object()
+        .add("aql", JsonValue::number(r.aql, text::DIGITS_SHORTEST))
+        .add("alpha", JsonValue::number(r.alpha, text::DIGITS_SHORTEST))
+        .add("ltpd", JsonValue::number(r.ltpd, text::DIGITS_SHORTEST))
+        .add("beta", JsonValue::number(r.beta, text::DIGITS_SHORTEST));
+}
+
+JsonValue point_value(Measures const& m, Model const& model, double risk, double limit, bool met, int digits) {
+    JsonValue v = measures_value(m, model, digits);
+    v.add("risk", JsonValue::number(risk, digits));
+    v.add("at_most", JsonValue::number(limit, text::DIGITS_SHORTEST));
+    v.add("met", JsonValue::boolean(met));
+    return v;
 }
 
 JsonValue aoql_value(Model const& model, std::optional<Aoql> const& aoql, int digits) {

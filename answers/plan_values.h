@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "plans/design.h"
 #include "plans/measures.h"
 #include "plans/plan.h"
 #include "plans/sampling_tables.h"
@@ -38,6 +39,17 @@ std::vector<double> measure_values(plans::Measures const& m, plans::Model const&
 text::JsonValue measures_value(plans::Measures const& m, plans::Model const& model, int digits);
 // A quality as the record writes it: p with digits, D whole.
 text::JsonValue quality_value(plans::Model const& model, double x, int digits);
+
+// The model's members of a record: "model": "binomial", "N": null,
+// "second_sample": null, "rectify": 500.
+void add_model_members(text::JsonValue* record, plans::Model const& model);
+// {"aql": 0.01, "alpha": 0.05, "ltpd": 0.05, "beta": 0.1}: the two points
+// and their risk limits as given.
+text::JsonValue risk_request_value(plans::DesignRequest const& request);
+// One point of an assessment: its measures, "risk", "at_most" (the limit)
+// and "met".
+text::JsonValue point_value(plans::Measures const& m, plans::Model const& model, double risk, double limit, bool met,
+                            int digits);
 
 // {"aoql": ..., "p": ..., "left": ..., "left_at": ...}, null without one.
 text::JsonValue aoql_value(plans::Model const& model, std::optional<plans::Aoql> const& aoql, int digits);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <variant>
 
+#include "answers/standard_reading.h"
 #include "numeric/host_values.h"
 #include "text/numbers.h"
 #include "text/quote.h"
@@ -204,6 +205,42 @@ Refused read_grid(RawRequest const& raw, Model const& model, int* points, double
     // stepped or labelled.
     if (!n || !(*n >= std::numeric_limits<double>::min() && *n <= 1)) return refuse_value(raw, "max", QUALITY_VALUES);
     *x_max = *n;
+    return std::nullopt;
+}
+
+Refused read_risk_points(RawRequest const& raw, bool required, DesignRequest* r, bool* given) {
+    const bool any = raw.has("aql") || raw.has("ltpd");
+    if (given) *given = any;
+    if (required || any) {
+        for (char const* field : {"aql", "ltpd"})
+            if (!raw.has(field))
+                return usage_refusal(required ? option_word(field) + " is required" : "--aql and --ltpd go together",
+                                     field);
+    } else {
+        if (raw.has("alpha") || raw.has("beta"))
+            return usage_refusal("--alpha and --beta need --aql and --ltpd", raw.has("alpha") ? "alpha" : "beta");
+        return std::nullopt;
+    }
+    // The two qualities: a fraction, or a percent with its sign.
+    auto quality = [&](char const* field, double* value) -> Refused {
+        RawValue const& v = *raw.find(field);
+        std::optional<double> x;
+        if (v.kind == RawValue::Kind::Text) x = aql_fraction(v.text);
+        else if (v.kind == RawValue::Kind::Number && v.number > 0 && v.number < 1) x = v.number;
+        if (!x) return refuse_value(raw, field, QUALITY_POINT_VALUES);
+        *value = *x;
+        return std::nullopt;
+    };
+    if (auto refused = quality("aql", &r->aql)) return refused;
+    if (auto refused = read_fraction(raw, "alpha", &r->alpha)) return refused;
+    if (auto refused = quality("ltpd", &r->ltpd)) return refused;
+    if (auto refused = read_fraction(raw, "beta", &r->beta)) return refused;
+    if (!(r->aql < r->ltpd)) return usage_refusal("the AQL must lie below the LTPD", "ltpd");
+    if (r->model.lot_size_model() && !(r->aql_x() < r->ltpd_x()))
+        return usage_refusal("in a lot of " + shortest(r->model.N) + " the AQL and the LTPD give D = " +
+                                 shortest(r->aql_x()) + " and D = " + shortest(r->ltpd_x()) +
+                                 " (D = round(P N)); they must differ",
+                             "ltpd");
     return std::nullopt;
 }
 

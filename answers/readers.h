@@ -11,6 +11,7 @@
 #include "answers/raw_request.h"
 #include "answers/refusal.h"
 #include "plans/acceptance_source.h"
+#include "plans/design_request.h"
 #include "plans/plan.h"
 
 namespace answers {
@@ -49,6 +50,17 @@ Refused read_lot(RawRequest const& raw, plans::Model* model);
 Refused read_second_sample(RawRequest const& raw, plans::Model* model);
 // points K and max X (a p, or a whole D of the model's lot).
 Refused read_grid(RawRequest const& raw, plans::Model const& model, int* points, double* x_max);
+// The risk points aql and ltpd (required: both must be given; else both or
+// neither), each a fraction defective strictly between 0 and 1, also
+// written as a percent with its sign ("1%" is 0.01); alpha and beta
+// (fractions; the defaults 0.05 and 0.10). In the lot-size model (set in
+// request->model first) the points' D must differ. *given tells whether the
+// points were given.
+Refused read_risk_points(RawRequest const& raw, bool required, plans::DesignRequest* request, bool* given = nullptr);
+// What aql and ltpd take, as a refusal says it.
+inline constexpr std::string_view QUALITY_POINT_VALUES =
+    "a fraction defective between 0 and 1 (0.01), or a percent with its sign (1%)";
+
 // Whether a flag field is on; a flag given a value is refused.
 Refused read_flag(RawRequest const& raw, std::string const& field, bool* on);
 // A word field: *word set to its text when present.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "answers/standard_reading.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "text/csv.h"
@@ -307,7 +308,7 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
     }
     std::optional<plans::StandardPlan> normal, tightened, reduced;
     if (scanned.has("--standard")) {
-        const plans::StandardReference ref = plans::parse_standard_reference(scanned.options.at("--standard"));
+        const plans::StandardReference ref = answers::read_standard_reference(scanned.options.at("--standard"));
         if (!ref.request) return usage_error("--standard: " + ref.error, "switch");
         plans::StandardPlanRequest r = *ref.request;
         r.inspection = Inspection::normal;

@@ -113,28 +113,8 @@ int read_digits(ScannedWords const& scanned, std::string const& command, bool fo
 
 int read_risk_points(ScannedWords const& scanned, std::string const& command, bool required, DesignRequest* r,
                      bool* given) {
-    const bool any = scanned.has("--aql") || scanned.has("--ltpd");
-    if (given) *given = any;
-    if (required || any) {
-        for (char const* option : {"--aql", "--ltpd"})
-            if (!scanned.has(option))
-                return usage_error(required ? std::string(option) + " is required" : "--aql and --ltpd go together",
-                                   command);
-    } else {
-        if (scanned.has("--alpha") || scanned.has("--beta"))
-            return usage_error("--alpha and --beta need --aql and --ltpd", command);
-        return EXIT_OK;
-    }
-    const std::pair<char const*, double*> fractions[] = {
-        {"--aql", &r->aql}, {"--alpha", &r->alpha}, {"--ltpd", &r->ltpd}, {"--beta", &r->beta}};
-    for (auto [option, value] : fractions)
-        if (const int code = read_fraction(scanned, option, command, value); code != EXIT_OK) return code;
-    if (!(r->aql < r->ltpd)) return usage_error("the AQL must lie below the LTPD", command);
-    if (r->model.lot_size_model() && !(r->aql_x() < r->ltpd_x()))
-        return usage_error("in a lot of " + shortest(r->model.N) + " the AQL and the LTPD give D = " +
-                               shortest(r->aql_x()) + " and D = " + shortest(r->ltpd_x()) +
-                               " (D = round(P N)); they must differ",
-                           command);
+    if (auto refused = answers::read_risk_points(raw_request(scanned, command), required, r, given))
+        return refuse(*refused, command);
     return EXIT_OK;
 }
 

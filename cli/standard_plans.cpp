@@ -1,5 +1,6 @@
 #include "cli/standard_plans.h"
 
+#include "answers/standard_reading.h"
 #include "render/standard_plan_text.h"
 
 #include "text/numbers.h"
@@ -43,7 +44,7 @@ bool expand_standard_plans(std::string const& command, std::vector<std::string>*
             out.push_back(word);
             continue;
         }
-        const plans::StandardReference ref = plans::parse_standard_reference(text);
+        const plans::StandardReference ref = answers::read_standard_reference(text);
         if (!ref.request) {
             *error = std::string(STANDARD_OPTION) + ": " + ref.error;
             return false;
@@ -90,7 +91,7 @@ std::optional<plans::StandardPlanRequest> read_table_request(ScannedWords const&
     }
     const std::string level = scanned.has("--level") ? scanned.options.at("--level") : "II";
     const std::string inspection = scanned.has("--inspection") ? scanned.options.at("--inspection") : "";
-    const plans::StandardReference ref = plans::make_standard_request(
+    const plans::StandardReference ref = answers::read_standard_request(
         scanned.options.at("--lot-size"), level, scanned.options.at("--aql"), inspection);
     if (!ref.request) {
         *error = ref.error;

@@ -38,12 +38,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text);
 }
 
-std::string column_list() {
-    std::string s;
-    for (AqlColumn const& c : aql_columns()) s += (s.empty() ? "" : ", ") + std::string(c.label);
-    return s;
-}
-
 }  // namespace
 
 int letter_index(char letter) {
@@ -67,9 +61,6 @@ std::optional<Inspection> parse_inspection(std::string_view text) {
 std::optional<InspectionLevel> parse_level(std::string_view text) {
     std::string s = upper(trimmed(text));
     if (s.size() == 2 && s[0] == 'S' && s[1] >= '1' && s[1] <= '4') s = std::string("S-") + s[1];
-    if (s == "1") s = "I";
-    if (s == "2") s = "II";
-    if (s == "3") s = "III";
     for (int i = 0; i < LEVEL_COUNT; ++i)
         if (s == LEVEL_NAMES[i]) return static_cast<InspectionLevel>(i);
     return std::nullopt;
@@ -161,64 +152,6 @@ StandardLookup look_up_standard_plan(StandardPlanRequest const& request) {
     if (c.compare_n > 0) p.comparison = TableSinglePlan{c.compare_n, c.compare_ac, c.compare_re};
     out.plan = p;
     return out;
-}
-
-StandardReference make_standard_request(std::string_view lot_text, std::string_view level_text,
-                                        std::string_view aql_text, std::string_view inspection_text) {
-    StandardReference out;
-    StandardPlanRequest r;
-    const std::string lot = trimmed(lot_text);
-    std::int64_t lot_size = 0;
-    auto [end, ec] = std::from_chars(lot.data(), lot.data() + lot.size(), lot_size);
-    if (lot.empty() || ec != std::errc() || end != lot.data() + lot.size() || lot_size < SMALLEST_TABLE_LOT) {
-        out.error = "the lot size must be a whole number of items, at least " + std::to_string(SMALLEST_TABLE_LOT) +
-                    " (got '" + lot + "')";
-        return out;
-    }
-    r.lot_size = lot_size;
-    const std::optional<InspectionLevel> level = parse_level(level_text);
-    if (!level) {
-        out.error = "the inspection level must be one of S-1, S-2, S-3, S-4, I, II, III (got '" +
-                    trimmed(level_text) + "')";
-        return out;
-    }
-    r.level = *level;
-    const std::string aql = trimmed(aql_text);
-    char* aql_end = nullptr;
-    const double percent = aql.empty() ? NAN : std::strtod(aql.c_str(), &aql_end);
-    if (aql.empty() || aql_end != aql.c_str() + aql.size() || !std::isfinite(percent) || percent <= 0) {
-        out.error = "the AQL must be one of the table's columns, in percent: " + column_list() + " (got '" + aql + "')";
-        return out;
-    }
-    r.aql = percent;
-    if (!inspection_text.empty()) {
-        const std::optional<Inspection> inspection = parse_inspection(inspection_text);
-        if (!inspection) {
-            out.error = "the inspection must be normal, tightened or reduced (got '" + trimmed(inspection_text) + "')";
-            return out;
-        }
-        r.inspection = *inspection;
-    }
-    out.request = r;
-    return out;
-}
-
-StandardReference parse_standard_reference(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t colon = text.find(':', start);
-        parts.push_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
-        if (colon == std::string_view::npos) break;
-        start = colon + 1;
-    }
-    if (parts.size() != 3 && parts.size() != 4) {
-        StandardReference out;
-        out.error = "a table reference is LOT:LEVEL:AQL[:INSPECTION], e.g. 1200:II:1.0 or 1200:II:1.0:tightened (got '" +
-                    std::string(text) + "')";
-        return out;
-    }
-    return make_standard_request(parts[0], parts[1], parts[2], parts.size() == 4 ? parts[3] : "");
 }
 
 }  // namespace plans

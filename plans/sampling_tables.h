@@ -93,7 +93,7 @@ constexpr int cell_index(Inspection inspection, int letter_index, int aql_column
 int letter_index(char letter);
 
 // Names as the tables print them, and their readers (case-insensitive;
-// levels also as "S1".."S4" and "1".."3").
+// levels also as "S1".."S4"; never a bare digit, which could mean I or S-1).
 char const* inspection_name(Inspection inspection);  // "normal"
 char const* level_name(InspectionLevel level);       // "S-1", "II"
 char const* double_table_name(Inspection inspection);  // "Table III-A"
@@ -165,17 +165,12 @@ struct StandardLookup {
 };
 StandardLookup look_up_standard_plan(StandardPlanRequest const& request);
 
-// A plan by its table reference: "LOT:LEVEL:AQL" or
-// "LOT:LEVEL:AQL:INSPECTION" (1200:II:1.0, 500:S-3:2.5:tightened), the
-// inspection normal by default.
+// A request read from a table reference (answers/standard_reading.h reads
+// them), or why it could not be read.
 struct StandardReference {
     std::optional<StandardPlanRequest> request;
     std::string error;
 };
-StandardReference parse_standard_reference(std::string_view text);
-// The same request's parts one by one, as the table command takes them.
-StandardReference make_standard_request(std::string_view lot_size, std::string_view level, std::string_view aql,
-                                        std::string_view inspection);
 
 // The five numbers PROBACC2 takes for a table double plan, for P(accept the
 // lot): c1 = ac1, r1 = re1, c2 = re2 - 1, n1, n2. With re2 = ac2 + 1 this is

@@ -4,10 +4,12 @@
 // the in-process source.
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "answers/evaluate.h"
 #include "answers/oc.h"
+#include "answers/standard_reading.h"
 #include "numeric/host_values.h"
 #include "plan_source.h"
 #include "text/json_value.h"
@@ -90,6 +92,35 @@ TEST(Readers, JudgeEveryOptionValueByOneRule) {
         EXPECT_TRUE(r.refusal().help);
         EXPECT_EQ(r.refusal().field, c.field);
     }
+}
+
+// An AQL has one unit per option, and each option takes the other form
+// with its sign: a risk point's fraction as "0.65%" is the double nearest
+// 0.0065 (not 0.65 / 100, one bit away), a column's percent as "1.0" or
+// "1.0%". No hexadecimal; a fraction's percent form is a plain decimal.
+TEST(Readers, ReadEachAqlInItsUnitAndTheOtherWithItsSign) {
+    struct Case {
+        char const* text;
+        std::optional<double> fraction, percent;
+    };
+    const Case cases[] = {
+        {"0.0065", 0.0065, 0.0065},
+        {"0.65%", 0.0065, 0.65},
+        {" 0.65 % ", 0.0065, 0.65},
+        {"1.1%", 0.011, 1.1},
+        {"1.0", std::nullopt, 1.0},
+        {"100%", std::nullopt, 100},
+        {"0x1", std::nullopt, std::nullopt},
+        {"1e-1%", std::nullopt, 0.1},
+        {"%", std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt},
+        {"-1%", std::nullopt, std::nullopt},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(answers::aql_fraction(c.text), c.fraction) << c.text;
+        EXPECT_EQ(answers::aql_percent(c.text), c.percent) << c.text;
+    }
+    EXPECT_NE(0.65 / 100, 0.0065);
 }
 
 class Answers : public PlanSource {};

@@ -66,8 +66,11 @@ TEST_F(CliOptions, EverySharedOptionReadsAlikeOnEveryCommand) {
         {"--points", {"2", "7"}, {"1", "100001", "2.5", "1e3"}, "probacc2: --points takes a whole number from 2 to 100000 (here "},
         {"--max", {"0.1", "1", "1e-300"}, {"0", "1.5", "-0.1", "1e-400", "nan", "."},
          "probacc2: --max takes a p above 0 and at most 1, or with --lot a whole D from 1 to N (here "},
-        {"--aql", {"0.01", "0.02"}, {"0", "1", "-0.1", "nan", "x"}, "probacc2: --aql takes a number between 0 and 1 (here "},
-        {"--ltpd", {"0.08", "0.5"}, {"0", "1", "2", "."}, "probacc2: --ltpd takes a number between 0 and 1 (here "},
+        // A risk point's quality is a fraction, or a percent with its sign.
+        {"--aql", {"0.01", "0.02", "1%", "2 %"}, {"0", "1", "-0.1", "nan", "x", "0x0.1", "1", "100%", "1e0%"},
+         "probacc2: --aql takes a fraction defective between 0 and 1 (0.01), or a percent with its sign (1%) (here "},
+        {"--ltpd", {"0.08", "0.5", "8%"}, {"0", "1", "2", ".", "0%"},
+         "probacc2: --ltpd takes a fraction defective between 0 and 1 (0.01), or a percent with its sign (1%) (here "},
         {"--alpha", {"0.05", "0.2"}, {"0", "1", "x"}, "probacc2: --alpha takes a number between 0 and 1 (here "},
         {"--beta", {"0.1", "0.2"}, {"0", "1", "x"}, "probacc2: --beta takes a number between 0 and 1 (here "},
         {"--threads", {"1", "4"}, {"0", "1025", "2.0"}, "probacc2: --threads takes a whole number from 1 to 1024 (here "},

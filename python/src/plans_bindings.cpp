@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "answers/standard_reading.h"
 #include "plans/compare.h"
 #include "plans/design.h"
 #include "plans/design_ati.h"
@@ -183,7 +184,7 @@ py::dict compared_risk(plans::RiskPoint const& r, plans::Measures const& at, pla
 // A cell of the standard's tables, refused in the table command's words.
 plans::StandardPlan standard_plan_of(std::string const& lot_size, std::string const& level, std::string const& aql,
                                      std::string const& inspection) {
-    const plans::StandardReference ref = plans::make_standard_request(lot_size, level, aql, inspection);
+    const plans::StandardReference ref = answers::read_standard_request(lot_size, level, aql, inspection);
     if (!ref.request) throw py::value_error(ref.error);
     const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
     if (!lookup.plan) throw py::value_error(lookup.error);
@@ -420,7 +421,7 @@ void add_plan_bindings(py::module_& m) {
             const plans::Model model = model_of(model_values);
             std::optional<plans::StandardPlan> cell;
             if (!standard.empty()) {
-                const plans::StandardReference ref = plans::parse_standard_reference(standard);
+                const plans::StandardReference ref = answers::read_standard_reference(standard);
                 if (!ref.request) throw py::value_error(ref.error);
                 const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
                 if (!lookup.plan) throw py::value_error(lookup.error);
@@ -529,7 +530,7 @@ void add_plan_bindings(py::module_& m) {
     m.def(
         "standard_reference_json",
         [](std::string const& reference) {
-            const plans::StandardReference ref = plans::parse_standard_reference(reference);
+            const plans::StandardReference ref = answers::read_standard_reference(reference);
             if (!ref.request) throw py::value_error(ref.error);
             const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
             if (!lookup.plan) throw py::value_error(lookup.error);
@@ -573,7 +574,7 @@ void add_plan_bindings(py::module_& m) {
         "standard_acceptance",
         [](Session& session, std::string const& reference, py::tuple model_values,
            py::array_t<double, py::array::c_style | py::array::forcecast> xs) {
-            const plans::StandardReference ref = plans::parse_standard_reference(reference);
+            const plans::StandardReference ref = answers::read_standard_reference(reference);
             if (!ref.request) throw py::value_error(ref.error);
             const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
             if (!lookup.plan) throw py::value_error(lookup.error);

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "answers/standard_reading.h"
 #include "plans/compare.h"
 #include "plans/design.h"
 #include "plans/in_process_source.h"
@@ -401,7 +402,7 @@ std::string report_answer(Request const& r) {
 
 std::string lookup_answer(Request const& r) {
     const StandardReference ref =
-        make_standard_request(r.field("lot"), r.field("level"), r.field("aql"), r.field("inspection"));
+        answers::read_standard_request(r.field("lot"), r.field("level"), r.field("aql"), r.field("inspection"));
     if (!ref.request) {
         // Each refusal names what it refuses first ("the lot size must ...").
         std::string field;

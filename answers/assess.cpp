@@ -1,0 +1,96 @@
+#include "answers/assess.h"
+
+#include "answers/plan_values.h"
+#include "answers/readers.h"
+#include "plans/table_plan_acceptance.h"
+#include "render/design_words.h"
+#include "render/plan_words.h"
+#include "render/standard_plan_text.h"
+#include "text/numbers.h"
+#include "text/table.h"
+
+namespace answers {
+
+using namespace plans;
+using text::JsonValue;
+
+Result<AssessRequest> read_assess(RawRequest const& raw) {
+    AssessRequest r;
+    if (!raw.has("c1") && !raw.has("n1")) return usage_refusal("a plan is 5 numbers (c1 r1 c2 n1 n2), got 0");
+    if (auto refused = read_plan_numbers(raw, &r.plan)) return *refused;
+    bool json = false;
+    if (auto refused = read_flag(raw, "json", &json)) return *refused;
+    r.form = json ? Form::Json : Form::Text;
+    if (auto refused = read_digits(raw, !json, &r.digits)) return *refused;
+    if (auto refused = read_lot(raw, &r.points.model)) return *refused;
+    if (auto refused = read_risk_points(raw, true, &r.points)) return *refused;
+    return r;
+}
+
+Result<AssessAnswer> answer_assess(AcceptanceSource& source, AssessRequest const& request) {
+    AssessAnswer a;
+    a.request = request;
+    DoublePlan& plan = a.request.plan;
+    Model const& model = a.request.points.model;
+    if (auto refused = judge_plan(source, &plan)) return *refused;
+    if (auto refused = check_lot_holds(plan, model)) return *refused;
+    Outcome failure;
+    const auto assessed = assess_plan(source, plan, a.request.points, &failure);
+    if (!assessed) return refusal_of(failure);
+    a.assessment = *assessed;
+    if (model.rectifying()) {
+        a.aoql = double_plan_aoql(source, plan, model, &failure);
+        if (!a.aoql) return refusal_of(failure);
+    }
+    if (request.standard && request.standard->has_reinstatement_gap()) {
+        double at[2] = {0, 0};
+        Measures const* points[2] = {&a.assessment.at_aql, &a.assessment.at_ltpd};
+        for (int i = 0; i < 2; ++i) {
+            const TableAcceptance t = table_plan_acceptance(*request.standard, model, points[i]->x, source);
+            if (!t.ok) return refusal_of(t.failure);
+            at[i] = t.reinstate;
+        }
+        a.reinstate = std::pair{at[0], at[1]};
+    }
+    return a;
+}
+
+JsonValue assess_value(AssessAnswer const& a) {
+    DesignRequest const& r = a.request.points;
+    Assessment const& s = a.assessment;
+    const int digits = a.request.digits;
+    JsonValue v = JsonValue::object();
+    v.add("plan", plan_value(a.request.plan));
+    v.add("standard", standard_value(a.request.standard));
+    add_model_members(&v, r.model);
+    v.add("request", risk_request_value(r));
+    v.add("aql", point_value(s.at_aql, r.model, s.producer_risk, r.alpha, s.producer_met, digits));
+    v.add("ltpd", point_value(s.at_ltpd, r.model, s.consumer_risk, r.beta, s.consumer_met, digits));
+    v.add("met", JsonValue::boolean(s.met()));
+    v.add("aoql", aoql_value(r.model, a.aoql, digits));
+    if (a.reinstate)
+        v.add("reinstate", JsonValue::object()
+                               .add("aql", JsonValue::number(a.reinstate->first, digits))
+                               .add("ltpd", JsonValue::number(a.reinstate->second, digits)));
+    return v;
+}
+
+std::string assess_text(AssessAnswer const& a) {
+    DoublePlan const& plan = a.request.plan;
+    DesignRequest const& r = a.request.points;
+    const int digits = a.request.digits;
+    std::string s = "Assessment of the double-sampling plan " + plan_text(plan) + "\n";
+    s += render::plan_in_words(plan, r.model);
+    if (a.request.standard) s += render::standard_plan_lines(*a.request.standard);
+    std::vector<std::vector<std::string>> rows = {render::points_heading(r.model)};
+    for (auto& row : render::points_rows(r, a.assessment, digits)) rows.push_back(std::move(row));
+    s += "\n" + text::aligned_table(rows) + "\n";
+    if (a.reinstate)
+        s += "Accepted with normal inspection reinstated: P = " + text::probability_text(a.reinstate->first, digits) +
+             " at the AQL, " + text::probability_text(a.reinstate->second, digits) + " at the LTPD (part of P(accept)).\n";
+    s += render::aoql_line(r.model, a.aoql, digits);
+    s += render::assessment_verdict(a.assessment) + "\n";
+    return s;
+}
+
+}  // namespace answers
