@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -197,10 +198,30 @@ int close_descriptor(int fd) { return _close(fd); }
 long long write_some(int fd, char const* data, std::size_t size) {
     return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 20)));
 }
+long long read_some(int fd, char* data, std::size_t size) {
+    return _read(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 20)));
+}
+int rewind_descriptor(int fd) { return _lseeki64(fd, 0, SEEK_SET) < 0 ? errno : 0; }
+int cut_to(int fd, unsigned long long size) { return _chsize_s(fd, static_cast<long long>(size)); }
+int commit_descriptor(int fd) { return _commit(fd) != 0 ? errno : 0; }
+unsigned long long size_of(int fd) {
+    struct _stat64 info {};
+    return _fstat64(fd, &info) == 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+}
 #else
 int close_descriptor(int fd) { return close(fd); }
 long long write_some(int fd, char const* data, std::size_t size) {
     return ::write(fd, data, std::min<std::size_t>(size, 1 << 20));
+}
+long long read_some(int fd, char* data, std::size_t size) { return ::read(fd, data, std::min<std::size_t>(size, 1 << 20)); }
+int rewind_descriptor(int fd) { return lseek(fd, 0, SEEK_SET) < 0 ? errno : 0; }
+int cut_to(int fd, unsigned long long size) { return ftruncate(fd, static_cast<off_t>(size)) != 0 ? errno : 0; }
+// EINVAL and EROFS: a file that cannot be synchronised (a special file
+// system) is as written as it can be.
+int commit_descriptor(int fd) { return fsync(fd) != 0 && errno != EINVAL && errno != EROFS ? errno : 0; }
+unsigned long long size_of(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 ? static_cast<unsigned long long>(info.st_size) : 0;
 }
 #endif
 
@@ -215,8 +236,66 @@ int write_all(Descriptor fd, std::string_view text) {
     return 0;
 }
 
+// Reads up to size bytes from fd's start into *text (fewer at the end of the
+// file); 0, or the system's error.
+int read_start(Descriptor fd, std::size_t size, std::string* text) {
+    text->assign(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const long long n = read_some(fd, text->data() + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno != 0 ? errno : EIO;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    text->resize(done);
+    return 0;
+}
+
+#if defined(_WIN32)
+int errno_of_windows_error(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED: return EACCES;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EBUSY;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_INVALID_NAME: return EINVAL;
+        default: return EIO;
+    }
+}
+#endif
+
+// The directory part of a path, with its last separator; "" for a bare name.
+std::string directory_part(std::string const& path) {
+#if defined(_WIN32)
+    const auto cut = path.find_last_of("/\\:");
+#else
+    const auto cut = path.rfind('/');
+#endif
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// The directory of a path as a message names it.
+std::string directory_words(std::string const& path) {
+    std::string dir = directory_part(path);
+    if (dir.empty()) return "the current directory";
+    if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    return "the directory " + dir;
+}
+
+// Errors of a directory that takes no new file, or does not let this user
+// replace the file in it: read-only (EACCES, EROFS), sticky with another
+// user's file (EPERM), or the file a mount point of its own (EBUSY).
+bool directory_refuses(int error) { return error == EACCES || error == EPERM || error == EROFS || error == EBUSY; }
+
 // Opens a new temporary file beside target (same directory), registered for
-// removal by the signal handler; -1 and *why on failure.
+// removal by the signal handler; -1 and *why on failure. Its name is short
+// and does not grow with the target's, so that any name the directory takes
+// can be written.
 Descriptor open_temporary(std::string const& target, std::string* temporary, int* why) {
     static unsigned serial = 0;
 #if defined(_WIN32)
@@ -225,8 +304,9 @@ Descriptor open_temporary(std::string const& target, std::string* temporary, int
     const unsigned long long process = static_cast<unsigned long long>(getpid());
 #endif
     catch_ending_signals();
+    const std::string directory = directory_part(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = target + ".tmp" + std::to_string(process) + "-" + std::to_string(++serial);
+        *temporary = directory + ".probacc2-" + std::to_string(process) + "-" + std::to_string(++serial) + ".tmp";
         // Registered before it exists: a signal between the two finds
         // nothing to remove, and none finds a temporary unregistered.
         if (!register_temporary(*temporary)) {
@@ -275,54 +355,156 @@ int keep_attributes(int fd, struct stat const& old) {
 }
 #endif
 
+// How a replacement ended: 0, or the error and the step that failed.
+struct Attempt {
+    enum Step { create, write, rename };
+    int error = 0;
+    Step step = create;
+};
+
 // Writes text into a temporary beside target and renames it over target;
 // old is the file being replaced, if there is one.
 #if defined(_WIN32)
-int replace_file(std::string const& target, std::string_view text) {
+Attempt replace_file(std::string const& target, std::string_view text) {
 #else
-int replace_file(std::string const& target, std::string_view text, struct stat const* old) {
+Attempt replace_file(std::string const& target, std::string_view text, struct stat const* old) {
 #endif
     std::string temporary;
-    int why = 0;
-    const Descriptor fd = open_temporary(target, &temporary, &why);
-    if (fd < 0) return why;
+    Attempt a;
+    const Descriptor fd = open_temporary(target, &temporary, &a.error);
+    if (fd < 0) return a;
+    a.step = Attempt::write;
 #if !defined(_WIN32)
-    if (old != nullptr) why = keep_attributes(fd, *old);
+    if (old != nullptr) a.error = keep_attributes(fd, *old);
 #endif
-    if (why == 0) why = write_all(fd, text);
+    if (a.error == 0) a.error = write_all(fd, text);
+    if (a.error == 0) a.error = commit_descriptor(fd);
+    if (close_descriptor(fd) != 0 && a.error == 0) a.error = errno;
+    if (a.error == 0) {
+        a.step = Attempt::rename;
 #if defined(_WIN32)
-    if (why == 0 && _commit(fd) != 0) why = errno;
-    if (close_descriptor(fd) != 0 && why == 0) why = errno;
-    if (why == 0 && !MoveFileExW(wide_from_utf8(temporary).c_str(), wide_from_utf8(target).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING))
-        why = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+        if (!MoveFileExW(wide_from_utf8(temporary).c_str(), wide_from_utf8(target).c_str(), MOVEFILE_REPLACE_EXISTING))
+            a.error = errno_of_windows_error(GetLastError());
 #else
-    if (why == 0 && fsync(fd) != 0 && errno != EINVAL && errno != EROFS) why = errno;
-    if (close_descriptor(fd) != 0 && why == 0) why = errno;
-    if (why == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) why = errno;
+        if (std::rename(temporary.c_str(), target.c_str()) != 0) a.error = errno;
 #endif
-    if (why != 0) {
+    }
+    if (a.error != 0) {
         remove_temporary(temporary);
-        return why;
+        return a;
     }
     forget_temporary();
+    return {};
+}
+
+// Whether this user may write the existing file at path as the shell's ">"
+// would: it is opened for writing as ">" opens it, without truncating it,
+// and closed again; 0, or the system's reason. A write-protected file
+// (EACCES; on Windows the read-only attribute) is refused here, while root
+// writes a 0444 file as its shell does.
+int check_writable(std::string const& path) {
+#if defined(_WIN32)
+    const int fd = _wopen(wide_from_utf8(path).c_str(), _O_WRONLY | _O_BINARY);
+#else
+    // O_CREAT as the shell's: a file of another user in a sticky directory
+    // that the system protects from such opens stays refused.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0) return errno;
+    close_descriptor(fd);
     return 0;
 }
 
+#if defined(__linux__)
+// Reserves the blocks of size bytes from the start of fd, where the file
+// system can, without changing the file's length: a full disk then refuses
+// the write before any byte of the old text is overwritten.
+int reserve_space(int fd, std::size_t size) {
+    if (size == 0 || fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+    return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? errno : 0;
+}
+#else
+int reserve_space(int, std::size_t) { return 0; }
+#endif
+
+// Writes text over the file at target, in place: a file this user may write
+// in a directory that takes no temporary, or where the file cannot be
+// replaced. The old text is kept safe where the file system allows: the
+// space is reserved first, and the part of the old text being overwritten is
+// kept, written back on a failure and the file cut to its old length (when
+// the file can be read).
+int overwrite_in_place(std::string const& target, std::string_view text) {
+#if defined(_WIN32)
+    const std::wstring name = wide_from_utf8(target);
+    int fd = _wopen(name.c_str(), _O_RDWR | _O_BINARY);
+    const bool readable = fd >= 0;
+    if (fd < 0) fd = _wopen(name.c_str(), _O_WRONLY | _O_BINARY);
+#else
+    int fd = open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool readable = fd >= 0;
+    if (fd < 0) fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+#endif
+    if (fd < 0) return errno;
+    const unsigned long long old_size = size_of(fd);
+    std::string kept;
+    int why = reserve_space(fd, text.size());
+    if (why == 0 && readable) why = read_start(fd, std::min<unsigned long long>(old_size, text.size()), &kept);
+    if (why == 0) {
+        why = rewind_descriptor(fd);
+        if (why == 0) why = write_all(fd, text);
+        if (why == 0 && old_size > text.size()) why = cut_to(fd, text.size());
+        if (why == 0) why = commit_descriptor(fd);
+        if (why != 0 && readable && rewind_descriptor(fd) == 0 && write_all(fd, kept) == 0) {
+            cut_to(fd, old_size);
+            commit_descriptor(fd);
+        }
+    }
+    if (close_descriptor(fd) != 0 && why == 0) why = errno;
+    return why;
+}
+
+// Writes text to an existing regular file: replaced through a temporary, or
+// in place where its directory refuses that; first, whether this user may
+// write the file at all.
+#if defined(_WIN32)
+int write_existing(std::string const& target, std::string_view text) {
+#else
+int write_existing(std::string const& target, std::string_view text, struct stat const& old) {
+#endif
+    if (const int why = check_writable(target); why != 0) return why;
+#if defined(_WIN32)
+    const Attempt a = replace_file(target, text);
+#else
+    const Attempt a = replace_file(target, text, &old);
+#endif
+    if (a.error != 0 && a.step != Attempt::write && directory_refuses(a.error)) return overwrite_in_place(target, text);
+    return a.error;
+}
+
+// Writes text to a file that does not exist yet; "" or the reason, naming
+// the directory when it takes no new file.
+std::string write_new(std::string const& target, std::string_view text) {
+#if defined(_WIN32)
+    const Attempt a = replace_file(target, text);
+#else
+    const Attempt a = replace_file(target, text, nullptr);
+#endif
+    if (a.error == 0) return "";
+    if (a.step == Attempt::create && directory_refuses(a.error))
+        return directory_words(target) + " takes no new file: " + system_reason(a.error);
+    return system_reason(a.error);
+}
+
+#if !defined(_WIN32)
 // Writes text to a file that is not replaced: a device, a FIFO, a terminal.
 int write_in_place(std::string const& target, std::string_view text) {
-#if defined(_WIN32)
-    const int fd = _wopen(wide_from_utf8(target).c_str(), _O_WRONLY | _O_BINARY);
-#else
     const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-#endif
     if (fd < 0) return errno;
     int why = write_all(fd, text);
     if (close_descriptor(fd) != 0 && why == 0) why = errno;
     return why;
 }
 
-#if !defined(_WIN32)
 // The descriptor of this process that a path names (/dev/stdout,
 // /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/PID/fd/N with this
 // process's PID), or -1. Such a path is a link into the process's own
@@ -394,7 +576,51 @@ int resolve(std::string path, Destination* to) {
 }
 #endif
 
+#if defined(_WIN32)
+// Writes text to path on Windows. The name is opened first as the shell's
+// ">" opens an existing file (for writing, not truncated): a device name
+// (NUL, CON, COM1, ...) or a pipe is then written through that handle, as
+// /dev/null is elsewhere; a file on disk is replaced, once it is known to be
+// writable (the read-only attribute refuses it, as it refuses ">").
+std::string write_on_windows(std::string const& path, std::string_view text) {
+    const std::wstring name = wide_from_utf8(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return system_reason(EISDIR);
+    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return write_new(path, text);
+        return system_reason(errno_of_windows_error(error));
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle);
+            return system_reason(EBADF);
+        }
+        int why = write_all(fd, text);
+        if (close_descriptor(fd) != 0 && why == 0) why = errno;
+        return why == 0 ? "" : system_reason(why);
+    }
+    CloseHandle(handle);
+    const int why = write_existing(path, text);
+    return why == 0 ? "" : system_reason(why);
+}
+#endif
+
 }  // namespace
+
+bool goes_to_standard_output(std::string const& path) {
+    if (path == STANDARD_OUTPUT_NAME) return true;
+#if defined(_WIN32)
+    return false;
+#else
+    Destination to;
+    return resolve(path, &to) == 0 && to.descriptor == 1;
+#endif
+}
 
 bool write_output_file(std::string const& path, std::string_view text, std::string* error) {
     auto failed = [&](std::string const& why) {
@@ -407,10 +633,8 @@ bool write_output_file(std::string const& path, std::string_view text, std::stri
         return true;
     }
 #if defined(_WIN32)
-    struct _stat64 info {};
-    const bool exists = _wstat64(wide_from_utf8(path).c_str(), &info) == 0;
-    if (exists && (info.st_mode & _S_IFMT) == _S_IFDIR) return failed(system_reason(EISDIR));
-    const int why = exists && (info.st_mode & _S_IFMT) != _S_IFREG ? write_in_place(path, text) : replace_file(path, text);
+    if (const std::string why = write_on_windows(path, text); !why.empty()) return failed(why);
+    return true;
 #else
     Destination to;
     if (const int why = resolve(path, &to); why != 0) return failed(system_reason(why));
@@ -422,9 +646,9 @@ bool write_output_file(std::string const& path, std::string_view text, std::stri
     if (to.descriptor >= 0) {
         why = write_all(to.descriptor, text);
     } else if (!to.exists) {
-        why = replace_file(to.path, text, nullptr);
+        if (const std::string reason = write_new(to.path, text); !reason.empty()) return failed(reason);
     } else if (S_ISREG(to.info.st_mode)) {
-        why = replace_file(to.path, text, &to.info);
+        why = write_existing(to.path, text, to.info);
     } else if (S_ISDIR(to.info.st_mode)) {
         why = EISDIR;
     } else if (S_ISSOCK(to.info.st_mode)) {
@@ -432,9 +656,9 @@ bool write_output_file(std::string const& path, std::string_view text, std::stri
     } else {
         why = write_in_place(to.path, text);  // a device, a FIFO, a terminal
     }
-#endif
     if (why != 0) return failed(system_reason(why));
     return true;
+#endif
 }
 
 }  // namespace cli

@@ -56,23 +56,36 @@ void prepare_standard_streams();
 
 // The file outputs (--svg, --html): text written to the file a user names.
 //
-//   "-"                 standard output (through standard_output(), in order
-//                       with everything else the command prints); so are
+//   "-"                 standard output (through standard_output()); so are
 //                       /dev/stdout, /dev/fd/1 and /proc/self/fd/1, and
 //                       /dev/stderr and the other descriptors of the process
-//                       are written as they are
-//   a regular file      replaced atomically: the text goes into a temporary
-//                       file beside it (name + ".tmp" + a unique suffix),
-//                       which takes the old file's mode (and its owner and
-//                       group where the system allows it) and is renamed over
-//                       it once the whole text is written and the file closed
+//                       are written as they are. A command whose file goes
+//                       to standard output writes nothing else there
+//                       (goes_to_standard_output)
+//   a regular file      replaced atomically once this user may write it as
+//                       the shell's ">" would (a write-protected file is
+//                       refused with the system's reason; root writes a
+//                       0444 file, as its shell does): the text goes into a
+//                       temporary file beside it, with a short name of its
+//                       own (".probacc2-PID-N.tmp", so that any name the
+//                       directory takes can be written), which takes the old
+//                       file's mode (and its owner and group where the
+//                       system allows it) and is renamed over it once the
+//                       whole text is written and the file closed
+//                       (where the directory takes no temporary, or does not
+//                       let the file be replaced: read-only, or sticky with
+//                       another user's file): written in place, the space
+//                       reserved first where the file system can, and the
+//                       old text put back when a write fails
 //   no file yet         created the same way, with the usual mode (0666
-//                       less the umask)
+//                       less the umask); a directory that takes no new file
+//                       is named as the reason
 //   a symbolic link     followed, through a chain of links too; the file it
 //                       names at last is written as above, in its own
 //                       directory, and the links stay
 //   a device, a FIFO    written directly, as GNU tools write them (a FIFO
-//   or a terminal       waits for its reader)
+//   or a terminal       waits for its reader); on Windows the device names
+//                       (NUL, CON, COM1, ...) and pipes too
 //   a directory,        refused
 //   a socket
 //
@@ -83,6 +96,11 @@ void prepare_standard_streams();
 // space left on device"; the command then ends with EXIT_SYSTEM. The file
 // name is in UTF-8 on every platform.
 bool write_output_file(std::string const& path, std::string_view text, std::string* error);
+
+// Whether a write to path goes to standard output: "-", or a name of the
+// process's descriptor 1 (through links too). The command then prints
+// nothing else on standard output.
+bool goes_to_standard_output(std::string const& path);
 
 // The file name that means standard output.
 inline constexpr std::string_view STANDARD_OUTPUT_NAME = "-";
