@@ -67,6 +67,26 @@ InputFile::~InputFile() {
 
 std::string BlockReader::reason() const { return std::strerror(error_); }
 
+std::string InputStream::reason() const { return std::strerror(error_); }
+
+std::streambuf::int_type InputStream::underflow() {
+    if (gptr() < egptr()) return std::char_traits<char>::to_int_type(*gptr());
+    for (;;) {
+#if defined(_WIN32)
+        const int n = _read(fd_, buffer_, sizeof buffer_);
+#else
+        const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+#endif
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) error_ = errno != 0 ? errno : EIO;
+            return std::char_traits<char>::eof();
+        }
+        setg(buffer_, buffer_, buffer_ + n);
+        return std::char_traits<char>::to_int_type(*gptr());
+    }
+}
+
 bool BlockReader::fill(Block& block) {
     block.text.clear();
     block.leading = {};

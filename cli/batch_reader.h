@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,24 @@ public:
 private:
     int fd_ = -1;
     std::string name_;
+};
+
+// An open input file's bytes as a std::istream, for the commands that read
+// their input as lines (switch): the file is opened by InputFile, so that a
+// name is read as the batch reads it (UTF-8 on Windows too, "-" for standard
+// input, a directory refused).
+class InputStream : private std::streambuf, public std::istream {
+public:
+    explicit InputStream(InputFile const& file) : std::istream(this), fd_(file.descriptor()) {}
+    // Whether a read failed, and the system's reason.
+    bool failed() const { return error_ != 0; }
+    std::string reason() const;
+
+private:
+    std::streambuf::int_type underflow() override;
+    int fd_;
+    int error_ = 0;
+    char buffer_[1 << 16];
 };
 
 class BlockReader {

@@ -146,8 +146,13 @@ void print_json(Request const& request, std::vector<ComparedPlan> const& plans, 
         s += "],\n     \"aoql\": ";
         s += json_aoql(model, c.aoql, digits);
         s += ",\n     \"curve\": [";
-        for (std::size_t k = 0; k < c.table.size(); ++k)
+        // Written as it is made, row by row: the whole text of a large
+        // comparison is many times the curves it shows.
+        for (std::size_t k = 0; k < c.table.size(); ++k) {
             s += std::string(k ? ",\n       " : "\n       ") + "{" + json_measures(c.table[k], model, digits) + "}";
+            standard_output().write(s);
+            s.clear();
+        }
         s += "]}" + std::string(i + 1 < plans.size() ? ",\n" : "\n");
     }
     s += "  ],\n  \"svg\": " + (svg_path.empty() ? std::string("null") : json_string(svg_path)) + "\n}\n";
@@ -182,6 +187,8 @@ int read_request(ScannedWords const& scanned, std::vector<StandardPlan> const& s
     if (const int code = read_grid(scanned, "compare", request->model, &request->points, &request->x_max);
         code != EXIT_OK)
         return code;
+    if (const std::string problem = comparison_size_problem(*request); !problem.empty())
+        return usage_error(problem, "compare");
     request->asn = scanned.has("--asn");
     return EXIT_OK;
 }
@@ -214,6 +221,7 @@ int run_compare(std::vector<std::string> const& words, Globals const& globals) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
+    if (goes_to_standard_output(svg_path)) return EXIT_OK;  // the plot alone on standard output
     if (scanned.has("--json"))
         print_json(request, plans, svg_path);
     else

@@ -41,6 +41,7 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
             return EXIT_SYSTEM;
         }
     }
+    if (goes_to_standard_output(svg_path)) return EXIT_OK;  // the plot alone on standard output
     switch (request->form) {
         case answers::Form::Csv: standard_output().write(answers::oc_csv(*answer)); break;
         case answers::Form::Json: standard_output().write(text::write_json(answers::oc_value(*answer)) + "\n"); break;

@@ -191,6 +191,7 @@ int run_report(std::vector<std::string> const& words, Globals const& globals) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
+    if (goes_to_standard_output(request.html_path)) return EXIT_OK;  // the page alone on standard output
     standard_output().write(scanned.has("--json") ? json_summary(data, request.html_path, request.json_digits) : text_summary(data, request.html_path));
     return EXIT_OK;
 }

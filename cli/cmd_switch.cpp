@@ -5,9 +5,6 @@
 // normal -> reduced conditions give.
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +12,7 @@
 
 #include "answers/standard_reading.h"
 #include "cli/arguments.h"
+#include "cli/batch_reader.h"
 #include "cli/commands.h"
 #include "text/csv.h"
 #include "cli/options.h"
@@ -331,28 +329,17 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
     std::string error;
     const std::string path = scanned.positional.empty() ? "-" : scanned.positional[0];
     if (path.empty()) return usage_error("the file name is empty: give a file, or - for standard input", "switch");
-    if (path == "-") {
-        error = read_rows(std::cin, &rows);
-        if (std::cin.bad()) {
-            std::fprintf(stderr, "probacc2: cannot read standard input\n");
-            return EXIT_SYSTEM;
-        }
-    } else {
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
-            std::fprintf(stderr, "probacc2: cannot read %s: Is a directory\n", path.c_str());
-            return EXIT_SYSTEM;
-        }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "probacc2: cannot read %s\n", path.c_str());
-            return EXIT_SYSTEM;
-        }
-        error = read_rows(in, &rows);
-        if (in.bad()) {
-            std::fprintf(stderr, "probacc2: cannot read %s\n", path.c_str());
-            return EXIT_SYSTEM;
-        }
+    // Opened as the batch opens its input: a UTF-8 name on every platform.
+    InputFile file;
+    if (!file.open(path, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
+    }
+    InputStream in(file);
+    error = read_rows(in, &rows);
+    if (in.failed()) {
+        std::fprintf(stderr, "probacc2: cannot read %s: %s\n", file.name().c_str(), in.reason().c_str());
+        return EXIT_SYSTEM;
     }
     if (!error.empty()) return usage_error(error, "switch");
 

@@ -330,7 +330,7 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals) {
         standard_output().write(scheme_json(curve, aql_point, digits));
     else if (scanned.has("--csv"))
         standard_output().write(scheme_csv(curve, digits));
-    else if (svg_path != STANDARD_OUTPUT_NAME)
+    else if (!goes_to_standard_output(svg_path))
         standard_output().write(scheme_header(curve) + "\n" + scheme_table(curve, digits) +
                                 (aql_point ? "\n" + at_aql_line(*aql_point, rules.reduced, digits) : std::string()));
     return EXIT_OK;

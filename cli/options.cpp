@@ -41,9 +41,11 @@ constexpr OptionEntry OPTIONS[] = {
     {"--beta", "B", Fraction, 0, 0, "the consumer's largest risk P(accept) at the LTPD (default 0.10)"},
     {"--csv", "", Flag, 0, 0, "the table as CSV"},
     {"--json", "", Flag, 0, 0, "the same facts as JSON"},
-    {"--svg", "FILE", File, 0, 0, "write the plot to FILE (- for standard output); without it no plot is written"},
+    {"--svg", "FILE", File, 0, 0, "write the plot to FILE (- for standard output, the plot alone there: the table is left out, and --csv and "
+     "--json are refused); without it no plot is written"},
     {"--no-svg", "", Flag, 0, 0, "write no plot (the default; kept for scripts)"},
-    {"--html", "FILE", File, 0, 0, "the page to write (- for standard output); required"},
+    {"--html", "FILE", File, 0, 0, "the page to write (- for standard output, the page alone there: the summary is left out, and --json is "
+     "refused); required"},
     {"--title", "TEXT", Word, 0, 0,
      "the page's title in place of the plan's (which then stands below it), shown as given; UTF-8 text "
      "without control characters"},
@@ -191,8 +193,8 @@ constexpr CommandOption COMPARE[] = {
     {"--max", "right end of the grid: a p above 0 and at most 1, or with --lot a whole D from 1 to N (default: "
               "the widest of the plans' own ranges)"},
     {"--json", "per plan: kind, plan, risk_points, aoql and curve (the measures of the table's rows) as JSON"},
-    {"--svg", "write the OC curves (and with --asn the ASN curves) overlaid to FILE (- for standard output); "
-              "without it no plot is written"},
+    {"--svg", "write the OC curves (and with --asn the ASN curves) overlaid to FILE (- for standard output, the "
+              "plot alone there: the table is left out, and --json is refused); without it no plot is written"},
     {"--no-svg"},
     {"--digits"},
 };
@@ -239,7 +241,8 @@ constexpr CommandOption SCHEME[] = {
               "pa_scheme, run_normal, run_tightened, fraction_normal, fraction_tightened, (fraction_reduced,) "
               "p_discontinue, lots_to_discontinuation, discontinuations_per_1000"},
     {"--json", "the edition, the cell's plans and the curve, members named as the CSV columns"},
-    {"--svg", "the three OC curves as an SVG plot in FILE (- for standard output)"},
+    {"--svg", "the three OC curves as an SVG plot in FILE (- for standard output, the plot alone there: the table "
+              "is left out, and --csv and --json are refused)"},
     {"--digits"},
 };
 constexpr CommandOption VERIFY[] = {

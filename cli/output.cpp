@@ -614,6 +614,7 @@ std::string write_on_windows(std::string const& path, std::string_view text) {
 
 bool goes_to_standard_output(std::string const& path) {
     if (path == STANDARD_OUTPUT_NAME) return true;
+    if (path.empty()) return false;
 #if defined(_WIN32)
     return false;
 #else

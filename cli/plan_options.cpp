@@ -129,6 +129,13 @@ int read_file_option(ScannedWords const& scanned, std::string const& option, std
     if (!scanned.has(option)) return EXIT_OK;
     *path = scanned.options.at(option);
     if (const std::string problem = file_name_problem(option, *path); !problem.empty()) return usage_error(problem, command);
+    // A file on standard output stands there alone: the command leaves its
+    // table out, and a form the user asked for there is refused.
+    if (goes_to_standard_output(*path))
+        for (char const* form : {"--json", "--csv"})
+            if (scanned.has(form))
+                return usage_error(option + " " + *path + " and " + form + " would both write to standard output",
+                                   command);
     return EXIT_OK;
 }
 

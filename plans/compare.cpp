@@ -25,6 +25,18 @@ std::vector<double> qualities(std::vector<OcPoint> const& points) {
 
 }  // namespace
 
+std::string comparison_size_problem(ComparisonRequest const& request) {
+    const std::size_t plans = request.plans.size();
+    if (plans > MAX_COMPARED_PLANS)
+        return std::to_string(plans) + " plans: a comparison takes at most " + std::to_string(MAX_COMPARED_PLANS);
+    const long long values = static_cast<long long>(plans) * request.points;
+    if (values > MAX_COMPARED_VALUES)
+        return std::to_string(plans) + " plans of " + std::to_string(request.points) + " points are " +
+               std::to_string(values) + " values; a comparison takes at most " + std::to_string(MAX_COMPARED_VALUES) +
+               " (plans x --points): give fewer points or fewer plans";
+    return "";
+}
+
 std::optional<std::vector<ComparedPlan>> compare_plans(AcceptanceSource& source, ComparisonRequest const& request,
                                                        ComparisonFailure* failure) {
     Model const& model = request.model;

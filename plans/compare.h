@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "plans/acceptance_source.h"
@@ -20,6 +21,16 @@ struct ComparisonRequest {
     int points = DEFAULT_POINTS;  // rows of the table's grid
     double x_max = 0;             // right end of the grids; 0: the widest of the plans' own ranges
 };
+
+// A comparison keeps every plan's curves until they are shown: the most
+// plans it takes, and the most values on the table's grid (plans x points).
+// Within both, the tool stays under 100 MB for any request.
+inline constexpr std::size_t MAX_COMPARED_PLANS = 500;
+inline constexpr long long MAX_COMPARED_VALUES = 200000;
+
+// Why a request is beyond those bounds ("" when it is not), in a user's
+// words: "300 plans of 100000 points are 30000000 values; ...".
+std::string comparison_size_problem(ComparisonRequest const& request);
 
 // One plan of the comparison with everything shown of it.
 struct ComparedPlan {
