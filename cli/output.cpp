@@ -587,6 +587,11 @@ std::string write_on_windows(std::string const& path, std::string_view text) {
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return system_reason(EISDIR);
+    // The read-only attribute refuses the file to every user, as ">" does
+    // (an open for writing may pass it where the system maps it onto
+    // permissions that its user overrides).
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return system_reason(EACCES) + ": the file is read-only";
     const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

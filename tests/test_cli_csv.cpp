@@ -277,7 +277,7 @@ TEST(BatchCsv, TheHeaderIsDecidedByNames) {
 }
 
 // A file name outside the ANSI code page of a Windows system: the batch's
-// input, a plot's output, and the module's path all open. (On other systems
+// and switch's inputs, a plot's output, and the module's path all open. (On other systems
 // a file name is bytes, and this holds trivially.)
 TEST(BatchCsv, FileNamesOutsideTheAnsiCodePage) {
     if (skip_without_tool()) GTEST_SKIP() << "no tool in this configuration";
@@ -288,6 +288,13 @@ TEST(BatchCsv, FileNamesOutsideTheAnsiCodePage) {
     const ToolRun batch = run_tool({"batch", input});
     EXPECT_EQ(batch.exit_code, 0) << batch.err;
     EXPECT_EQ(lines_of(batch.out).size(), 2u) << batch.out;
+
+    // switch's lots, through the same opener.
+    const std::string lots = dir + "/l\xC3\xB3ts_\xE6\x97\xA5.csv";
+    std::ofstream(lots, std::ios::binary) << "lot,result\n1,accepted\n2,rejected\n";
+    const ToolRun switched = run_tool({"switch", lots});
+    EXPECT_EQ(switched.exit_code, 0) << switched.err;
+    EXPECT_TRUE(contains(switched.out, "Next lot (lot 3): normal inspection")) << switched.out;
 
     const std::string plot = dir + "/\xD0\xBA\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB0\xD1\x8F.svg";
     const ToolRun oc = run_tool({"oc", "1", "4", "4", "50", "100", "--svg", plot});

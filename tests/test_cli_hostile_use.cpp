@@ -1,8 +1,9 @@
 // End-to-end tests of hostile use: output that cannot be written (a full
 // device, a reader that has gone, a closed descriptor), input that is not a
-// file of rows, words at the edge of the number syntax, and a failed plot
-// that leaves no file behind; each ends with the documented exit code and a
-// reason.
+// file of rows, words at the edge of the number syntax, a comparison too
+// large for memory, and a failed plot that leaves no file behind; each ends
+// with the documented exit code and a reason. The largest comparisons taken
+// stay under 100 MB.
 #include "cli_harness.h"
 
 namespace {
@@ -28,6 +29,13 @@ std::string many_rows(int n) {
     std::string rows;
     for (int i = 0; i < n; ++i) rows += "1,4,4,50,100,0.02\n";
     return rows;
+}
+
+// n different double plans, as compare takes them.
+std::string many_plans(int n) {
+    std::string plans;
+    for (int i = 0; i < n; ++i) plans += " 1,4,4,50," + std::to_string(100 + i);
+    return plans;
 }
 
 TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
@@ -87,6 +95,10 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
         {"batch", "C1,c1,r1,c2,n1,n2,p\n", "", 1, "the header names column 'c1' twice"},
         {"batch --delimiter x", "", "", 1, "--delimiter"},
         {"--module /nonexistent/tirsolek.so --version", "", "", 4, "cannot load the module /nonexistent/tirsolek.so"},
+        // A comparison beyond what fits in memory is refused before any work.
+        {"compare" + many_plans(300) + " --points 100000", "", "", 1,
+         "300 plans of 100000 points are 30000000 values; a comparison takes at most 200000 (plans x --points)"},
+        {"compare" + many_plans(501), "", "", 1, "501 plans: a comparison takes at most 500"},
     };
     for (HostileCase const& c : cases) {
         SCOPED_TRACE(c.args + " > " + (c.stdout_to.empty() ? "file" : c.stdout_to) + " < " + c.input.substr(0, 40));
@@ -99,6 +111,25 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
         } else {
             EXPECT_EQ(r.err, "");
         }
+    }
+}
+
+// The largest comparisons compare takes, in every form with every column,
+// each stay under 100 MB at their peak.
+TEST_F(Cli, CompareStaysUnder100MBForAnyRequestItTakes) {
+    if (WINDOWS_TOOL) GTEST_SKIP() << "the peak memory is the emulator's too under wine";
+    const std::string svg = scratch_dir() + "/compared.svg";
+    const std::vector<std::string> requests = {
+        "compare" + many_plans(2) + " --points 100000 --asn --rectify 2000 --json --svg " + svg,
+        "compare" + many_plans(2) + " --points 100000 --asn --rectify 2000 --svg " + svg,
+        "compare" + many_plans(500) + " --points 400 --asn --lot 20000 --json --svg " + svg,
+        "compare" + many_plans(500) + " --points 400 --asn --rectify 2000 --svg " + svg,
+    };
+    for (std::string const& request : requests) {
+        const ToolRun r = run_tool(words(request), "", "", scratch_dir() + "/compared.out");
+        EXPECT_EQ(r.exit_code, 0) << request.substr(0, 60) << ": " << r.err;
+        ASSERT_GT(r.peak_rss_kb, 0);
+        EXPECT_LT(r.peak_rss_kb, 100 * 1024) << request.substr(0, 60) << " ... " << request.substr(request.size() - 60);
     }
 }
 
