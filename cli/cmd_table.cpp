@@ -57,7 +57,8 @@ std::string double_plan_lines(StandardPlan const& p) {
         const std::string low = number(d.ac2 + 1), high = number(d.re2 - 1);
         s += "  A count " + (low == high ? "of " + low : "from " + low + " to " + high) +
              " after the second sample (above Ac2, below Re2) accepts the lot, but normal\n"
-             "  inspection is reinstated from the next lot on.\n";
+             "  inspection is reinstated from the next lot on. The table prints the cell as Table III-C does;\n"
+             "  the tool reads it as accepting the lot with at most " + high + " (c2 = Re2 - 1).\n";
     }
     return s;
 }

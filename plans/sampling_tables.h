@@ -1,5 +1,6 @@
 // The standard attribute sampling tables (MIL-STD-105E; the same plans as
-// ANSI/ASQ Z1.4 and ISO 2859-1) and their lookup: a lot size and an
+// ANSI/ASQ Z1.4 and ISO 2859-1:1989, not ISO 2859-1:1999, whose double and
+// reduced plans differ) and their lookup: a lot size and an
 // inspection level give a sample size code letter (Table I); the code letter,
 // an AQL column and the inspection (normal, tightened, reduced) give a cell of
 // the double sampling tables III-A, III-B or III-C. A cell holds the letter's

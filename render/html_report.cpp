@@ -126,7 +126,7 @@ std::string plan_steps(DoublePlan const& p, Model const& m) {
 // reduced plan's gap means.
 std::string standard_paragraph(plans::StandardPlan const& p) {
     return "<p class=\"standard\" id=\"standard\">From the standard's tables (MIL-STD-105E, the same plans "
-           "as ANSI/ASQ Z1.4 and ISO 2859-1): <b>" + h(p.reference()) + "</b>.</p>\n";
+           "as ANSI/ASQ Z1.4 and ISO 2859-1:1989, not ISO 2859-1:1999): <b>" + h(p.reference()) + "</b>.</p>\n";
 }
 
 std::string reinstatement_note(plans::StandardPlan const& p) {
@@ -139,18 +139,30 @@ std::string reinstatement_note(plans::StandardPlan const& p) {
 
 // The plan's stages as a table: for each sample its size, the cumulative
 // sample size, the acceptance and the rejection number (the second stage
-// decides, so its rejection number is c2 + 1).
-std::string stage_table(DoublePlan const& p) {
+// decides, so its rejection number is c2 + 1). A reduced plan of the tables
+// with a gap after the second sample is printed as the table prints it (Ac2,
+// Re2), with the tool's reading of the gap beside it.
+std::string stage_table(DoublePlan const& p, plans::StandardPlan const* standard) {
+    const bool gap = standard && !standard->single && standard->has_reinstatement_gap();
     std::string s = "<table class=\"stages\" id=\"stages\">\n<thead><tr><th>stage</th><th class=\"num\">sample size</th>"
                     "<th class=\"num\">cumulative sample size</th><th class=\"num\">acceptance number</th>"
-                    "<th class=\"num\">rejection number</th></tr></thead>\n<tbody>\n";
-    auto stage = [](char const* name, double n, double cumulative, double c, double r) {
+                    "<th class=\"num\">rejection number</th>" +
+                    std::string(gap ? "<th>the tool's reading</th>" : "") + "</tr></thead>\n<tbody>\n";
+    auto stage = [&](char const* name, double n, double cumulative, double c, double r, std::string const& reading) {
         return "<tr><td>" + std::string(name) + "</td><td class=\"num\">" + shortest(n) + "</td><td class=\"num\">" +
                shortest(cumulative) + "</td><td class=\"num\">" + shortest(c) + "</td><td class=\"num\">" + shortest(r) +
-               "</td></tr>\n";
+               "</td>" + (gap ? "<td>" + h(reading) + "</td>" : std::string()) + "</tr>\n";
     };
-    s += stage("first", p.n1, p.n1, p.c1, p.r1);
-    s += stage("second", p.n2, p.n1 + p.n2, p.c2, p.c2 + 1);
+    s += stage("first", p.n1, p.n1, p.c1, p.r1, "");
+    if (gap) {
+        plans::TableDoublePlan const& d = standard->double_plan;
+        const std::string low = std::to_string(d.ac2 + 1), high = std::to_string(d.re2 - 1);
+        s += stage("second", p.n2, p.n1 + p.n2, d.ac2, d.re2,
+                   "the lot is accepted with at most " + high + " (c2 = Re2 \u2212 1); " +
+                       (low == high ? "a count of " + low : "a count from " + low + " to " + high) + " accepts it but reinstates normal inspection");
+    } else {
+        s += stage("second", p.n2, p.n1 + p.n2, p.c2, p.c2 + 1, "");
+    }
     return s + "</tbody>\n</table>\n";
 }
 
@@ -430,7 +442,7 @@ std::string render_report_html(ReportData const& r) {
     s += record_section(r);
     s += "<section class=\"plan\" id=\"plan\">\n<h2>The plan</h2>\n";
     if (r.standard) s += standard_paragraph(*r.standard) + standard_facts(*r.standard) + reinstatement_note(*r.standard);
-    s += stage_table(r.plan) + plan_steps(r.plan, r.model) + "</section>\n";
+    s += stage_table(r.plan, r.standard ? &*r.standard : nullptr) + plan_steps(r.plan, r.model) + "</section>\n";
     s += assessment(r);
     s += key_figures(r);
     s += figures(r);

@@ -272,6 +272,46 @@ TEST(StandardOption, ReducedPlanReinstatement) {
     EXPECT_NEAR(number_at(*j.get("reinstate"), "ltpd"), 0.024179596745709554, 1e-13);
 }
 
+// The report's stage table prints a reduced gap cell as Table III-C prints
+// it (J/1.0: n 20, Ac2 0, Re2 4), with the tool's reading beside it; other
+// cells keep their five columns.
+TEST(StandardOption, ReportPrintsTheReducedCellAsTheTableDoes) {
+    if (skip_without_tool()) GTEST_SKIP();
+    struct Case {
+        char const* reference;
+        std::string second_stage;  // the row of the second sample, as HTML
+        std::string standard_line;
+    };
+    const Case cases[] = {
+        {"1200:II:1.0:reduced",
+         "<tr><td>second</td><td class=\"num\">20</td><td class=\"num\">40</td><td class=\"num\">0</td>"
+         "<td class=\"num\">4</td><td>the lot is accepted with at most 3 (c2 = Re2 \u2212 1); a count from 1 to 3 "
+         "accepts it but reinstates normal inspection</td></tr>",
+         "the same plans as ANSI/ASQ Z1.4 and ISO 2859-1:1989, not ISO 2859-1:1999"},
+        {"1200:II:2.5:reduced",
+         "<tr><td>second</td><td class=\"num\">20</td><td class=\"num\">40</td><td class=\"num\">3</td>"
+         "<td class=\"num\">6</td><td>the lot is accepted with at most 5 (c2 = Re2 \u2212 1); a count from 4 to 5 "
+         "accepts it but reinstates normal inspection</td></tr>",
+         ""},
+        {"1200:II:1.0",
+         "<tr><td>second</td><td class=\"num\">50</td><td class=\"num\">100</td><td class=\"num\">3</td>"
+         "<td class=\"num\">4</td></tr>",
+         ""},
+    };
+    for (Case const& k : cases) {
+        const std::string html = scratch_dir() + "/reduced-stages.html";
+        const ToolRun r = run_tool({"report", "--standard", k.reference, "--html", html});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::string page = read_file(html);
+        EXPECT_TRUE(contains(page, k.second_stage)) << k.reference;
+        EXPECT_TRUE(contains(page, k.standard_line)) << k.reference;
+    }
+    const ToolRun t = run_tool(words("table --lot-size 1200 --aql 1.0 --inspection reduced"));
+    EXPECT_TRUE(contains(t.out, "second    20          40   0   4\n"));
+    EXPECT_TRUE(contains(t.out, "the tool reads it as accepting the lot with at most 3 (c2 = Re2 - 1)"));
+    EXPECT_TRUE(contains(run_tool(words("table --help")).out, "ISO 2859-1:1989, not\nISO 2859-1:1999"));
+}
+
 TEST(SchemeCommand, CurveInEveryForm) {
     if (skip_without_tool()) GTEST_SKIP();
     const std::string svg = scratch_dir() + "/scheme.svg";
@@ -559,6 +599,11 @@ TEST(SwitchCommand, EditionsAndReducedInspection) {
     const ToolRun text = run_tool({"switch", "--start", "tightened", "--edition", "105e"}, tightened);
     EXPECT_EQ(lines_of(text.out).front().substr(0, 42), "Next lot (lot 11): inspection discontinued");
     EXPECT_TRUE(contains(text.out, "Rules of MIL-STD-105E (--edition)"));
+    // The README's example reaches reduced inspection and leaves it.
+    const ToolRun readme = run_tool({"switch", "--standard", "1200:II:1.0", "--authority-approves"},
+                                    "lot,x1,x2\n1,0\n2,1,0\n3,0\n4,0\n5,0\n6,2,1\n7,0\n8,0\n9,0\n10,0\n11,0\n12,1,1\n");
+    EXPECT_TRUE(contains(readme.out, "after lot 10: 10 consecutive lots accepted on normal inspection (lots 1 to 10)"));
+    EXPECT_TRUE(contains(readme.out, "after lot 12: lot 12 accepted inside the reduced plan's gap: normal from lot 13"));
     const ToolRun bad = run_tool({"switch", "--edition", "105"}, "");
     EXPECT_EQ(bad.exit_code, 1);
     EXPECT_TRUE(contains(bad.err, "--edition takes 105e, z1.4 or iso1999"));
