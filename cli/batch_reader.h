@@ -78,7 +78,7 @@ private:
 
 class BlockReader {
 public:
-    BlockReader(int fd, char delimiter) : fd_(fd), delimiter_(delimiter), scanner_(delimiter) {}
+    BlockReader(int fd, char delimiter) : fd_(fd), scanner_(delimiter) {}
 
     // Fills block with the next records; false when the input had nothing
     // more (failed() tells whether a read failed).
@@ -94,7 +94,6 @@ private:
     bool finish_skip(Block& block);
 
     int fd_;
-    char delimiter_;
     RecordScanner scanner_;  // at the end of what was read, within the record being read
     bool at_start_ = true;
     bool eof_ = false;

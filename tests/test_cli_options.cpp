@@ -46,8 +46,6 @@ ToolRun run_with(std::string const& command, std::vector<std::string> extra) {
     return run_tool(args, command == "batch" ? "1,4,4,50,100,0.02\n" : "");
 }
 
-std::string first_line(std::string const& text) { return text.substr(0, text.find('\n')); }
-
 // Each shared option's good and bad values, through every command whose
 // table entry lists it: every good value passes, every bad one is refused
 // with exit 1 and one message, the same on every command.

@@ -225,7 +225,7 @@ TEST_F(Cli, ReportEscapesTheUsersTexts) {
 
 TEST_F(Cli, ReportRefusesATitleItCannotShow) {
     const std::string page = scratch_dir() + "/refused-title.html";
-    for (std::string const bad : {std::string("two\nlines"), std::string("bell\x07"), std::string("not \xff UTF-8")}) {
+    for (std::string const& bad : {std::string("two\nlines"), std::string("bell\x07"), std::string("not \xff UTF-8")}) {
         SCOPED_TRACE(bad);
         const ToolRun r = run_tool({"report", "1,4,4,50,100", "--title", bad, "--html", page});
         EXPECT_EQ(r.exit_code, 1);

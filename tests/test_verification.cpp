@@ -188,7 +188,9 @@ TEST(Verification, ReleaseResultsAreComparedOnTheirOwnRuntimeOnly) {
         ASSERT_EQ(std::string(t.table.file), RELEASE_RESULTS_FILE);
         EXPECT_EQ(!t.error.empty(), c.unreadable) << t.error;
         EXPECT_EQ(t.skipped.empty() && t.error.empty(), c.compared) << t.skipped;
-        if (c.compared) EXPECT_EQ(t.passed, 3552);
+        if (c.compared) {
+            EXPECT_EQ(t.passed, 3552);
+        }
         EXPECT_NE((t.error + t.skipped).find(c.note), std::string::npos) << t.error << t.skipped;
     }
 }

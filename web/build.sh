@@ -16,7 +16,14 @@ done
 # Debian's emscripten runs its JavaScript optimizer under node with the
 # system's node modules (acorn) on this path.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-if [ ! -f "$out/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root/web" -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# TIRSOLEK_WERROR=ON makes every warning an error (CI's builds); a build
+# directory made with the other setting is configured again.
+werror=${TIRSOLEK_WERROR:-OFF}
+if [ ! -f "$out/CMakeCache.txt" ] || ! grep -qx "TIRSOLEK_WERROR:BOOL=$werror" "$out/CMakeCache.txt"; then
+  # emcmake names the command it runs; only a failure shows what it said.
+  if ! said=$(emcmake cmake -S "$root/web" -B "$out" -DCMAKE_BUILD_TYPE=Release -DTIRSOLEK_WERROR="$werror" 2>&1); then
+    printf '%s\n' "$said" >&2
+    exit 1
+  fi
 fi
 cmake --build "$out" -j "$jobs"

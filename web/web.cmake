@@ -42,9 +42,17 @@ endif()
 set(TIRSOLEK_WEB_BUILD ${CMAKE_BINARY_DIR}/web)
 set(TIRSOLEK_PAGE_FILES index.html style.css tirsolek_page.js tirsolek_core.js)
 list(TRANSFORM TIRSOLEK_PAGE_FILES PREPEND ${TIRSOLEK_WEB_BUILD}/ OUTPUT_VARIABLE page_outputs)
-# Always run; the page's own build does only what changed.
+# Always run; the page's own build does only what changed. It runs its own
+# two jobs, outside this build's job server (MAKEFLAGS of its own), and
+# treats warnings as this build does.
+if(TIRSOLEK_WERROR)
+  set(web_werror ON)
+else()
+  set(web_werror OFF)
+endif()
 add_custom_target(web ALL
-  COMMAND ${CMAKE_COMMAND} -E env JOBS=2 sh ${CMAKE_SOURCE_DIR}/web/build.sh ${TIRSOLEK_WEB_BUILD}
+  COMMAND ${CMAKE_COMMAND} -E env MAKEFLAGS=--no-print-directory JOBS=2 TIRSOLEK_WERROR=${web_werror}
+          sh ${CMAKE_SOURCE_DIR}/web/build.sh ${TIRSOLEK_WEB_BUILD}
   BYPRODUCTS ${page_outputs}
   COMMENT "The page and its wasm core (build/web)"
   VERBATIM)

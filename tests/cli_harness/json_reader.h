@@ -20,13 +20,21 @@ struct Json {
     bool boolean = false;
     std::string string;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
-    Json const* get(std::string const& key) const {
-        for (auto const& m : members)
-            if (m.first == key) return &m.second;
-        return nullptr;
-    }
+    struct Member;  // a name and its value, complete once Json is
+    std::vector<Member> members;
+    Json const* get(std::string const& key) const;
 };
+
+struct Json::Member {
+    std::string first;
+    Json second;
+};
+
+Json const* Json::get(std::string const& key) const {
+    for (auto const& m : members)
+        if (m.first == key) return &m.second;
+    return nullptr;
+}
 
 class JsonReader {
 public:
@@ -122,7 +130,7 @@ private:
                 if (pos_ >= s_.size() || s_[pos_++] != ':') return false;
                 Json v;
                 if (!value(v)) return false;
-                out.members.emplace_back(key, std::move(v));
+                out.members.push_back({key, std::move(v)});
                 skip();
                 if (pos_ >= s_.size()) return false;
                 if (s_[pos_] == ',') { ++pos_; continue; }
