@@ -2,6 +2,8 @@
 #   make run   builds the module and the probacc2 tool, and runs the example
 #   make test  builds everything and runs every test
 BUILD ?= build
+# The builds below say what they build, not which directory they enter.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
@@ -16,7 +18,10 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what it runs: the module and the tool (the tool's target depends on
+# the module), none of the test programs, benchmarks, page or extension.
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target probacc2 -j $(JOBS)
 	cd $(BUILD) && ./probacc2 oc --svg oc.svg
 
 # Installs what the tests and benchmarks need (tools/packages.txt) when it is
