@@ -479,6 +479,9 @@ TEST(SwitchCommand, Refusals) {
         {{"switch"}, "1,1e3\n2,r\n", 1, "line 1: '1e3' is neither accepted/rejected nor a count of defectives"},
         {{"switch"}, "lot,result,extra\n", 1, "line 1: 'result' is neither"},
         {{"switch", "--start", "relaxed"}, "", 1, "--start takes normal, tightened or reduced"},
+        {{"switch", "--edition", "iso1999", "--limit-number", "3"}, "", 1,
+         "--limit-number: ISO 2859-1:1999 has the switching score in place of limit numbers"},
+        {{"switch", "--limit-number", "-1"}, "", 1, "--limit-number"},
         {{"switch", scratch_dir() + "/no-such-lots.csv"}, "", 4, "cannot read"},
         {{"switch", scratch_dir()}, "", 4, "Is a directory"},
     };
@@ -572,6 +575,10 @@ TEST(SwitchCommand, EditionsAndReducedInspection) {
         {{"--authority-approves"}, ten + "11,3\n",
          "Next lot (lot 12): normal inspection: lot 11 not accepted on reduced inspection: normal from lot 12", ""},
         {{"--authority-approves", "--edition", "iso1999"}, ten + "11,0\n", "Next lot (lot 12): normal inspection", ""},
+        {{"--start", "reduced"}, "1,0\n2,1,1\n",
+         "Next lot (lot 3): normal inspection: lot 2 accepted inside the reduced plan's gap: normal from lot 3", ""},
+        {{"--start", "reduced"}, "1,0\n2,1,3\n",
+         "Next lot (lot 3): normal inspection: lot 2 not accepted on reduced inspection: normal from lot 3", ""},
     };
     for (Case const& k : cases) {
         std::vector<std::string> args = {"switch", "--standard", "1200:II:1.0"};

@@ -386,12 +386,12 @@ TEST(SchemeChain, AgreesWithASimulationOfTheRules) {
         const std::string where = std::string(edition_word(k.edition)) + (k.reduced ? " three-state" : "");
         constexpr int BATCHES = 40;
         constexpr std::int64_t LOTS = 50000;  // per batch
-        std::vector<double> pa, fraction[3], rate, stop_share;
+        std::vector<double> pa, fraction[3], rate, stop_share, run[3];
         SwitchingState s;
         s.edition = k.edition;
         s.reduce_when_eligible = k.reduced;
         for (int b = 0; b < BATCHES; ++b) {
-            double accepted = 0, on[3] = {0, 0, 0}, stops = 0, tightened_ends = 0, to_normal = 0;
+            double accepted = 0, on[3] = {0, 0, 0}, stops = 0, tightened_ends = 0, to_normal = 0, exits[3] = {0, 0, 0};
             for (std::int64_t i = 0; i < LOTS; ++i) {
                 on[static_cast<int>(s.inspection)] += 1;
                 const LotResult r = draw(s, k.lot, &seed);
@@ -399,11 +399,15 @@ TEST(SchemeChain, AgreesWithASimulationOfTheRules) {
                 if (auto e = record_lot(s, r)) {
                     stops += e->discontinued;
                     to_normal += e->from == Inspection::tightened && e->to == Inspection::normal;
+                    if (e->from != e->to) exits[static_cast<int>(e->from)] += 1;
                 }
             }
             tightened_ends = stops + to_normal;
             pa.push_back(accepted / double(LOTS));
-            for (int j = 0; j < 3; ++j) fraction[j].push_back(on[j] / double(LOTS));
+            for (int j = 0; j < 3; ++j) {
+                fraction[j].push_back(on[j] / double(LOTS));
+                if (exits[j] >= 20) run[j].push_back(on[j] / exits[j]);  // the mean run, where the batch holds runs
+            }
             rate.push_back(1000 * stops / double(LOTS));
             if (tightened_ends > 0) stop_share.push_back(stops / tightened_ends);
         }
@@ -412,6 +416,11 @@ TEST(SchemeChain, AgreesWithASimulationOfTheRules) {
         for (int j = 0; j < 3; ++j) {
             const Simulated f = batch_mean(fraction[j]);
             EXPECT_NEAR(f.value, want.fraction[j], 5 * f.error + 1e-12) << where << " inspection " << j;
+        }
+        for (int j = 0; j < 3; ++j) {
+            if (run[j].size() < BATCHES) continue;  // an inspection seldom left
+            const Simulated r = batch_mean(run[j]);
+            EXPECT_NEAR(r.value, want.run[j], 5 * r.error) << where << " run " << j;
         }
         const Simulated got_rate = batch_mean(rate);
         EXPECT_NEAR(got_rate.value, want.discontinuations_per_1000, 5 * got_rate.error + 1e-12) << where;
