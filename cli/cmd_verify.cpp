@@ -13,7 +13,9 @@
 #include "cli/machine.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/plan_options.h"
 #include "cli/record_header.h"
+#include "cli/verify_child.h"
 #include "plans/verification.h"
 #include "render/verify_report.h"
 #include "text/numbers.h"
@@ -32,6 +34,7 @@ std::string table_line(plans::TableResult const& t) {
              text::probability_text(t.worst_bound, 3);
     else if (t.failure_count == 0)
         s += ", every value exact";
+    if (!t.stopped.empty()) s = t.table.name + std::string(": the checks ") + t.stopped;
     s += t.ok() ? "\n" : " -- FAILED\n";
     for (plans::RowFailure const& f : t.failures) {
         s += "  " + std::string(t.table.file) + " line " + std::to_string(f.line) + ": " + f.row + ": " + f.quantity +
@@ -75,6 +78,9 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
         return EXIT_SYSTEM;
     }
 
+    double time_limit_ms = DEFAULT_TABLE_TIME_LIMIT_MS;
+    if (const int code = read_count(scanned, "--time-limit", "verify", &time_limit_ms); code != EXIT_OK) return code;
+
     answers::ModuleSource session;
     std::string error;
     if (!session.open(globals.module_path, &error)) {
@@ -104,7 +110,10 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     request.directory = references;
     request.c_runtime = machine.c_runtime;
     const auto start = std::chrono::steady_clock::now();
-    record.tables = plans::verify_tables(session, request);
+    // Each table in a process of its own, so that a module that crashes or
+    // hangs fails that table and the record is still written.
+    for (std::size_t i = 0; i < plans::reference_tables().size(); ++i)
+        record.tables.push_back(check_table_apart(session, request, i, time_limit_ms));
     record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     Output& out = standard_output();

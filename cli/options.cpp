@@ -112,6 +112,10 @@ constexpr OptionEntry OPTIONS[] = {
     {"--anonymous", "", Flag, 0, 0, "leave the user and host names out of the record"},
     {"--references", "DIR", File, 0, 0,
      "the tables (default: verify/ beside probacc2, else PREFIX/share/tirsolek/verify for PREFIX/bin/probacc2)"},
+    {"--time-limit", "MS", Count, 1, 3600000,
+     "the milliseconds each table's checks may take in their own process (default 1000; all tables together "
+     "take well under 0.1 s): a module that crashes or hangs fails the table, naming the row and the signal "
+     "or the time-out"},
 };
 
 // The options of each command, in the order of its help.
@@ -250,6 +254,7 @@ constexpr CommandOption VERIFY[] = {
     {"--json", "print the same record as JSON instead of the lines"},
     {"--anonymous"},
     {"--references"},
+    {"--time-limit"},
 };
 constexpr CommandOption SWITCH[] = {
     {"--start"},

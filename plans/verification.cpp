@@ -113,12 +113,13 @@ std::string call_text(std::vector<double> const& args) {
 // Collects a table's comparisons row by row.
 class Checker {
 public:
-    explicit Checker(TableResult* result) : r_(result) {}
+    Checker(TableResult* result, VerifyRequest const& request) : r_(result), on_row_(request.on_row) {}
 
     void begin_row(int line, std::string row) {
         line_ = line;
         row_ = std::move(row);
         row_ok_ = true;
+        if (on_row_) on_row_(line_, row_);
     }
     void end_row() {
         ++r_->rows;
@@ -167,6 +168,7 @@ private:
             r_->failures.push_back({line_, row_, quantity, std::move(expected), std::move(obtained), error, bound});
     }
     TableResult* r_;
+    std::function<void(int, std::string const&)> const& on_row_;
     int line_ = 0;
     std::string row_;
     bool row_ok_ = true;
@@ -199,8 +201,9 @@ bool probacc2_rows(std::string const& directory, std::vector<ProbaccRow>* rows, 
     return true;
 }
 
-void check_probacc2(AcceptanceSource& source, std::vector<ProbaccRow> const& rows, int count, TableResult* r) {
-    Checker check(r);
+void check_probacc2(AcceptanceSource& source, VerifyRequest const& q, std::vector<ProbaccRow> const& rows, int count,
+                    TableResult* r) {
+    Checker check(r, q);
     for (ProbaccRow const& row : rows) {
         if (static_cast<int>(row.args.size()) != count) continue;
         check.begin_row(row.line, call_text(row.args));
@@ -223,11 +226,12 @@ double size_of(DoublePlan const& plan, Model const& model) { return model.lot_si
 double size_of(SinglePlan const& plan, Model const& model) { return model.lot_size_model() ? model.N : plan.n; }
 
 // measures_reference.txt: double, single and aoql rows (tools/make_measures_reference.py).
-bool check_measures(AcceptanceSource& source, std::string const& directory, TableResult* r, std::string* error) {
+bool check_measures(AcceptanceSource& source, VerifyRequest const& q, TableResult* r, std::string* error) {
+    std::string const& directory = q.directory;
     ReferenceTable const& t = r->table;
     std::vector<Line> lines;
     if (!read_lines(directory + "/" + t.file, &lines, error)) return false;
-    Checker check(r);
+    Checker check(r, q);
     for (Line const& line : lines) {
         std::vector<std::string> const& w = line.words;
         std::vector<double> v;
@@ -307,11 +311,12 @@ bool check_measures(AcceptanceSource& source, std::string const& directory, Tabl
 }
 
 // cli_reference.txt: the risk rows (the value rows repeat probacc2_reference.txt).
-bool check_risk_points(AcceptanceSource& source, std::string const& directory, TableResult* r, std::string* error) {
+bool check_risk_points(AcceptanceSource& source, VerifyRequest const& q, TableResult* r, std::string* error) {
+    std::string const& directory = q.directory;
     ReferenceTable const& t = r->table;
     std::vector<Line> lines;
     if (!read_lines(directory + "/" + t.file, &lines, error)) return false;
-    Checker check(r);
+    Checker check(r, q);
     for (Line const& line : lines) {
         std::vector<std::string> const& w = line.words;
         if (w[0] == "value") continue;
@@ -357,11 +362,12 @@ DesignObjective objective_of(std::string const& s) {
 
 // design_reference.txt: design <model> <N> <aql> <alpha> <ltpd> <beta> <n2> <r1> <minimise> <max_c>, then the plan
 // and its ASN, or "none".
-bool check_designs(AcceptanceSource& source, std::string const& directory, TableResult* r, std::string* error) {
+bool check_designs(AcceptanceSource& source, VerifyRequest const& q, TableResult* r, std::string* error) {
+    std::string const& directory = q.directory;
     ReferenceTable const& t = r->table;
     std::vector<Line> lines;
     if (!read_lines(directory + "/" + t.file, &lines, error)) return false;
-    Checker check(r);
+    Checker check(r, q);
     for (Line const& line : lines) {
         std::vector<std::string> const& w = line.words;
         std::vector<double> v, best;
@@ -450,7 +456,7 @@ bool check_release_results(AcceptanceSource& source, std::vector<ProbaccRow> con
                      ": results may differ in the last bits, so only the accuracy tables judge them";
         return true;
     }
-    Checker check(r);
+    Checker check(r, q);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         Line const& line = lines[i];
         if (line.words.size() != 3 || line.words[0] != std::to_string(rows[i].line)) {
@@ -475,40 +481,37 @@ bool check_release_results(AcceptanceSource& source, std::vector<ProbaccRow> con
 
 std::span<ReferenceTable const> reference_tables() { return TABLES; }
 
-std::vector<TableResult> verify_tables(AcceptanceSource& source, VerifyRequest const& request) {
-    std::vector<TableResult> results;
-    for (std::size_t i = 0; i < std::size(TABLES); ++i) {
-        TableResult r;
-        r.table = TABLES[i];
-        results.push_back(r);
-    }
-
-    std::vector<ProbaccRow> rows;
+TableResult verify_table(AcceptanceSource& source, VerifyRequest const& request, std::size_t index) {
+    TableResult r;
+    if (index >= std::size(TABLES)) return r;
+    r.table = TABLES[index];
     std::string error;
-    if (probacc2_rows(request.directory, &rows, &error)) {
-        check_probacc2(source, rows, 6, &results[0]);
-        check_probacc2(source, rows, 7, &results[1]);
-    } else {
-        results[0].error = results[1].error = error;
-    }
-    error.clear();
-    if (!check_measures(source, request.directory, &results[2], &error)) results[2].error = error;
-    error.clear();
-    if (!check_risk_points(source, request.directory, &results[3], &error)) results[3].error = error;
-    error.clear();
-    if (!check_designs(source, request.directory, &results[4], &error)) results[4].error = error;
-    if (!request.release_results) {
-        results[5].skipped = "not asked for";
-    } else {
-        error.clear();
-        if (!results[0].error.empty())
-            results[5].error = results[0].error;
-        else if (!check_release_results(source, rows, request, &results[5], &error))
-            results[5].error = error;
+    // The PROBACC2 rows feed both models' tables and the release results.
+    std::vector<ProbaccRow> rows;
+    const bool on_probacc2_rows = index == 0 || index == 1 || index == 5;
+    if (index == 5 && !request.release_results) {
+        r.skipped = "not asked for";
+    } else if (on_probacc2_rows && !probacc2_rows(request.directory, &rows, &error)) {
+        r.error = error;
+    } else if (index == 0 || index == 1) {
+        check_probacc2(source, request, rows, index == 0 ? 6 : 7, &r);
+    } else if (index == 2) {
+        if (!check_measures(source, request, &r, &error)) r.error = error;
+    } else if (index == 3) {
+        if (!check_risk_points(source, request, &r, &error)) r.error = error;
+    } else if (index == 4) {
+        if (!check_designs(source, request, &r, &error)) r.error = error;
+    } else if (!check_release_results(source, rows, request, &r, &error)) {
+        r.error = error;
     }
     // A table that could not be read keeps no partial counts.
-    for (TableResult& r : results)
-        if (!r.error.empty()) r.rows = r.passed = 0, r.failures.clear(), r.failure_count = 0;
+    if (!r.error.empty()) r.rows = r.passed = 0, r.failures.clear(), r.failure_count = 0;
+    return r;
+}
+
+std::vector<TableResult> verify_tables(AcceptanceSource& source, VerifyRequest const& request) {
+    std::vector<TableResult> results;
+    for (std::size_t i = 0; i < std::size(TABLES); ++i) results.push_back(verify_table(source, request, i));
     return results;
 }
 

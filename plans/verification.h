@@ -7,6 +7,8 @@
 // read fails as a whole (error set); a table is never passed without rows.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,7 +54,12 @@ struct TableResult {
     int failure_count = 0;
     std::string error;    // the file is missing or unreadable, or a line cannot be read
     std::string skipped;  // why the table was not compared (never for a missing file)
-    bool ok() const { return error.empty() && (!skipped.empty() || (rows > 0 && passed == rows)); }
+    // Why the checks stopped before the table's end (the process that ran
+    // them crashed or ran out of time; the row then stands in failures).
+    std::string stopped;
+    bool ok() const {
+        return error.empty() && stopped.empty() && (!skipped.empty() || (rows > 0 && passed == rows));
+    }
 };
 inline constexpr std::size_t MAX_FAILURES_KEPT = 20;
 
@@ -60,8 +67,14 @@ struct VerifyRequest {
     std::string directory;  // where the tables lie
     std::string c_runtime;  // the C runtime the module runs on ("glibc 2.36"): the release results hold for it
     bool release_results = true;  // false: the release results are not compared (the table is skipped)
+    // Called as each row's checks begin, with its line and the row in
+    // words, so that a caller can tell which row a crash or a hang stopped.
+    std::function<void(int line, std::string const& row)> on_row;
 };
 
+// The checks of one table (index into reference_tables()), and of them all
+// in order.
+TableResult verify_table(AcceptanceSource& source, VerifyRequest const& request, std::size_t index);
 std::vector<TableResult> verify_tables(AcceptanceSource& source, VerifyRequest const& request);
 
 // Whether every table passed (or was skipped with a reason) and none failed

@@ -57,6 +57,7 @@ std::string tables_html(VerifyRecord const& r) {
         std::string detail;
         if (!t.error.empty()) detail = "<span class=\"small not-met\">" + h(t.error) + "</span>";
         if (!t.skipped.empty()) detail = "<span class=\"small\">" + h(t.skipped) + "</span>";
+        if (!t.stopped.empty()) detail = "<span class=\"small not-met\">The checks " + h(t.stopped) + ".</span>";
         const std::string worst = worst_text(t);
         s += "<tr><th scope=\"row\">" + h(t.table.name) + "<span class=\"small\">" + source + "</span>" + detail +
              "</th><td class=\"num\">" + std::to_string(t.rows) + "</td><td class=\"num\">" + std::to_string(t.passed) +
@@ -166,7 +167,7 @@ std::string render_verify_json(VerifyRecord const& r) {
              ", " + field("worst_error", text::json_number(t.worst_error)) + ", " +
              field("worst_bound", text::json_number(t.worst_bound)) + ", " + str("worst_row", t.worst_row) + ",\n     " +
              str("verdict", table_verdict(t)) + ", " + str("error", t.error) + ", " + str("skipped", t.skipped) +
-             ", " + field("failure_count", std::to_string(t.failure_count)) + ", \"failures\": [";
+             ", " + str("stopped", t.stopped) + ", " + field("failure_count", std::to_string(t.failure_count)) + ", \"failures\": [";
         for (std::size_t k = 0; k < t.failures.size(); ++k) {
             plans::RowFailure const& f = t.failures[k];
             s += std::string(k ? ", " : "") + "\n       {" + field("line", std::to_string(f.line)) + ", " +

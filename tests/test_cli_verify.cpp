@@ -243,6 +243,56 @@ TEST_F(Verify, TheRecordNamesTheFileThatWasLoadedAndTested) {
     EXPECT_TRUE(contains(system.err, "cannot load the module libc.so.6: No such file or directory")) << system.err;
 }
 
+// A module that crashes or hangs on one row (tests/fixture_faulty_module.cpp:
+// PROBACC2(1, 4, 4, 50, 100, 0.02), line 7 of the first table and again in
+// the release results) fails those tables with the row and the signal or the
+// time-out, and leaves a verdict and a record: the other tables are checked.
+TEST_F(Verify, AModuleThatCrashesOrHangsLeavesAFailedRecord) {
+    struct Case {
+        std::string what, module;
+        std::vector<std::string> options;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"crash", FAULTY_MODULE_CRASH, {}, "ended by signal 11 (Segmentation fault)"},
+        {"hang", FAULTY_MODULE_HANG, {"--time-limit", "300"}, "stopped after the time limit of 300 ms without a result"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string page = scratch_dir() + "/" + c.what + ".html";
+        std::vector<std::string> args = {"--module", c.module, "verify", "--report", page};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun r = run_tool(args);
+        EXPECT_EQ(r.exit_code, 5) << r.out << r.err;
+        EXPECT_EQ(table_line(r.out, "PROBACC2, binomial"),
+                  "PROBACC2, binomial: the checks " + c.reason + " -- FAILED") << r.out;
+        EXPECT_TRUE(contains(r.out, "  probacc2_reference.txt line 7: PROBACC2(1, 4, 4, 50, 100, 0.02): evaluation "
+                                    "expected a result, obtained none: the checks " + c.reason + "\n"))
+            << r.out;
+        EXPECT_TRUE(contains(table_line(r.out, "release results"), c.reason)) << r.out;
+        EXPECT_TRUE(contains(table_line(r.out, "PROBACC2, lot size"), "1518 passed")) << r.out;
+        EXPECT_TRUE(contains(r.out, "verify: FAILED\n"));
+        const std::string html = read_file(page);
+        EXPECT_TRUE(contains(html, "FAILED: see the tables and values below."));
+        EXPECT_TRUE(contains(html, c.reason)) << "the page names why";
+
+        args.push_back("--json");
+        args.erase(args.begin() + 3, args.begin() + 5);  // no --report
+        const ToolRun json = run_tool(args);
+        EXPECT_EQ(json.exit_code, 5);
+        Json doc;
+        std::string error;
+        ASSERT_TRUE(JsonReader(json.out).read(doc, &error)) << error << "\n" << json.out;
+        EXPECT_EQ(doc.get("verdict")->string, "failed");
+        Json const& first = doc.get("tables")->items.at(0);
+        EXPECT_EQ(first.get("verdict")->string, "FAILED");
+        EXPECT_EQ(first.get("stopped")->string, c.reason);
+        ASSERT_EQ(first.get("failures")->items.size(), 1u);
+        EXPECT_EQ(first.get("failures")->items[0].get("line")->number, 7);
+        EXPECT_EQ(first.get("failures")->items[0].get("row")->string, "PROBACC2(1, 4, 4, 50, 100, 0.02)");
+    }
+}
+
 TEST_F(Verify, AChangedReferenceValueIsNamedWithItsRowAndBound) {
     struct Case {
         std::string file, from, to;  // the line's start, and what it becomes
@@ -320,6 +370,8 @@ TEST_F(Verify, UsageErrors) {
         {"verify --frobnicate", 1, "--frobnicate"},
         {"verify --references=", 1, "--references needs a folder"},
         {"verify --report - --json", 1, "would both write to standard output"},
+        {"verify --time-limit 0", 1, "--time-limit takes a whole number from 1 to 3600000"},
+        {"verify --time-limit 0.5", 1, "--time-limit takes a whole number"},
     });
     const ToolRun bad_module = run_tool({"--module", scratch_dir() + "/none.so", "verify"});
     EXPECT_EQ(bad_module.exit_code, 4);
