@@ -1,7 +1,13 @@
-// refhost_bits <module path> [input file]: evaluates PROBACC2 through the
-// reference host for a list of argument lists and prints every outcome as
-// bit patterns, so that two builds of the module (the Linux .so and the
-// Windows DLL under wine) can be compared exactly.
+// refhost_bits [--rounding MODE] <module path> [input file]: evaluates
+// PROBACC2 through the reference host for a list of argument lists and
+// prints every outcome as bit patterns, so that two builds of the module
+// (the Linux .so and the Windows DLL under wine, or two Linux builds) can be
+// compared exactly.
+//
+// --rounding sets the floating-point rounding mode around every call (the
+// host may call in any mode): nearest (the default), upward, downward,
+// towardzero, or all, which evaluates each call in these four modes in this
+// order and prints its four outcomes on four lines.
 //
 // Input, one call a line: six or seven arguments, each the 16 hexadecimal
 // digits of its IEEE-754 bit pattern, separated by blanks; blank lines and
@@ -11,6 +17,7 @@
 // digits each. tools/compare_module_results.py writes the input and compares
 // the outputs.
 #include <bit>
+#include <cfenv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +29,45 @@
 
 #include "host/refhost.h"
 
+namespace {
+
+struct RoundingMode {
+    char const* name;
+    int mode;
+};
+
+constexpr RoundingMode ROUNDING_MODES[] = {
+    {"nearest", FE_TONEAREST},
+    {"upward", FE_UPWARD},
+    {"downward", FE_DOWNWARD},
+    {"towardzero", FE_TOWARDZERO},
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // The modes each call is evaluated in: [first, last).
+    int first = 0;
+    int last = 1;
+    if (argc >= 3 && std::string(argv[1]) == "--rounding") {
+        const std::string name = argv[2];
+        first = -1;
+        if (name == "all") {
+            first = 0;
+            last = 4;
+        }
+        for (int m = 0; m < 4; ++m) {
+            if (name == ROUNDING_MODES[m].name) first = m, last = m + 1;
+        }
+        if (first < 0) {
+            std::fprintf(stderr, "%s: unknown rounding mode '%s'\n", argv[0], name.c_str());
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <module path> [input file]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--rounding MODE] <module path> [input file]\n", argv[0]);
         return 2;
     }
     refhost::Host host;
@@ -65,14 +108,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "line %ld: %zu arguments, want 6 or 7\n", number, args.size());
             return 1;
         }
-        const refhost::Call call = host.call("PROBACC2", args);
-        if (!call.called) {
-            std::fprintf(stderr, "line %ld: PROBACC2 was not called\n", number);
-            return 4;
+        for (int m = first; m < last; ++m) {
+            std::fesetround(ROUNDING_MODES[m].mode);
+            const refhost::Call call = host.call("PROBACC2", args);
+            std::fesetround(FE_TONEAREST);
+            if (!call.called) {
+                std::fprintf(stderr, "line %ld: PROBACC2 was not called\n", number);
+                return 4;
+            }
+            std::printf("%" PRId32 " %016" PRIx64 " ", call.status, call.value_bits);
+            for (std::uint8_t flag : call.flags) std::printf("%02x", flag);
+            std::printf("\n");
         }
-        std::printf("%" PRId32 " %016" PRIx64 " ", call.status, call.value_bits);
-        for (std::uint8_t flag : call.flags) std::printf("%02x", flag);
-        std::printf("\n");
     }
     return 0;
 }

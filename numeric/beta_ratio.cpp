@@ -58,78 +58,9 @@
 
 using namespace beta_ratio_steps;
 
-// The continued fraction F for I_y(pp, q), as the quotient of the forward
-// (Wallis) recurrences A/B, one pair (t_i, u_i) a pass. h, k: numerators of
-// t_i and u_i; m and m + d + 2r: their denominators; g and j step h and k by
-// second differences. B is rescaled by a power of two only when its binary
-// exponent passes 354 in magnitude. Returns false when F has not settled
-// after 399 passes.
+// The continued fraction, in the steps' inline form.
 bool beta_ratio_steps::continued_fraction(double pp, double q, double y, double* F_out) {
-    const FractionStart start = fraction_start(pp, q, y);
-    const double two_r = start.two_r;
-    const double four_r = start.four_r;
-    double h = start.h;
-    double k = start.k;
-    double m = start.m;
-    double d = start.d;
-    double g = start.g;
-    double j = start.j;
-
-    double A_prev = 0.0;
-    double A = 1.0;
-    double B_prev = 1.0;
-    double B = 1.0;
-    double F = 1.0;
-    double F_prev = 0.0;
-
-    for (int pass = 1; pass <= BETA_RATIO_CONSTANTS.max_passes; ++pass) {
-        // Stopping rule first: F itself, not |F|, scales the tolerance.
-        if (BETA_RATIO_CONSTANTS.tolerance * F > std::fabs(F - F_prev)) {
-            *F_out = F;
-            return true;
-        }
-
-        const double t = h / m;
-        const double u = k / (m + (d + two_r));
-        m = m + (d + two_r) + (d + four_r);
-        d = d + four_r;
-        g = g + 2.0;
-        j = j + 2.0;
-        h = h + j;
-        k = k + g;
-
-        const double A1 = A + t * A_prev;  // the t step
-        const double B1 = B + t * B_prev;
-        const double A2 = A1 + u * A;  // the u step
-        const double B2 = B1 + u * B;
-        A_prev = A1;
-        A = A2;
-        B_prev = B1;
-        B = B2;
-        F_prev = F;
-
-        if (B == 0.0) {
-            F = DBL_MAX;  // stands for F when B is exactly zero
-        } else {
-            // frexp's exponent of a normal B is its exponent field - 1022;
-            // only a B outside 2^-355..2^354 (or not normal) needs frexp.
-            const int field = binary64::exponent_field(B);
-            const int max_exponent = BETA_RATIO_CONSTANTS.max_exponent;
-            if (field < 1022 - max_exponent || field > 1022 + max_exponent) {
-                int exponent = 0;
-                const double fraction = std::frexp(B, &exponent);
-                if (exponent > max_exponent || exponent < -max_exponent) {
-                    const double scale = scale_by_pow2(1.0, -exponent);
-                    B = fraction;
-                    A = A * scale;
-                    A_prev = A_prev * scale;
-                    B_prev = B_prev * scale;
-                }
-            }
-            F = A / B;
-        }
-    }
-    return false;
+    return continued_fraction_form(pp, q, y, F_out);
 }
 
 namespace {

@@ -3,13 +3,16 @@
 // so that both evaluate every expression once, as written here.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 #include "numeric/beta_ratio_constants.h"
+#include "numeric/double_bits.h"
 #include "numeric/lanes/lane_loops.h"
 #include "numeric/kernels.h"
 #include "numeric/limits.h"
+#include "numeric/scale_by_pow2_form.h"
 
 namespace beta_ratio_steps {
 
@@ -73,9 +76,81 @@ inline FractionStart fraction_start(double pp, double q, double y) {
     return {-(q - 1.0) * pp, pp + q, r * pp * (1.0 + pp), two_r * pp, pp + q, pp - q, two_r, four_r};
 }
 
-// The continued fraction F for I_y(pp, q), one evaluation at a time
-// (numeric/beta_ratio.cpp). Returns false when F has not settled after the
-// pass limit.
+// The continued fraction F for I_y(pp, q), as the quotient of the forward
+// (Wallis) recurrences A/B, one pair (t_i, u_i) a pass. h, k: numerators of
+// t_i and u_i; m and m + d + 2r: their denominators; g and j step h and k by
+// second differences. B is rescaled by a power of two only when its binary
+// exponent passes 354 in magnitude. Returns false when F has not settled
+// after 399 passes.
+[[gnu::always_inline]] inline bool continued_fraction_form(double pp, double q, double y, double* F_out) {
+    const FractionStart start = fraction_start(pp, q, y);
+    const double two_r = start.two_r;
+    const double four_r = start.four_r;
+    double h = start.h;
+    double k = start.k;
+    double m = start.m;
+    double d = start.d;
+    double g = start.g;
+    double j = start.j;
+
+    double A_prev = 0.0;
+    double A = 1.0;
+    double B_prev = 1.0;
+    double B = 1.0;
+    double F = 1.0;
+    double F_prev = 0.0;
+
+    for (int pass = 1; pass <= BETA_RATIO_CONSTANTS.max_passes; ++pass) {
+        // Stopping rule first: F itself, not |F|, scales the tolerance.
+        if (BETA_RATIO_CONSTANTS.tolerance * F > std::fabs(F - F_prev)) {
+            *F_out = F;
+            return true;
+        }
+
+        const double t = h / m;
+        const double u = k / (m + (d + two_r));
+        m = m + (d + two_r) + (d + four_r);
+        d = d + four_r;
+        g = g + 2.0;
+        j = j + 2.0;
+        h = h + j;
+        k = k + g;
+
+        const double A1 = A + t * A_prev;  // the t step
+        const double B1 = B + t * B_prev;
+        const double A2 = A1 + u * A;  // the u step
+        const double B2 = B1 + u * B;
+        A_prev = A1;
+        A = A2;
+        B_prev = B1;
+        B = B2;
+        F_prev = F;
+
+        if (B == 0.0) {
+            F = DBL_MAX;  // stands for F when B is exactly zero
+        } else {
+            // frexp's exponent of a normal B is its exponent field - 1022;
+            // only a B outside 2^-355..2^354 (or not normal) needs frexp.
+            const int field = binary64::exponent_field(B);
+            const int max_exponent = BETA_RATIO_CONSTANTS.max_exponent;
+            if (field < 1022 - max_exponent || field > 1022 + max_exponent) {
+                int exponent = 0;
+                const double fraction = std::frexp(B, &exponent);
+                if (exponent > max_exponent || exponent < -max_exponent) {
+                    const double scale = scale_by_pow2_steps::scale_by_pow2_form(1.0, -exponent);
+                    B = fraction;
+                    A = A * scale;
+                    A_prev = A_prev * scale;
+                    B_prev = B_prev * scale;
+                }
+            }
+            F = A / B;
+        }
+    }
+    return false;
+}
+
+// continued_fraction_form as one call (numeric/beta_ratio.cpp).
 bool continued_fraction(double pp, double q, double y, double* F);
 
 // The kernel's result when the fraction has not settled, e being the
@@ -110,19 +185,43 @@ inline double clamped_ratio(double v) {
 // serves both tails), the fraction on the chosen tail (for p + 1 when the
 // first parameter is small) and the clamped ratio from it, or the fallback
 // step when the fraction does not settle. Returns the kernel's code.
-inline std::int32_t ratio_from_log_density(double x, double a, double b, double L, double* ratio, double* density) {
+// exp and fraction are exp_guarded and continued_fraction, or their inline
+// forms.
+template <typename Exp, typename Fraction>
+inline std::int32_t ratio_from_log_density_with(double x, double a, double b, double L, double* ratio,
+                                                double* density, Exp exp, Fraction fraction) {
     if (L < EXP_UNDERFLOW_THRESHOLD) {
         *density = 0.0;
         *ratio = underflow_ratio(x, a, b);
         return BETA_RATIO_OK;
     }
-    const double e = exp_guarded(L);
+    const double e = exp(L);
     const Tail tail = choose_tail(x, a, b);
     double F;
-    if (!continued_fraction(tail.pp, tail.q, tail.y, &F)) return unsettled_fraction(x, a, b, e, ratio, density);
+    if (!fraction(tail.pp, tail.q, tail.y, &F)) return unsettled_fraction(x, a, b, e, ratio, density);
     *ratio = clamped_ratio(ratio_from_fraction(tail, e, F));
     *density = e;
     return BETA_RATIO_OK;
+}
+
+// The same with the out-of-line kernels.
+inline std::int32_t ratio_from_log_density(double x, double a, double b, double L, double* ratio, double* density) {
+    return ratio_from_log_density_with(x, a, b, L, ratio, density, exp_guarded, continued_fraction);
+}
+
+// beta_ratio(x, a, b) from log_x = std::log(x) and log_not_x =
+// log1p_series(-x), computed once for a common x, and lb(a, b) =
+// log_beta(a, b); exp and fraction as for ratio_from_log_density_with. Every
+// argument off the ordinary path (x not strictly between 0 and 1, a
+// parameter not above 0, above 2147483647 or NaN) goes to beta_ratio itself.
+template <typename LogBeta, typename Exp, typename Fraction>
+inline std::int32_t ratio_at_point(double x, double log_x, double log_not_x, double a, double b, double* ratio,
+                                   double* density, LogBeta lb, Exp exp, Fraction fraction) {
+    if (!(x > 0.0 && x < 1.0 && a > 0.0 && b > 0.0) || a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
+        return beta_ratio(x, a, b, ratio, density);
+    }
+    const double L = log_density(a, b, log_x, log_not_x, lb(a, b));
+    return ratio_from_log_density_with(x, a, b, L, ratio, density, exp, fraction);
 }
 
 }  // namespace beta_ratio_steps

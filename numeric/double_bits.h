@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace binary64 {
@@ -31,5 +32,17 @@ constexpr double from_words(std::int32_t high, std::uint32_t low) {
 
 constexpr double with_high_word(double x, std::int32_t high) { return from_words(high, low_word(x)); }
 constexpr double with_low_word_cleared(double x) { return from_words(high_word(x), 0u); }
+
+// std::floor(x) for x >= 0 (-0.0 included), bit for bit, in a few SSE2
+// instructions where std::floor needs a longer sequence without SSE4.1's
+// rounding instruction: below 2^52 the truncation toward zero, which
+// cvttsd2si does in every rounding mode, is the floor and converts back
+// exactly; the sign is copied so that -0.0 stays -0.0. From 2^52 up every
+// double is whole, and infinities and NaN come back as they are, as from
+// std::floor. Not for negative x.
+inline double floor_of_nonnegative(double x) {
+    if (!(x < 0x1p52)) return x;
+    return std::copysign(static_cast<double>(static_cast<std::int64_t>(x)), x);
+}
 
 }  // namespace binary64

@@ -22,46 +22,7 @@
 //   - +-inf and NaN: x unchanged.
 //   The exponent sum is formed in 64-bit arithmetic so that no k, however
 //   large, overflows it; for every sum that fits 32 bits this is the same.
-#include <cfloat>
-#include <cstdint>
-
-#include "numeric/double_bits.h"
 #include "numeric/kernels.h"
+#include "numeric/scale_by_pow2_form.h"
 
-namespace {
-
-// Making a subnormal argument normal: an exact product by 2^64, with the
-// exponent lowered by 64 to match.
-struct SubnormalScaling {
-    double two_to_64;
-    std::int64_t shift;
-};
-
-constexpr SubnormalScaling SUBNORMAL_SCALING = {
-    .two_to_64 = 0x1p+64,  // 18446744073709551616
-    .shift = 64,
-};
-
-}  // namespace
-
-double scale_by_pow2(double x, std::int32_t k) {
-    using namespace binary64;
-    if (x == 0.0) return x;
-    std::uint64_t b = bits(x);
-    std::int64_t field = static_cast<std::int64_t>((b & EXPONENT_MASK) >> FRACTION_BITS);
-    if (field == EXPONENT_ALL_ONES) return x;
-    std::int64_t shift = k;
-    if (field == 0) {
-        b = bits(x * SUBNORMAL_SCALING.two_to_64);
-        field = static_cast<std::int64_t>((b & EXPONENT_MASK) >> FRACTION_BITS);
-        shift -= SUBNORMAL_SCALING.shift;
-    }
-    const std::int64_t e = field + shift;
-    if (e >= EXPONENT_ALL_ONES) {
-        // Evaluated at run time so that the overflow flag is raised.
-        volatile double big = DBL_MAX;
-        return big * big;
-    }
-    if (e <= 0) return 0.0;
-    return from_bits((b & SIGN_AND_FRACTION_MASK) | (static_cast<std::uint64_t>(e) << FRACTION_BITS));
-}
+double scale_by_pow2(double x, std::int32_t k) { return scale_by_pow2_steps::scale_by_pow2_form(x, k); }

@@ -28,6 +28,7 @@
 // correct digits of the term.
 #include <cmath>
 
+#include "numeric/double_bits.h"
 #include "numeric/host_values.h"
 #include "numeric/kernel_lanes.h"
 #include "numeric/kernels.h"
@@ -161,7 +162,8 @@ std::int32_t evaluate(AcceptancePlan const& plan, double D, double N, LotSizeLan
     }
     w.log_head = (((g_D - g_N) + g_ND) + g_n) + g_Nn;
 
-    const double mode = std::floor(((n1 + 1.0) * (D + 1.0)) / (N + 2.0));
+    // A non-negative quotient: floor_of_nonnegative is std::floor there.
+    const double mode = binary64::floor_of_nonnegative(((n1 + 1.0) * (D + 1.0)) / (N + 2.0));
     return count_walk::walk_counts(w, first, last, mode, result);
 }
 

@@ -40,8 +40,12 @@ Probacc2Outcome evaluate_probacc2_on(double const* values, int count, KernelPath
         if (v < 0.0) return refuse(position);  // -0.0 is not below zero
     }
 
-    const AcceptancePlan plan = {std::floor(values[0]), std::floor(values[1]), std::floor(values[2]),
-                                 std::floor(values[3]), std::floor(values[4])};
+    // Every value is finite and not negative here, so floor_of_nonnegative
+    // gives std::floor's bits.
+    using binary64::floor_of_nonnegative;
+    const AcceptancePlan plan = {floor_of_nonnegative(values[0]), floor_of_nonnegative(values[1]),
+                                 floor_of_nonnegative(values[2]), floor_of_nonnegative(values[3]),
+                                 floor_of_nonnegative(values[4])};
     if (plan.c1 + 1.0 >= plan.r1) return refuse(2);
     if (plan.c1 >= plan.c2) return refuse(3);
     if (plan.n1 < 1.0) return refuse(4);
@@ -54,8 +58,8 @@ Probacc2Outcome evaluate_probacc2_on(double const* values, int count, KernelPath
         outcome.status = binomial_acceptance_on(plan, p, path, &outcome.value);
         return clamped(outcome);
     }
-    const double D = std::floor(values[5]);
-    const double N = std::floor(values[6]);
+    const double D = floor_of_nonnegative(values[5]);
+    const double N = floor_of_nonnegative(values[6]);
     if (N < plan.n1 + plan.n2 || N < D) return refuse(7);
     outcome.status = lot_size_acceptance_on(plan, D, N, path, &outcome.value);
     return clamped(outcome);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "numeric/kernel_lanes.h"
+#include "numeric/lanes/log_gamma_cache.h"
 #include "numeric/kernels.h"
 #include "probacc2/probacc2.h"
 #include "probacc2_test_support.h"
@@ -453,6 +454,35 @@ TEST(KernelPaths, MemoGivesTheFunctionsOwnValues) {
     EXPECT_EQ(bits(memo_log_gamma(&memo, 0.0)), bits(log_gamma(0.0)));
     KernelMemo fresh;
     EXPECT_EQ(bits(memo_log_gamma(&fresh, 1.0)), bits(log_gamma(1.0)));
+}
+
+// The lean path's factorial table holds m! exactly (checked against integer
+// products), and its cache gives log_gamma's bits for every argument, found
+// or computed, beyond the whole numbers it keeps and the list's end too,
+// under every rounding mode.
+TEST(KernelPaths, LogGammaCacheGivesLogGammasBits) {
+    std::uint64_t factorial = 1;
+    for (int m = 0; m < 14; ++m) {
+        if (m > 0) factorial *= static_cast<std::uint64_t>(m);
+        EXPECT_EQ(log_gamma_cache::FACTORIALS[m], static_cast<double>(factorial)) << m << "!";
+        EXPECT_EQ(static_cast<std::uint64_t>(log_gamma_cache::FACTORIALS[m]), factorial) << m << "!";
+    }
+    Random rng{4711};
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        log_gamma_cache::Cache cache;
+        for (int i = 0; i < 3000; ++i) {
+            const double pick = rng.uniform();
+            const double x = pick < 0.6   ? rng.whole(1.0, 40.0)
+                             : pick < 0.8 ? rng.whole(1.0, 1e7)
+                             : pick < 0.9 ? rng.whole(0.0, 40.0) + 0.5
+                                          : std::ldexp(rng.uniform(), static_cast<int>(rng.whole(-30.0, 30.0)));
+            const double expected = log_gamma(x);
+            ASSERT_EQ(bits(log_gamma_cache::log_gamma_of(&cache, x)), bits(expected)) << x << " mode " << mode;
+            ASSERT_EQ(bits(log_gamma_cache::log_gamma_of(&cache, x)), bits(expected)) << x << " mode " << mode;
+        }
+        std::fesetround(FE_TONEAREST);
+    }
 }
 
 }  // namespace

@@ -70,13 +70,9 @@ BetaPoint beta_point(double x) {
 }
 
 void beta_ratio_at(BetaPoint const& point, double a, double b, KernelMemo* memo, KernelResult* out) {
-    const double x = point.x;
-    if (!ordinary(x, a, b) || a > LARGEST_PARAMETER || b > LARGEST_PARAMETER) {
-        out->code = beta_ratio(x, a, b, &out->value, &out->density);
-        return;
-    }
-    const double L = log_density(a, b, point.log_x, point.log_not_x, memo_log_beta(memo, a, b));
-    out->code = ratio_from_log_density(x, a, b, L, &out->value, &out->density);
+    out->code = ratio_at_point(
+        point.x, point.log_x, point.log_not_x, a, b, &out->value, &out->density,
+        [memo](double u, double v) { return memo_log_beta(memo, u, v); }, exp_guarded, continued_fraction);
 }
 
 void beta_ratio_batch(BetaPoint const& point, double const* a_of, double const* b_of, int count, KernelPath path,
