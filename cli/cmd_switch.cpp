@@ -417,7 +417,7 @@ int run_switch(std::vector<std::string> const& words, Globals const&) {
         for (Switch const& w : switches) s += "  after " + lot_name(rows[w.event.lot].id) + ": " + w.reason + "\n";
     }
     s += "\nRules of " + std::string(plans::edition_name(state.edition)) +
-         " (--edition): normal <-> tightened, reduced -> normal, and discontinuation when " +
+         " (--edition " + plans::edition_word(state.edition) + "): normal <-> tightened, reduced -> normal, and discontinuation when " +
          plans::discontinuation_rule(state.edition) + ".\n";
     s += state.reduce_when_eligible
              ? "Normal -> reduced as soon as the conditions hold (--authority-approves: production steady, the\n"

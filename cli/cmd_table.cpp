@@ -126,9 +126,11 @@ std::string scheme_header(plans::SchemeCurve const& c) {
         if (!p->flag().empty()) s += " (flagged cell: " + p->flag() + ")";
         s += "\n";
     }
-    s += "  Rules of " + std::string(plans::edition_name(rules.edition)) +
-         " (--edition): normal -> tightened when 2 of 5 or fewer consecutive lots\n"
-         "  are not accepted; tightened -> normal when 5 consecutive lots are accepted; discontinuation when\n  " +
+    s += "  Rules of " + std::string(plans::edition_name(rules.edition)) + " (--edition " +
+         plans::edition_word(rules.edition) +
+         "): normal -> tightened when 2 of 5 or fewer\n"
+         "  consecutive lots are not accepted; tightened -> normal when 5 consecutive lots are accepted;\n"
+         "  discontinuation when " +
          plans::discontinuation_rule(rules.edition) + ".\n";
     if (rules.reduced)
         s += std::string("  Normal -> reduced as soon as ") +

@@ -605,7 +605,7 @@ TEST(SwitchCommand, EditionsAndReducedInspection) {
     EXPECT_TRUE(contains(string_at(*stopped.get("next"), "why"), "10 consecutive lots on tightened inspection since lot 1"));
     const ToolRun text = run_tool({"switch", "--start", "tightened", "--edition", "105e"}, tightened);
     EXPECT_EQ(lines_of(text.out).front().substr(0, 42), "Next lot (lot 11): inspection discontinued");
-    EXPECT_TRUE(contains(text.out, "Rules of MIL-STD-105E (--edition)"));
+    EXPECT_TRUE(contains(text.out, "Rules of MIL-STD-105E (--edition 105e): normal <-> tightened, reduced -> normal, and discontinuation when 10 consecutive lots remain on tightened inspection."));
     // The README's example reaches reduced inspection and leaves it.
     const ToolRun readme = run_tool({"switch", "--standard", "1200:II:1.0", "--authority-approves"},
                                     "lot,x1,x2\n1,0\n2,1,0\n3,0\n4,0\n5,0\n6,2,1\n7,0\n8,0\n9,0\n10,0\n11,0\n12,1,1\n");
