@@ -246,6 +246,7 @@ TEST(FileOutput, WritesWhatTheUserCouldWriteThroughTheShell) {
          true, true, ""},
     };
     int run = 0;
+    std::string unrunnable;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needs_root && !root) continue;  // a user cannot give a file away, nor act as root
@@ -277,10 +278,14 @@ TEST(FileOutput, WritesWhatTheUserCouldWriteThroughTheShell) {
             before = stat_of(target);
             const ToolRun r = shell ? run_as({"/bin/sh", "-c", "printf 'new\\n' > '" + target + "'"}, dir, {as})
                                     : run_as(tool_command({"oc", "1", "4", "4", "50", "100", "--svg", target}), dir, {as});
-            if (!shell && r.exit_code == 126)
-                GTEST_SKIP() << "the tool " << TOOL << " cannot be run by user " << as
-                             << " (a directory on its path is closed to other users)";
-            results.push_back(r);
+            if (!shell && r.exit_code == 126) {
+                // root's own cases still run.
+                unrunnable = "the tool " + TOOL + " cannot be run by user " + std::to_string(as) +
+                             " (a directory on its path is closed to other users): its cases were not run";
+                results.clear();
+            } else {
+                results.push_back(r);
+            }
             pinned_file.reset();
             pinned_dir.reset();
             chmod((dir + "/d").c_str(), 0755);  // so that the directory can be removed
@@ -311,6 +316,7 @@ TEST(FileOutput, WritesWhatTheUserCouldWriteThroughTheShell) {
         }
         EXPECT_EQ(temporaries_in(dir + "/d"), std::vector<std::string>{});
     }
+    if (!unrunnable.empty()) GTEST_SKIP() << unrunnable;
 }
 
 // A write in place that fails part way (here at a limit on the size of the
@@ -318,24 +324,26 @@ TEST(FileOutput, WritesWhatTheUserCouldWriteThroughTheShell) {
 // old length.
 TEST(FileOutput, AFailedWriteInPlaceKeepsTheOldText) {
     if (skip_without_tool()) GTEST_SKIP() << "no tool in this configuration";
-    const uid_t caller = caller_uid();
-    if (geteuid() == 0) {
-        ASSERT_EQ(chmod(scratch_dir().c_str(), 0711), 0);
-    }
+    // A user's directory is read-only to its user; root's is immutable,
+    // which binds root too.
+    const bool root = geteuid() == 0;
     const std::string dir = fresh_dir("in-place");
     make_dir(dir + "/d");
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown((dir + "/d").c_str(), caller, caller), 0);
-    }
     std::string old;
     for (int i = 0; old.size() < 3000; ++i) old += "line " + std::to_string(i) + " of the old text\n";
     const std::string target = dir + "/d/plot.svg";
-    make_file(target, old, 0644, caller);
-    ASSERT_EQ(chmod((dir + "/d").c_str(), 0555), 0);
+    make_file(target, old, 0644, geteuid());
+    std::optional<Immutable> pinned;
+    if (root) {
+        pinned.emplace(dir + "/d");
+        if (!pinned->ok) GTEST_SKIP() << "the file system here has no immutable flag (" << std::strerror(errno) << ")";
+    } else {
+        ASSERT_EQ(chmod((dir + "/d").c_str(), 0555), 0);
+    }
     // The plot is longer than the limit, the old text shorter.
-    const ToolRun r = run_as(tool_command({"oc", "1", "4", "4", "50", "100", "--svg", target}), dir, {caller, 4096});
+    const ToolRun r = run_as(tool_command({"oc", "1", "4", "4", "50", "100", "--svg", target}), dir, {geteuid(), 4096});
+    pinned.reset();
     chmod((dir + "/d").c_str(), 0755);
-    if (r.exit_code == 126) GTEST_SKIP() << "the tool " << TOOL << " cannot be run by user " << caller;
     EXPECT_EQ(r.exit_code, 4) << r.err;
     EXPECT_TRUE(contains(r.err, "cannot write " + target + ": File too large")) << r.err;
     EXPECT_EQ(read_file(target), old);

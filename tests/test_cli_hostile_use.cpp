@@ -118,6 +118,9 @@ TEST_F(Cli, HostileUseEndsWithTheDocumentedExitCodeAndAReason) {
 // each stay under 100 MB at their peak.
 TEST_F(Cli, CompareStaysUnder100MBForAnyRequestItTakes) {
     if (WINDOWS_TOOL) GTEST_SKIP() << "the peak memory is the emulator's too under wine";
+    if (TIRSOLEK_SANITIZED)
+        GTEST_SKIP() << "a sanitizer's shadow memory and quarantine are in the peak too: the bound holds for the "
+                        "plain build";
     const std::string svg = scratch_dir() + "/compared.svg";
     const std::vector<std::string> requests = {
         "compare" + many_plans(2) + " --points 100000 --asn --rectify 2000 --json --svg " + svg,
