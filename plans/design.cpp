@@ -123,9 +123,18 @@ private:
     void tied_second_sample(double c1, double r1, double c2, SecondSample shape) {
         auto plan = [&](double n1) { return DoublePlan{c1, r1, c2, n1, second_sample_size(shape, n1)}; };
         const double upper = std::fmin(largest_n1(r_, shape), n1_bound());
-        if (upper < 1 || !consumer_met(plan(upper))) return;
+        if (upper < 1) return;
+        // What the pass over every n2 may reuse: the consumer's point, met
+        // from n_low on.
+        TiedKnowledge* known = shape == SecondSample::Equal && r_.n2 == SecondSample::Free ? &tied_(c1, r1, c2) : nullptr;
+        if (!consumer_met(plan(upper))) {
+            if (known && !stopped()) known->fails_to = upper;
+            return;
+        }
         const double n_low = smallest_ok(0, upper, [&](double n1) { return consumer_met(plan(n1)); });
-        if (stopped() || !producer_met(plan(n_low))) return;
+        if (stopped()) return;
+        if (known) *known = {n_low - 1, n_low};
+        if (!producer_met(plan(n_low))) return;
         // The largest n1 meeting the producer's point: the smallest failing one, less 1.
         double n_high = upper;
         if (!producer_met(plan(upper)))
@@ -136,7 +145,9 @@ private:
         }
     }
 
-    // Any n2: for each n1, the smallest n2 meeting the consumer's point.
+    // Any n2: for each n1, the smallest n2 meeting the consumer's point,
+    // found below the n2 known to meet it (the previous n1's, or the pass
+    // with n2 = n1's) and above the one known to fail.
     void free_second_sample(double c1, double r1, double c2) {
         const Model& m = r_.model;
         // Necessary for the consumer's point: Pa1 <= beta at the LTPD (Pa >=
@@ -150,23 +161,28 @@ private:
         auto consumer_possible = [&](double n1) { return first(n1, x_ltpd_).pa1 <= beta_room; };
         if (upper < 1 || !consumer_possible(upper)) return;
         const double n_low = smallest_ok(0, upper, consumer_possible);
-        double previous_n2 = INFINITY;  // the smallest n2 of the n1 before; it does not grow with n1
+        const TiedKnowledge known = tied_.find(c1, r1, c2);
+        double previous_n2 = INFINITY;  // the smallest n2 of an n1 before: it meets the consumer's point with this n1 too
         for (double n1 = n_low; n1 <= upper && n1 <= n1_bound() && !stopped(); n1 += 1) {
             if (!(first(n1, x_aql_).pr1 <= alpha_room)) break;
             DoublePlan p{c1, r1, c2, n1, 1};
             const double weight = p2_weight(p);
-            double cap = std::fmin(previous_n2, largest_n2(r_, n1));
+            double cap = largest_n2(r_, n1);
             // No n2 above this can give an ASN below the best (a little room
             // for rounding; consider() makes the decision).
             if (weight > 0 && best_.found)
                 cap = std::fmin(cap, std::floor((best_.objective - n1) / weight * (1 + 1e-12)));
-            if (cap < 1) continue;
-            p.n2 = cap;
-            if (!consumer_met(p)) continue;
-            const double n2 = smallest_ok(0, cap, [&](double n) {
-                p.n2 = n;
-                return consumer_met(p);
-            });
+            const double good = std::fmin(previous_n2, known.good_n2(n1));
+            const double top = std::fmin(good, cap);
+            if (top < 1) continue;
+            p.n2 = top;
+            if (top < good && !consumer_met(p)) continue;
+            const double n2 = gallop_down_first_pass(std::fmin(known.bad_n2(n1), top - 1), top,
+                                                     [&](double n) -> std::optional<bool> {
+                                                         if (stopped()) return std::nullopt;
+                                                         p.n2 = n;
+                                                         return consumer_met(p);
+                                                     });
             previous_n2 = n2;
             p.n2 = n2;
             if (!stopped() && producer_met(p)) consider(p, weight);
@@ -177,6 +193,7 @@ private:
     DesignRequest const& r_;
     double x_aql_, x_ltpd_;
     std::int64_t evaluations_ = 0;
+    TiedRecord tied_;
     DesignResult best_;
 };
 

@@ -73,12 +73,20 @@ private:
     bool met(DoublePlan const& plan) {
         if (stopped() || !budget_left()) return false;
         if (!r_.aoql_constraint()) return calls_.pa(plan, x_ltpd_) <= r_.beta;
-        // One call at the last peak rules most plans out.
-        if (have_peak_) {
-            const auto at = double_plan_aoq(counted_, plan, r_.model, peak_x_, &aoql_failure_);
-            if (!at) return aoql_failed_ = true, false;
-            if (*at > r_.aoql_limit) return false;
-        }
+        return !fails_at_peak(plan) && aoql_met(plan);
+    }
+    // Whether the plan's AOQ at the quality where the last AOQL peaked is
+    // above the limit (then so is its AOQL): one call, which rules most
+    // plans out; false while no AOQL has been found.
+    bool fails_at_peak(DoublePlan const& plan) {
+        if (!have_peak_ || stopped() || !budget_left()) return false;
+        const auto at = double_plan_aoq(counted_, plan, r_.model, peak_x_, &aoql_failure_);
+        if (!at) return aoql_failed_ = true, false;
+        return *at > r_.aoql_limit;
+    }
+    // Whether the plan's whole AOQL is within the limit.
+    bool aoql_met(DoublePlan const& plan) {
+        if (stopped() || !budget_left()) return false;
         const auto a = double_plan_aoql(counted_, plan, r_.model, &aoql_failure_, false);
         if (!a) return aoql_failed_ = true, false;
         have_peak_ = true;
@@ -136,8 +144,17 @@ private:
         const double k = shape == SecondSample::Double ? 2.0 : 1.0;
         auto plan = [&](double n1) { return DoublePlan{c1, r1, c2, n1, k * n1}; };
         const double upper = last_n1_within_best(c1, r1, std::floor(L_ / (1.0 + k)));
-        if (upper < 1 || !met(plan(upper))) return;
-        consider(plan(smallest_ok(0, upper, [&](double n1) { return met(plan(n1)); })));
+        if (upper < 1) return;
+        TiedKnowledge* known = shape == SecondSample::Equal && r_.n2 == SecondSample::Free ? &tied_(c1, r1, c2) : nullptr;
+        double fails_to = 0;
+        const double n1 = smallest_meeting(plan, 0, upper, false, false, &fails_to);
+        if (stopped()) return;
+        if (n1 > upper) {
+            if (known) known->fails_to = fails_to;
+            return;
+        }
+        if (known) *known = {n1 - 1, n1};
+        consider(plan(n1));
     }
 
     // Necessary for any n2: Pa1 <= beta at the LTPD, or the first sample's
@@ -154,31 +171,81 @@ private:
         return true;
     }
 
-    // Any n2: for each n1, the smallest n2 meeting the constraint.
+    // Any n2: for each n1, the smallest n2 meeting the constraint, found
+    // below the n2 known to meet it (the previous n1's, or the pass with
+    // n2 = n1's) and above the one known to fail.
     void free_n2(double c1, double r1, double c2) {
         const double upper = last_n1_within_best(c1, r1, L_ - 1);
         auto can = [&](double n1) { return first_sample_can_meet(c1, r1, n1); };
         if (upper < 1 || !can(upper)) return;
         const double n_low = gallop_first_pass(0, upper, [&](double n1) -> std::optional<bool> { return can(n1); });
-        double previous_n2 = INFINITY;  // the smallest n2 of the n1 before; it does not grow with n1
+        const TiedKnowledge known = tied_.find(c1, r1, c2);
+        double previous_n2 = INFINITY;  // the smallest n2 of an n1 before: it meets the constraint with this n1 too
         for (double n1 = n_low; n1 <= upper && !stopped(); n1 += 1) {
             if (best_.found && bound(c1, r1, n1) > with_room(best_.objective)) break;
             const FirstSample s = first(c1, r1, n1, x_avg_);
-            double cap = std::fmin(previous_n2, L_ - n1);
+            double cap = L_ - n1;
             // ATI >= n1 + n2 P2 + (L - n1) Pr1.
             if (s.p2 > 0 && best_.found)
                 cap = std::fmin(cap, std::floor((with_room(best_.objective) - n1 - (L_ - n1) * s.pr1) / s.p2));
             if (cap < 1) continue;
-            DoublePlan p{c1, r1, c2, n1, cap};
-            if (!met(p)) continue;
-            const double n2 = smallest_ok(0, cap, [&](double n) {
-                p.n2 = n;
-                return met(p);
-            });
+            const double good = std::fmin(previous_n2, known.good_n2(n1));
+            const double top = std::fmin(good, cap);
+            const double n2 = smallest_meeting([&](double n) { return DoublePlan{c1, r1, c2, n1, n}; },
+                                               std::fmin(known.bad_n2(n1), top - 1), top, top == good, true);
             if (stopped()) return;
+            if (n2 > top) continue;
             previous_n2 = n2;
-            p.n2 = n2;
-            consider(p);
+            consider({c1, r1, c2, n1, n2});
+        }
+    }
+
+    // The ATI of the plan at the process average; NaN once the search stops.
+    double ati(DoublePlan const& plan) {
+        if (stopped() || !budget_left()) return NAN;
+        const auto m = double_plan_measures(counted_, plan, r_.model, x_avg_, &aoql_failure_);
+        if (!m) return aoql_failed_ = true, NAN;
+        return m->ati;
+    }
+
+    // The smallest n in (bad, top] with which plan_of(n) meets the
+    // constraint and whose ATI may not exceed the best so far, given that
+    // every plan_of(n) up to bad fails it and that a plan meeting it, with
+    // n, meets it with every larger n; top + 1 when there is none, and then
+    // *fails_to (when asked) the largest n known to fail. top_met: plan_of(top)
+    // is known to meet it. down: galloping down from top, else up from bad.
+    // Under the AOQ limit the AOQs at the last peak come first, a call each:
+    // galloping finds the largest n whose AOQ there is above the limit (every
+    // n up to it fails); the ATI with the n above it is below that of every
+    // plan left (ATI grows with n1 and n2); and only then are whole AOQLs,
+    // many calls each, found from that n up.
+    template <class PlanOf>
+    double smallest_meeting(PlanOf&& plan_of, double bad, double top, bool top_met, bool down,
+                            double* fails_to = nullptr) {
+        auto first_pass = [&](double from, auto&& test) {
+            auto passes = [&](double n) -> std::optional<bool> {
+                if (stopped()) return std::nullopt;
+                return test(plan_of(n));
+            };
+            return down ? gallop_down_first_pass(from, top, passes) : gallop_first_pass(from, top, passes);
+        };
+        auto none = [&](double known_bad) {
+            if (fails_to) *fails_to = known_bad;
+            return top + 1;
+        };
+        if (!r_.aoql_constraint() || !have_peak_) {
+            if (!top_met && !met(plan_of(top))) return none(top);
+            return first_pass(bad, [&](DoublePlan const& q) { return met(q); });
+        }
+        if (!top_met && fails_at_peak(plan_of(top))) return none(top);
+        for (double from = bad;;) {
+            const double n = first_pass(from, [&](DoublePlan const& q) { return !fails_at_peak(q); });
+            if (stopped()) return none(from);
+            if (best_.found && !(ati(plan_of(n)) <= with_room(best_.objective))) return none(n - 1);
+            if (n == top && top_met) return n;
+            if (aoql_met(plan_of(n))) return n;
+            if (n == top || stopped() || fails_at_peak(plan_of(top))) return none(stopped() ? n : top);
+            from = n;  // fails; its AOQL moved the peak
         }
     }
 
@@ -190,6 +257,7 @@ private:
     Outcome aoql_failure_;
     bool have_peak_ = false;
     double peak_x_ = 0;
+    TiedRecord tied_;
     DesignResult best_;
 };
 

@@ -7,6 +7,10 @@
 // finds a plan even when the budget of calls runs out, and soon.
 #pragma once
 
+#include <cmath>
+#include <map>
+#include <tuple>
+
 #include "plans/design_request.h"
 
 namespace plans {
@@ -30,5 +34,33 @@ void search_families(DesignRequest const& r, Stopped&& stopped, Tied&& tied, Any
             tied(c1, r1, c2, r.n2);
     });
 }
+
+// What the pass with n2 = n1 learnt of one (c1, r1, c2), for the pass over
+// every n2, of a constraint that, once met, stays met as n1 or n2 grows: the
+// plans (n, n) fail it for every n <= fails_to, so every (n1, n2) with both
+// sizes at most fails_to fails it; and (n, n) meets it from meets_from on, so
+// every (n1, n2) with both sizes at least meets_from meets it.
+struct TiedKnowledge {
+    double fails_to = 0;
+    double meets_from = INFINITY;
+
+    // The largest n2 known to fail with this n1, and the smallest known to
+    // meet (INFINITY when none is known).
+    double bad_n2(double n1) const { return n1 <= fails_to ? fails_to : 0; }
+    double good_n2(double n1) const { return n1 >= meets_from ? meets_from : INFINITY; }
+};
+
+// The knowledge of every (c1, r1, c2) the pass with n2 = n1 saw.
+class TiedRecord {
+public:
+    TiedKnowledge& operator()(double c1, double r1, double c2) { return known_[{c1, r1, c2}]; }
+    TiedKnowledge find(double c1, double r1, double c2) const {
+        const auto it = known_.find({c1, r1, c2});
+        return it == known_.end() ? TiedKnowledge{} : it->second;
+    }
+
+private:
+    std::map<std::tuple<double, double, double>, TiedKnowledge> known_;
+};
 
 }  // namespace plans

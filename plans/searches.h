@@ -1,6 +1,6 @@
 // The searches over whole numbers that the plan analysis shares: the first
-// whole number at which a monotone test passes (bisection, or galloping and
-// bisection), and the peak of a unimodal function (ternary steps).
+// whole number at which a monotone test passes (bisection, or galloping up or
+// down and bisection), and the peak of a unimodal function (ternary steps).
 #pragma once
 
 #include <cmath>
@@ -36,6 +36,23 @@ double gallop_first_pass(double bad, double good, Passes&& passes) {
             break;
         }
         bad += step;
+    }
+    return bisect_first_pass(bad, good, passes);
+}
+
+// The same, galloping down from good first (good - 1, good - 3, good - 7,
+// ...) while the probe stays above bad, then bisecting the last step: fewer
+// tests when the answer lies near good.
+template <class Passes>
+double gallop_down_first_pass(double bad, double good, Passes&& passes) {
+    for (double step = 1; good - step > bad; step *= 2) {
+        const std::optional<bool> passed = passes(good - step);
+        if (!passed) return good;
+        if (!*passed) {
+            bad = good - step;
+            break;
+        }
+        good -= step;
     }
     return bisect_first_pass(bad, good, passes);
 }

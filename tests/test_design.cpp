@@ -4,19 +4,27 @@
 // both lot-size models),
 // the risks it reports hold when rechecked through PROBACC2, and it does at
 // least as well as the published double-sampling designs
-// (shared reference: NIST/SEMATECH e-Handbook 6.2.4).
+// (shared reference: NIST/SEMATECH e-Handbook 6.2.4); and on seeded
+// requests of every objective, model and space both searches find the plans
+// the plain walks of tests/design_plain_searches.h find.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "design_plain_searches.h"
 #include "plans/design.h"
 #include "plans/remaining_lot.h"
 #include "reference_data.h"
 #include "plan_source.h"
+#include "splitmix64.h"
 
 namespace {
 
@@ -183,6 +191,92 @@ TEST_F(Design, ABudgetThatRunsOutKeepsTheBestPlanFound) {
     ASSERT_TRUE(got->found);
     EXPECT_EQ(got->evaluations, r.max_calls);
     expect_meets(got->plan, r, plan_text(got->plan));
+}
+
+// A seeded request of every objective (the three ASNs, the ATI under the
+// consumer's point or an AOQ limit), model (binomial, lot of N with the second
+// sample from the whole lot or from the remaining one) and space (n2 = n1,
+// 2 n1 or free; r1 = c2 + 1 or free), small enough for the plain walks.
+DesignRequest seeded_request(std::uint64_t* seed) {
+    auto uniform = [&](double lo, double hi) {
+        return lo + (hi - lo) * static_cast<double>(splitmix64_next(seed) >> 11) * 0x1p-53;
+    };
+    auto pick = [&](int n) { return static_cast<int>(splitmix64_next(seed) % static_cast<std::uint64_t>(n)); };
+    DesignRequest r;
+    const int kind = pick(10);  // 0-3 an ASN, 4-6 the ATI under an AOQ limit, 7-9 under the consumer's point
+    const int model = pick(3);
+    const int shape = pick(4);
+    r.n2 = shape == 0 ? SecondSample::Equal : shape == 1 ? SecondSample::Double : SecondSample::Free;
+    r.r1_free = pick(2) == 1;
+    r.max_c = 2 + pick(5);
+    const double lot = std::round(uniform(100, 1200));
+    if (model == 0) {
+        r.model = Model::binomial(lot);
+    } else {
+        r.model = Model::lot_of(lot, model == 2 ? SecondDraw::RemainingLot : SecondDraw::WholeLot);
+    }
+    if (kind < 4) {
+        r.minimise = static_cast<DesignObjective>(pick(3));
+        r.aql = uniform(0.005, 0.04);
+        r.ltpd = r.aql * uniform(2.5, 8);
+        r.alpha = pick(2) ? 0.05 : 0.1;
+        r.beta = pick(2) ? 0.1 : 0.05;
+        if (model == 0) r.model.rectify = 0;
+        return r;
+    }
+    r.minimise = DesignObjective::Ati;
+    r.process_average = uniform(0.003, 0.03);
+    if (kind >= 7) {
+        r.ltpd = r.process_average * uniform(3, 10);
+        r.beta = pick(2) ? 0.1 : 0.05;
+        if (r.model.lot_size_model() && !(r.average_x() < r.ltpd_x())) r.ltpd = (r.average_x() + 2) / lot;
+    } else {
+        r.aoql_limit = r.process_average * uniform(1.3, 4);
+    }
+    return r;
+}
+
+std::string request_text(DesignRequest const& r) {
+    std::ostringstream o;
+    o.precision(17);
+    o << objective_name(r.minimise) << " N " << r.model.N << " rectify " << r.model.rectify << " second "
+      << static_cast<int>(r.model.second) << " n2 " << static_cast<int>(r.n2) << " r1_free " << r.r1_free
+      << " max_c " << r.max_c << " aql " << r.aql << " alpha " << r.alpha << " ltpd " << r.ltpd << " beta "
+      << r.beta << " average " << r.process_average << " aoql " << r.aoql_limit;
+    return o.str();
+}
+
+// The searches against the plain walks on seeded requests: the same plan,
+// the same objective to the bit, both complete. TIRSOLEK_DESIGN_COMPARISONS
+// sets the number of requests (default 150, a few seconds).
+TEST_F(Design, FindsThePlansOfThePlainWalks) {
+    int count = 150;
+    if (const char* v = std::getenv("TIRSOLEK_DESIGN_COMPARISONS")) count = std::atoi(v);
+    std::uint64_t seed = 0x5EEDD1E5u;
+    std::int64_t calls = 0, plain_calls = 0;
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        const DesignRequest r = seeded_request(&seed);
+        const std::string where = request_text(r);
+        Outcome failure;
+        const auto got = design_double(source_, r, &failure);
+        ASSERT_TRUE(got.has_value()) << where << ": " << describe(failure);
+        const auto want = r.minimise == DesignObjective::Ati ? plain_searches::least_ati(source_, r, &failure)
+                                                             : plain_searches::least_asn(source_, r, &failure);
+        ASSERT_TRUE(want.has_value()) << where << ": " << describe(failure);
+        ASSERT_TRUE(want->complete && got->complete) << where;
+        ASSERT_EQ(got->found, want->found) << where;
+        calls += got->evaluations;
+        plain_calls += want->evaluations;
+        if (!want->found) continue;
+        ++found;
+        EXPECT_EQ(plan_text(got->plan), plan_text(want->plan)) << where;
+        EXPECT_EQ(std::memcmp(&got->objective, &want->objective, sizeof(double)), 0)
+            << where << ": " << got->objective << " against " << want->objective;
+    }
+    EXPECT_GE(found, count / 2);
+    std::cout << count << " requests, " << found << " with a plan; PROBACC2 calls " << calls << " against "
+              << plain_calls << " of the plain walks\n";
 }
 
 }  // namespace
