@@ -30,21 +30,30 @@
 //   (4) ATI >= L - (L - n1) P(x1 < r1) =: B(n1), which grows with n1 and
 //       does not depend on n2; and ATI >= n1 + n2 P2 + (L - n1) Pr1.
 // So:
-//   n2 tied to n1: the smallest n1 meeting the constraint (bisection, by 1
-//     and 2) has the least ATI of its (c1, r1, c2) (by 3); n1 is searched up
-//     to the last n1 whose bound B does not exceed the best ATI found so far.
-//   n2 free: the plans with n2 = n1 are searched first. Then for each n1 up to
-//     the last whose B does not exceed the best ATI so far, the smallest n2
-//     meeting the constraint is the best of that n1 (by 3); it does not grow
-//     with n1 (by 1, 2), so it is found by bisection below the previous n1's,
-//     and no n2 beyond (best - n1 - (L - n1) Pr1) / P2 is tried (by 4). The
-//     first n1 tried is the smallest that can meet the constraint at all:
-//     Pa1 <= beta at the LTPD (Pa >= Pa1), or the first sample's own AOQ
-//     (that of the single plan (n1, c1), below the double plan's) at most the
-//     limit at a few fixed qualities.
+//   n2 tied to n1: the smallest n1 meeting the constraint (galloping and
+//     bisection, by 1 and 2) has the least ATI of its (c1, r1, c2) (by 3); n1
+//     is searched up to the last n1 whose bound B does not exceed the best
+//     ATI found so far.
+//   n2 free: the plans with n2 = n1 are searched first; their pass leaves,
+//     for each (c1, r1, c2), the largest n with (n, n) failing (every plan
+//     with both sizes at most n fails, by 1, 2) and the smallest with (n, n)
+//     meeting (every plan with both sizes at least n meets). Then for each n1
+//     up to the last whose B does not exceed the best ATI so far, the
+//     smallest n2 meeting the constraint is the best of that n1 (by 3); it
+//     does not grow with n1 (by 1, 2), so the previous n1's meets with this
+//     one and it is found by galloping down from there; no n2 beyond
+//     (best - n1 - (L - n1) Pr1) / P2 is tried (by 4). The first n1 tried is
+//     the smallest that can meet the constraint at all: Pa1 <= beta at the
+//     LTPD (Pa >= Pa1), or the first sample's own AOQ (that of the single
+//     plan (n1, c1), below the double plan's) at most the limit at a few
+//     fixed qualities.
 // The AOQL constraint is judged first at the quality where the last AOQL
-// peaked (an AOQ there above the limit rules the plan out with one call),
-// then by the whole AOQL.
+// peaked: an AOQ there above the limit rules the plan out with one call, and
+// so (by 2) every smaller one. Galloping on that call alone finds the
+// smallest size that passes it; every plan left has an ATI at least that
+// size's (by 3), one call, and when that exceeds the best so far the sizes
+// are given up before any whole AOQL (over a thousand calls) is found; else
+// the whole AOQLs decide from that size up.
 // The single plan (n, c): for each c the smallest n meeting the constraint is
 // the best of that c (ATI = L - (L - n) Pa grows with n); that n does not
 // fall as c grows, and ATI >= n, so the search ends at the first c whose
