@@ -163,21 +163,62 @@ private:
         const double n_low = smallest_ok(0, upper, consumer_possible);
         const TiedKnowledge known = tied_.find(c1, r1, c2);
         double previous_n2 = INFINITY;  // the smallest n2 of an n1 before: it meets the consumer's point with this n1 too
-        for (double n1 = n_low; n1 <= upper && n1 <= n1_bound() && !stopped(); n1 += 1) {
-            if (!(first(n1, x_aql_).pr1 <= alpha_room)) break;
-            DoublePlan p{c1, r1, c2, n1, 1};
-            const double weight = p2_weight(p);
+        // The largest n2 worth judging with n1 (top, below 1 for none), and
+        // whether it is known to meet the consumer's point; nullopt where
+        // the walk over n1 ends.
+        struct Step {
+            double weight, top;
+            bool known_met;
+        };
+        auto step = [&](double n1) -> std::optional<Step> {
+            if (!(n1 <= upper && n1 <= n1_bound())) return std::nullopt;
+            const FirstSample at_aql = first(n1, x_aql_);
+            if (!(at_aql.pr1 <= alpha_room)) return std::nullopt;
+            const double weight =
+                r_.minimise == DesignObjective::AsnAql ? at_aql.p2 : p2_weight(DoublePlan{c1, r1, c2, n1, 1});
             double cap = largest_n2(r_, n1);
             // No n2 above this can give an ASN below the best (a little room
             // for rounding; consider() makes the decision).
             if (weight > 0 && best_.found)
                 cap = std::fmin(cap, std::floor((best_.objective - n1) / weight * (1 + 1e-12)));
             const double good = std::fmin(previous_n2, known.good_n2(n1));
-            const double top = std::fmin(good, cap);
-            if (top < 1) continue;
-            p.n2 = top;
-            if (top < good && !consumer_met(p)) continue;
-            const double n2 = gallop_down_first_pass(std::fmin(known.bad_n2(n1), top - 1), top,
+            double top = std::fmin(good, cap);
+            if (top <= known.bad_n2(n1)) top = 0;  // known to fail
+            return Step{weight, top, top >= good};
+        };
+        // The n1 whose top is not known to meet are judged in blocks that
+        // double while they fail: when the plan with the block's last n1 and
+        // its largest top fails the consumer's point, so does every plan of
+        // the block (each has both sizes at most that plan's).
+        double block = 1;
+        for (double n1 = n_low; !stopped();) {
+            const std::optional<Step> here = step(n1);
+            if (!here) break;
+            if (here->top < 1) {
+                n1 += 1;
+                continue;
+            }
+            if (!here->known_met) {
+                double last = n1, top = here->top;
+                for (double k = n1 + 1; k < n1 + block; k += 1) {
+                    const std::optional<Step> s = step(k);
+                    if (!s || s->known_met) break;
+                    last = k;
+                    top = std::fmax(top, s->top);
+                }
+                if (!consumer_met({c1, r1, c2, last, top})) {
+                    n1 = last + 1;
+                    block *= 2;
+                    continue;
+                }
+                block = 1;
+                if (last > n1 && !consumer_met({c1, r1, c2, n1, here->top})) {
+                    n1 += 1;
+                    continue;
+                }
+            }
+            DoublePlan p{c1, r1, c2, n1, here->top};
+            const double n2 = gallop_down_first_pass(std::fmin(known.bad_n2(n1), here->top - 1), here->top,
                                                      [&](double n) -> std::optional<bool> {
                                                          if (stopped()) return std::nullopt;
                                                          p.n2 = n;
@@ -185,7 +226,8 @@ private:
                                                      });
             previous_n2 = n2;
             p.n2 = n2;
-            if (!stopped() && producer_met(p)) consider(p, weight);
+            if (!stopped() && producer_met(p)) consider(p, here->weight);
+            n1 += 1;
         }
     }
 
