@@ -17,11 +17,18 @@
 //     meeting the consumer's point and the largest meeting the producer's;
 //     every n1 between them meets both, and a scan of that interval, cut off
 //     at the best ASN found so far, finds the least ASN.
-//   n2 free: for each (c1, r1, c2) and each n1 up to the best ASN so far, the
-//     smallest n2 meeting the consumer's point is found by galloping down
-//     from the previous n1's (it does not grow with n1); the ASN grows with
-//     n2, so that n2 is the best for the n1, and it is kept when it meets the
-//     producer's point too.
+//   n2 free: the plans with n2 = n1 are searched first (plans/design_families.h),
+//     and what they showed of the consumer's point is kept: (n, n) failing
+//     makes every plan with both sizes at most n fail, (n, n) meeting makes
+//     every plan with both sizes at least n meet. Then for each (c1, r1, c2)
+//     and each n1 up to the best ASN so far, the smallest n2 meeting the
+//     consumer's point is found by galloping down from the previous n1's (it
+//     does not grow with n1); the ASN grows with n2, so that n2 is the best
+//     for the n1, and it is kept when it meets the producer's point too. No
+//     n2 whose ASN exceeds the best is judged, and the n1 where even the
+//     largest n2 left fails are ruled out in blocks that double while they
+//     fail, one call each: the plan with the block's last n1 and its largest
+//     n2 fails, and so does every plan of the block below it.
 // Every P(accept) the search judges comes from PROBACC2 through the
 // acceptance source; the ASN from the first-sample kernels (plans/measures.h).
 #pragma once
