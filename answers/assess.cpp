@@ -16,7 +16,7 @@ using text::JsonValue;
 
 Result<AssessRequest> read_assess(RawRequest const& raw) {
     AssessRequest r;
-    if (!raw.has("c1") && !raw.has("n1")) return usage_refusal("a plan is 5 numbers (c1 r1 c2 n1 n2), got 0");
+    if (!raw.has("c1") && !raw.has("plan")) return plan_count_refusal(0);
     if (auto refused = read_plan_numbers(raw, &r.plan)) return *refused;
     bool json = false;
     if (auto refused = read_flag(raw, "json", &json)) return *refused;
@@ -32,6 +32,7 @@ Result<AssessAnswer> answer_assess(AcceptanceSource& source, AssessRequest const
     a.request = request;
     DoublePlan& plan = a.request.plan;
     Model const& model = a.request.points.model;
+    if (auto refused = check_standard_lot(request.standard, model)) return *refused;
     if (auto refused = judge_plan(source, &plan)) return *refused;
     if (auto refused = check_lot_holds(plan, model)) return *refused;
     Outcome failure;

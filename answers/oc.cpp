@@ -1,5 +1,6 @@
 #include "answers/oc.h"
 
+#include "answers/pictures.h"
 #include "answers/plan_values.h"
 #include "answers/readers.h"
 #include "plans/table_plan_acceptance.h"
@@ -47,6 +48,7 @@ Result<OcAnswer> answer_oc(AcceptanceSource& source, OcRequest const& request) {
     a.request = request;
     DoublePlan& plan = a.request.plan;
     Model const& model = a.request.model;
+    if (auto refused = check_standard_lot(request.standard, model)) return *refused;
     if (auto refused = judge_plan(source, &plan)) return *refused;
     if (auto refused = check_lot_holds(plan, model)) return *refused;
     Outcome failure;
@@ -70,7 +72,7 @@ Result<OcAnswer> answer_oc(AcceptanceSource& source, OcRequest const& request) {
         }
     }
     if (request.picture) {
-        const auto svg = render::render_curve_svg(source, plan, model, a.curve, request.curve, &failure);
+        const auto svg = curve_svg(source, plan, model, a.curve, request.curve, &failure);
         if (!svg) return refusal_of(failure);
         a.svg = *svg;
     }

@@ -37,6 +37,9 @@ struct RawValue {
 
 class RawRequest {
 public:
+    // The command the request is for ("report"), as a refusal names it.
+    std::string command;
+
     RawRequest& text(std::string name, std::string value) {
         return put(std::move(name), RawValue{RawValue::Kind::Text, std::move(value), 0});
     }

@@ -6,6 +6,7 @@
 
 #include "answers/standard_reading.h"
 #include "numeric/host_values.h"
+#include "render/standard_plan_text.h"
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "text/read_number.h"
@@ -92,10 +93,28 @@ Refused read_argument(RawRequest const& raw, std::string const& field, int posit
     return std::nullopt;
 }
 
+Refusal plan_count_refusal(std::size_t count) {
+    return usage_refusal("a plan is C1 R1 C2 N1 N2 (5 numbers) or c1,r1,c2,n1,n2 (one word), got " +
+                         std::to_string(count) + (count == 1 ? " word" : " words"));
+}
+
 Refused read_plan_numbers(RawRequest const& raw, DoublePlan* plan) {
     static char const* const NAMES[5] = {"c1", "r1", "c2", "n1", "n2"};
     int given = 0;
     for (char const* name : NAMES) given += raw.has(name) ? 1 : 0;
+    if (RawValue const* word = raw.find("plan")) {
+        if (given > 0) return usage_refusal("a plan is given once: C1 R1 C2 N1 N2, or c1,r1,c2,n1,n2", "plan");
+        if (word->kind != RawValue::Kind::Text) return usage_refusal("a plan word is c1,r1,c2,n1,n2", "plan");
+        Plan read;
+        std::string error;
+        if (!parse_plan(word->text, &read, &error)) return usage_refusal(error, "plan");
+        if (!std::holds_alternative<DoublePlan>(read))
+            return usage_refusal((raw.command.empty() ? std::string("this command") : raw.command) +
+                                     " takes a double plan c1,r1,c2,n1,n2",
+                                 "plan");
+        *plan = std::get<DoublePlan>(read);
+        return std::nullopt;
+    }
     if (given == 0) return std::nullopt;
     if (given != 5) return usage_refusal("a plan is 5 numbers (c1 r1 c2 n1 n2), got " + std::to_string(given));
     DoublePlan read;
@@ -104,6 +123,17 @@ Refused read_plan_numbers(RawRequest const& raw, DoublePlan* plan) {
         if (auto r = read_argument(raw, NAMES[i], i + 1, MIN_ARGS, fields[i])) return r;
     *plan = read;
     return std::nullopt;
+}
+
+Refused check_standard_lot(std::optional<StandardPlan> const& standard, Model const& model) {
+    if (!standard || !model.rectifying()) return std::nullopt;
+    const double cell_lot = static_cast<double>(standard->request.lot_size);
+    if (model.rectifying_lot() == cell_lot) return std::nullopt;
+    const std::string option = model.lot_size_model() ? "--lot" : "--rectify";
+    return usage_refusal(option + " " + shortest(model.rectifying_lot()) + " and --standard " +
+                             render::standard_reference(*standard) + " name two lot sizes (" + shortest(model.rectifying_lot()) +
+                             " and " + shortest(cell_lot) + "); give the lot once, or the same size twice",
+                         model.lot_size_model() ? "lot" : "rectify");
 }
 
 Refused judge_plan(AcceptanceSource& source, DoublePlan* plan, std::string const& label) {

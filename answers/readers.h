@@ -13,6 +13,7 @@
 #include "plans/acceptance_source.h"
 #include "plans/design_request.h"
 #include "plans/plan.h"
+#include "plans/sampling_tables.h"
 
 namespace answers {
 
@@ -23,9 +24,16 @@ using Refused = std::optional<Refusal>;
 // and `count` name the argument in a refusal: "argument 2 (r1): ...".
 Refused read_argument(RawRequest const& raw, std::string const& field, int position, int count, double* value);
 
-// The five fields c1 r1 c2 n1 n2 (all or none: none leaves *plan as it is),
-// read but not yet judged.
+// The plan, read but not yet judged: the five fields c1 r1 c2 n1 n2, or
+// the one field plan, a word c1,r1,c2,n1,n2 (the numbers read by the same
+// rule; a single plan n,c is refused, naming raw.command). Neither leaves
+// *plan as it is.
 Refused read_plan_numbers(RawRequest const& raw, plans::DoublePlan* plan);
+// A plan given as `count` words that are neither form.
+Refusal plan_count_refusal(std::size_t count);
+// A lot size given twice, by a cell of the standard's tables and by lot or
+// rectify, must be the same.
+Refused check_standard_lot(std::optional<plans::StandardPlan> const& standard, plans::Model const& model);
 // Judges a double plan as PROBACC2 judges its arguments (one call at
 // p = 1/2) and takes the whole parts of its numbers, as the module does.
 Refused judge_plan(plans::AcceptanceSource& source, plans::DoublePlan* plan, std::string const& label = {});

@@ -18,17 +18,16 @@ int run_assess(std::vector<std::string> const& words, Globals const& globals) {
         standard_output().write(help_text("assess"));
         return EXIT_OK;
     }
-    if (scanned.positional.size() != 5)
-        return usage_error("a plan is 5 numbers (c1 r1 c2 n1 n2), got " + std::to_string(scanned.positional.size()),
-                           "assess");
-    auto request = answers::read_assess(raw_request(scanned, "assess", {"c1", "r1", "c2", "n1", "n2"}));
+    std::vector<std::string_view> plan;
+    if (const int code = plan_fields(scanned, "assess", &plan); code != EXIT_OK) return code;
+    auto request = answers::read_assess(raw_request(scanned, "assess", plan));
     if (!request.ok()) return refuse(request.refusal(), "assess");
     if (!globals.standard_plans.empty()) request->standard = globals.standard_plans.front();
 
     answers::ModuleSource session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
     const auto answer = answers::answer_assess(session, *request);
-    if (!answer.ok()) return refuse(answer.refusal(), "");
+    if (!answer.ok()) return refuse(answer.refusal(), "assess");
     if (request->form == answers::Form::Json)
         standard_output().write(text::write_json(answers::assess_value(*answer)) + "\n");
     else

@@ -21,9 +21,9 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
         standard_output().write(help_text("oc"));
         return EXIT_OK;
     }
-    if (!scanned.positional.empty() && scanned.positional.size() != 5)
-        return usage_error("a plan is 5 numbers (c1 r1 c2 n1 n2), got " + std::to_string(scanned.positional.size()), "oc");
-    auto request = answers::read_oc(raw_request(scanned, "oc", {"c1", "r1", "c2", "n1", "n2"}));
+    std::vector<std::string_view> plan;
+    if (const int code = plan_fields(scanned, "oc", &plan); code != EXIT_OK) return code;
+    auto request = answers::read_oc(raw_request(scanned, "oc", plan));
     if (!request.ok()) return refuse(request.refusal(), "oc");
     std::string svg_path;
     if (const int code = read_file_option(scanned, "--svg", "oc", &svg_path); code != EXIT_OK) return code;
@@ -32,7 +32,7 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     answers::ModuleSource session;
     if (const int code = open_module(session, globals.module_path); code != EXIT_OK) return code;
     const auto answer = answers::answer_oc(session, *request);
-    if (!answer.ok()) return refuse(answer.refusal(), "");
+    if (!answer.ok()) return refuse(answer.refusal(), "oc");
 
     if (!svg_path.empty()) {
         std::string error;

@@ -39,6 +39,7 @@ std::string field_of(std::string const& option) {
 answers::RawRequest raw_request(ScannedWords const& scanned, std::string_view command,
                                 std::vector<std::string_view> const& positional_names) {
     answers::RawRequest raw;
+    raw.command = std::string(command);
     for (std::size_t i = 0; i < positional_names.size() && i < scanned.positional.size(); ++i)
         raw.text(std::string(positional_names[i]), scanned.positional[i]);
     for (auto const& [name, value] : scanned.options) {
@@ -50,6 +51,14 @@ answers::RawRequest raw_request(ScannedWords const& scanned, std::string_view co
             raw.text(field, value);
     }
     return raw;
+}
+
+int plan_fields(ScannedWords const& scanned, std::string const& command, std::vector<std::string_view>* names) {
+    const std::size_t count = scanned.positional.size();
+    if (count == 1) *names = {"plan"};
+    else if (count == 5) *names = {"c1", "r1", "c2", "n1", "n2"};
+    else if (count != 0) return refuse(answers::plan_count_refusal(count), command);
+    return EXIT_OK;
 }
 
 int refuse(answers::Refusal const& refusal, std::string const& command) {

@@ -35,6 +35,10 @@ namespace cli {
 // out: the command counts its words itself).
 answers::RawRequest raw_request(ScannedWords const& scanned, std::string_view command,
                                 std::vector<std::string_view> const& positional_names = {});
+// The names of a plan command's positional words: one word is the plan
+// c1,r1,c2,n1,n2, five are its numbers, none is no plan. Any other count:
+// the refusal printed and its exit code.
+int plan_fields(ScannedWords const& scanned, std::string const& command, std::vector<std::string_view>* names);
 // Prints a refusal ("probacc2: <message>", and for a request that could
 // not be read the pointer to the command's help) and returns its exit code.
 int refuse(answers::Refusal const& refusal, std::string const& command);

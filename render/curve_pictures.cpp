@@ -214,30 +214,30 @@ CurveMark aoql_mark(Model const& model, Aoql const& aoql) {
             "AOQL, the largest AOQ: " + short_value(aoql.aoql) + " at " + where, AOQL_COLOUR, LabelPlace::Above};
 }
 
-std::optional<CurvePicture> curve_picture(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
-                                          OcCurve const& curve, CurveKind kind, std::vector<CurveMark> const& marks,
-                                          std::optional<Aoql> const& aoql, Outcome* failure) {
+std::vector<double> picture_grid(OcCurve const& curve) {
+    const double x_max = curve.x_max > 0 ? curve.x_max : 1;
+    std::vector<double> xs;
+    for (OcPoint const& p : curve.fine)
+        if (p.x <= x_max) xs.push_back(p.x);
+    return xs;
+}
+
+CurvePicture curve_picture(Model const& model, OcCurve const& curve, CurveKind kind, std::vector<Measures> const& fine,
+                           std::vector<CurveMark> const& marks, std::vector<Measures> const& at_marks,
+                           std::optional<Aoql> const& aoql) {
     CurvePicture picture;
     picture.kind = kind;
     picture.x_max = curve.x_max > 0 ? curve.x_max : 1;
     picture.lot_size = model.rectifying_lot();
-
-    std::vector<double> xs;
-    for (OcPoint const& p : curve.fine)
-        if (p.x <= picture.x_max) xs.push_back(p.x);
-    const auto values = measures_over(source, plan, model, xs, failure);
-    if (!values) return std::nullopt;
-    for (Measures const& m : *values) {
+    for (Measures const& m : fine) {
         picture.points.push_back({m.x, measure_of(m, kind)});
         if (kind == CurveKind::Asn) picture.curtailed.push_back({m.x, m.asn_curtailed});
     }
-
     const char* name = kind == CurveKind::Asn ? "ASN" : kind == CurveKind::Aoq ? "AOQ" : "ATI";
-    for (CurveMark m : marks) {
-        if (kind != CurveKind::Oc && std::isfinite(m.x)) {
-            const auto at = measures_over(source, plan, model, {m.x}, failure);
-            if (!at) return std::nullopt;
-            m.y = measure_of(at->front(), kind);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        CurveMark m = marks[i];
+        if (kind != CurveKind::Oc && std::isfinite(m.x) && i < at_marks.size()) {
+            m.y = measure_of(at_marks[i], kind);
             m.id = std::string(curve_name(kind)) + "-" + m.id;
             m.legend += "; " + std::string(name) + " = " + short_value(m.y);
         }
@@ -245,20 +245,6 @@ std::optional<CurvePicture> curve_picture(AcceptanceSource& source, DoublePlan c
     }
     if (kind == CurveKind::Aoq && aoql) picture.marks.push_back(aoql_mark(model, *aoql));
     return picture;
-}
-
-std::optional<std::string> render_curve_svg(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
-                                            OcCurve const& curve, CurveKind kind, Outcome* failure) {
-    if (kind == CurveKind::Oc) return render_oc_svg(plan, model, curve);
-    std::optional<Aoql> aoql;
-    if (kind == CurveKind::Aoq) {
-        aoql = double_plan_aoql(source, plan, model, failure);
-        if (!aoql) return std::nullopt;
-    }
-    const auto picture = curve_picture(source, plan, model, curve, kind,
-                                       risk_marks(model, curve, curve.producer.pa, curve.consumer.pa, ""), aoql, failure);
-    if (!picture) return std::nullopt;
-    return render_plot_svg(curve_plot(plan, model, *picture));
 }
 
 }  // namespace render

@@ -1,5 +1,6 @@
 // The pictures of a plan: its OC, ASN, AOQ and ATI curves, and several plans'
-// curves overlaid, as records for the plot renderer (render/svg_plot.h).
+// curves overlaid, as records for the plot renderer (render/svg_plot.h),
+// from the measures computed for them (answers/pictures.h computes them).
 // Titles, axis names, colours and the wording of marks and legends live
 // here.
 #pragma once
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "plans/acceptance_source.h"
 #include "plans/compare.h"
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
@@ -91,24 +91,20 @@ std::string x_title(bool lot);
 // The measure a curve draws: pa, asn, aoq or ati.
 double measure_of(plans::Measures const& m, CurveKind kind);
 
-// One curve of a double plan over the OC curve's fine grid, with marks at
-// the quality points of `marks` (their y taken from this curve, their legend
-// lines extended with the curve's value there) and, on the AOQ curve, the
-// AOQL when aoql is given. nullopt and *failure set on a refused or failed
-// call.
-std::optional<CurvePicture> curve_picture(plans::AcceptanceSource& source, plans::DoublePlan const& plan,
-                                          plans::Model const& model, plans::OcCurve const& curve, CurveKind kind,
-                                          std::vector<CurveMark> const& marks, std::optional<plans::Aoql> const& aoql,
-                                          plans::Outcome* failure);
+// The qualities a curve's picture is drawn at: the OC curve's fine grid up
+// to its right end.
+std::vector<double> picture_grid(plans::OcCurve const& curve);
+// One curve of a double plan from its measures: `fine` at picture_grid's
+// qualities, and the marks at the quality points of `marks`, their y taken
+// from this curve's measure in `at_marks` (one per mark; a mark whose x is
+// not finite, and every mark of the OC curve, keeps its own y), their legend
+// lines extended with the curve's value there; on the AOQ curve the AOQL
+// when aoql is given.
+CurvePicture curve_picture(plans::Model const& model, plans::OcCurve const& curve, CurveKind kind,
+                           std::vector<plans::Measures> const& fine, std::vector<CurveMark> const& marks,
+                           std::vector<plans::Measures> const& at_marks, std::optional<plans::Aoql> const& aoql);
 
 // The AOQL as a mark on the AOQ curve.
 CurveMark aoql_mark(plans::Model const& model, plans::Aoql const& aoql);
-
-// The picture of one curve as the oc command draws it: the two risk points
-// marked, and the AOQL on the AOQ curve (which, like the ATI curve, needs a
-// lot size). nullopt and *failure set on a refused or failed call.
-std::optional<std::string> render_curve_svg(plans::AcceptanceSource& source, plans::DoublePlan const& plan,
-                                            plans::Model const& model, plans::OcCurve const& curve, CurveKind kind,
-                                            plans::Outcome* failure);
 
 }  // namespace render

@@ -1,7 +1,7 @@
 // The report of a double-sampling plan as one self-contained HTML page:
 // inline CSS and SVG, no scripts, nothing loaded from elsewhere, laid out to
-// print on A4. Plain records in, the page out; the numbers are computed by
-// the report command (cli/cmd_report.cpp).
+// print on A4. Plain records in, the page out; the numbers are gathered by
+// the answers layer (answers/report.h).
 #pragma once
 
 #include <optional>
@@ -63,23 +63,6 @@ std::vector<std::string> report_command(ReportData const& report);
 std::vector<CurveMark> report_marks(ReportData const& report);
 
 std::string render_report_html(ReportData const& report);
-
-// Everything the report shows of a plan, through the source: the OC curve
-// (rows of table, up to x_max; 0 picks the range), the table's measures,
-// the measures at the risk points, the AOQL with a lot size, with points
-// the assessment, and the curves' pictures with report_marks. nullopt and
-// *failure on a refused or failed call.
-std::optional<ReportData> gather_report(plans::AcceptanceSource& source, plans::DoublePlan const& plan,
-                                        plans::Model const& model, int rows, double x_max,
-                                        std::optional<plans::DesignRequest> const& points, int digits,
-                                        plans::Outcome* failure);
-
-// A plan given by its place in the standard's tables: its cell, for a
-// reduced plan with a gap P(accepted, normal inspection reinstated) at each
-// row of the table, and with scheme the switching scheme of its cell. false
-// and *failure on a refused or failed call.
-bool add_standard_plan(plans::AcceptanceSource& source, plans::StandardPlan const& plan, bool scheme, int rows,
-                       ReportData* data, plans::Outcome* failure);
 
 // The style sheet of the tool's HTML pages (A4, printable), shared by the
 // plan's report and the installation check's record.

@@ -220,7 +220,7 @@ TEST_F(Cli, OcLotSizePlotAndRefusals) {
         {"oc 1 2 3 5 5", 2, "argument 2 (r1) refused: the rejection number must be at least c1 + 2"},
         {"oc 1 4 4 50 100 --lot 100", 2, "--lot N refused: the lot size must be at least n1 + n2"},
         {"oc 1 4 4 50 . --no-svg", 3, "argument 5 (n2) refused: the value is missing"},
-        {"oc 1 4 4 50", 1, "a plan is 5 numbers"},
+        {"oc 1 4 4 50", 1, "a plan is C1 R1 C2 N1 N2 (5 numbers) or c1,r1,c2,n1,n2 (one word), got 4 words"},
         {"oc --csv --json", 1, "exclude each other"},
         {"oc --points 1", 1, "--points"},
         {"oc --max 2", 1, "--max"},

@@ -8,6 +8,7 @@
 // browser on A4.
 #include "cli_harness.h"
 
+#include "answers/report.h"
 #include "plans/in_process_source.h"
 #include "render/html_report.h"
 #include "text/quote.h"
@@ -319,7 +320,7 @@ TEST_F(Cli, ReportWithoutACommandLineStatesTheEquivalentCommand) {
         plans::Outcome failure;
         plans::DesignRequest points;
         points.aql = 0.01, points.ltpd = 0.08, points.alpha = 0.04;
-        auto data = render::gather_report(source, {1, 4, 4, 50, 100}, c.model, c.rows, c.x_max,
+        auto data = answers::gather_report(source, {1, 4, 4, 50, 100}, c.model, c.rows, c.x_max,
                                           c.assess ? std::optional(points) : std::nullopt, 5, &failure);
         ASSERT_TRUE(data.has_value());
         data->title = c.title;

@@ -189,7 +189,9 @@ TEST(StandardOption, SameAsTheFiveNumbers) {
          "Table III-A, code letter J, AQL 1.0"},
         {"compare --standard 1200:II:1.0 --standard 1201:II:0.15 --json", "compare 0,3,3,50,50 80,0 --json",
          "Table III-A, code letter J, AQL 1.0"},
-        {"oc --lot 2000 --standard=1200:II:1.0:tightened --json --points 3", "oc --lot 2000 0 2 1 50 50 --json --points 3",
+        // The lot-size model's N is the cell's lot size (a lot given twice must
+        // be the same).
+        {"oc --lot 1200 --standard=1200:II:1.0:tightened --json --points 3", "oc --lot 1200 0 2 1 50 50 --json --points 3",
          "Table III-B, code letter J, AQL 1.0"},
     };
     for (Case const& k : cases) {

@@ -13,7 +13,8 @@
 # numeric/host_values.h and numeric/limits.h, the largest count). A command
 # that goes through answers/ (THIN_cli) sees answers/, text/, cli/ and
 # platform/ only: it reads its words into a raw request and shows the record,
-# and composes nothing of plans/ or render/ itself. Only
+# and composes nothing of plans/ or render/ itself. render/ includes no
+# acceptance source (DENIED_render): it computes nothing. Only
 # answers/module_source.{h,cpp} includes host/, the reference host that loads
 # the module; the front ends (python/, web/), tests/, bench/ and tools/ are
 # not examined.
@@ -36,12 +37,15 @@ set(SEES_render platform text plans render)
 set(SEES_answers platform text plans render answers)
 set(SEES_cli platform text plans render answers cli)
 # The commands that go through answers/, and what they may see.
-set(THIN_cli cli/cmd_evaluate.cpp cli/cmd_oc.cpp cli/cmd_assess.cpp)
+set(THIN_cli cli/cmd_evaluate.cpp cli/cmd_oc.cpp cli/cmd_assess.cpp cli/cmd_report.cpp)
 set(SEES_THIN platform text answers cli)
 # Single files a layer may include beyond its folders.
 set(FILES_module build_stamp.h)
 set(FILES_answers numeric/host_values.h numeric/limits.h)
 set(FILES_cli numeric/host_values.h numeric/limits.h)
+# Headers a layer may not include although their folder is below it:
+# render/ draws finished records and calls no acceptance source.
+set(DENIED_render plans/acceptance_source.h plans/in_process_source.h plans/first_failure.h)
 # The files that may include host/.
 set(HOST_USERS answers/module_source.h answers/module_source.cpp)
 
@@ -61,7 +65,9 @@ foreach(layer IN LISTS LAYERS)
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" path "${line}")
       set(allowed FALSE)
-      if(path IN_LIST FILES_${layer})
+      if(path IN_LIST DENIED_${layer})
+        set(allowed FALSE)
+      elseif(path IN_LIST FILES_${layer})
         set(allowed TRUE)
       elseif(path MATCHES "^host/" AND shown IN_LIST HOST_USERS)
         set(allowed TRUE)

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <optional>
 
+#include "answers/pictures.h"
+#include "answers/report.h"
 #include "answers/standard_reading.h"
 #include "plans/compare.h"
 #include "plans/design.h"
@@ -433,9 +435,9 @@ void add_plan_bindings(py::module_& m) {
             std::optional<std::string> page;
             {
                 py::gil_scoped_release unlocked;
-                auto data = render::gather_report(session.source(), plan, model, rows, x_max, request, digits,
+                auto data = answers::gather_report(session.source(), plan, model, rows, x_max, request, digits,
                                                   &failure);
-                if (data && cell && !render::add_standard_plan(session.source(), *cell, scheme, rows, &*data, &failure))
+                if (data && cell && !answers::add_standard_plan(session.source(), *cell, scheme, rows, &*data, &failure))
                     data.reset();
                 if (data) {
                     // The record: the date (SOURCE_DATE_EPOCH honoured), the
@@ -510,7 +512,7 @@ void add_plan_bindings(py::module_& m) {
             {
                 py::gil_scoped_release unlocked;
                 const auto curve = plans::compute_oc(session.source(), plan, model, points, x_max, &failure);
-                if (curve) svg = render::render_curve_svg(session.source(), plan, model, *curve, curve_kind, &failure);
+                if (curve) svg = answers::curve_svg(session.source(), plan, model, *curve, curve_kind, &failure);
             }
             if (!svg) refuse(failure);
             return *svg;

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "answers/pictures.h"
+#include "answers/report.h"
 #include "answers/standard_reading.h"
 #include "plans/compare.h"
 #include "plans/design.h"
@@ -209,7 +211,7 @@ std::string plan_answer(Request const& r) {
     // at its field before any curve is drawn.
     const auto at = double_plan_measures(source, plan, model, x, &failure);
     if (!at) return refused(failure);
-    const auto d = render::gather_report(source, plan, model, DEFAULT_POINTS, 0, std::nullopt, DIGITS, &failure);
+    const auto d = answers::gather_report(source, plan, model, DEFAULT_POINTS, 0, std::nullopt, DIGITS, &failure);
     if (!d) return refused(failure);
     std::vector<std::string> curves;
     for (render::CurvePicture const& picture : d->pictures) curves.push_back(curve_json(picture, *d));
@@ -392,7 +394,7 @@ std::string report_answer(Request const& r) {
     }
     ProgressSource source;
     Outcome failure;
-    auto d = render::gather_report(source, plan, model, DEFAULT_POINTS, 0, points, DIGITS, &failure);
+    auto d = answers::gather_report(source, plan, model, DEFAULT_POINTS, 0, points, DIGITS, &failure);
     if (!d) return refused(failure);
     d->header = page_record_header(r.field("date"));
     return Json().str("html", render::render_report_html(*d)).done();

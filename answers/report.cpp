@@ -1,0 +1,228 @@
+#include "answers/report.h"
+
+#include <utility>
+
+#include "answers/pictures.h"
+#include "answers/plan_values.h"
+#include "answers/readers.h"
+#include "plans/measures.h"
+#include "plans/switching_scheme.h"
+#include "plans/table_plan_acceptance.h"
+#include "render/plan_words.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+
+namespace answers {
+
+using namespace plans;
+using render::CurveKind;
+using render::CurveMark;
+using render::ReportData;
+using text::JsonValue;
+
+Result<ReportRequest> read_report(RawRequest const& raw) {
+    ReportRequest r;
+    if (!raw.has("plan") && !raw.has("c1")) return plan_count_refusal(0);
+    if (auto refused = read_plan_numbers(raw, &r.plan)) return *refused;
+    if (!raw.has("html")) return usage_refusal("--html FILE is required: the page to write", "html");
+    if (auto refused = read_word(raw, "html", &r.page_name)) return *refused;
+    if (auto refused = read_word(raw, "title", &r.title)) return *refused;
+    if (!text::plain_text(r.title))
+        return usage_refusal("--title takes UTF-8 text without control characters (here " +
+                                 text::quoted_input(r.title) + ")",
+                             "title");
+    if (auto refused = read_digits(raw, true, &r.digits)) return *refused;
+    if (raw.has("digits")) r.json_digits = r.digits;
+    if (auto refused = read_lot(raw, &r.model)) return *refused;
+    if (auto refused = read_grid(raw, r.model, &r.rows, &r.x_max)) return *refused;
+    r.points.model = r.model;
+    if (auto refused = read_risk_points(raw, false, &r.points, &r.assess)) return *refused;
+    if (auto refused = read_flag(raw, "json", &r.json)) return *refused;
+    if (auto refused = read_flag(raw, "scheme", &r.scheme)) return *refused;
+    return r;
+}
+
+Result<ReportData> answer_report(AcceptanceSource& source, ReportRequest const& request) {
+    if (request.scheme && !request.standard)
+        return usage_refusal("--scheme needs the plan as --standard LOT:LEVEL:AQL, whose cell the scheme belongs to",
+                             "scheme");
+    if (auto refused = check_standard_lot(request.standard, request.model)) return *refused;
+    DoublePlan plan = request.plan;
+    if (auto refused = judge_plan(source, &plan)) return *refused;
+    if (auto refused = check_lot_holds(plan, request.model)) return *refused;
+    Outcome failure;
+    auto data = gather_report(source, plan, request.model, request.rows, request.x_max,
+                              request.assess ? std::optional<DesignRequest>(request.points) : std::nullopt,
+                              request.digits, &failure);
+    if (!data) return refusal_of(failure);
+    data->title = request.title;
+    if (request.standard && !add_standard_plan(source, *request.standard, request.scheme, request.rows, &*data, &failure))
+        return Refusal{describe(failure), {}, exit_code_of(failure), false};
+    return *data;
+}
+
+namespace {
+
+JsonValue record_value(ReportData const& d) {
+    std::vector<std::string> command = {"probacc2"};
+    JsonValue arguments = JsonValue::array();
+    for (std::string const& w : d.command_line) {
+        arguments.push(JsonValue::text(w));
+        command.push_back(w);
+    }
+    render::RecordHeader const& h = d.header;
+    return JsonValue::object()
+        .add("date_time", JsonValue::text(h.date_time))
+        .add("date_from_environment", JsonValue::boolean(h.date_from_environment))
+        .add("tool_version", JsonValue::text(h.tool_version))
+        .add("module", JsonValue::object()
+                           .add("release", JsonValue::text(h.module_release))
+                           .add("version", JsonValue::text(h.module_version))
+                           .add("build", JsonValue::text(h.module_build)))
+        .add("arguments", std::move(arguments))
+        .add("command", JsonValue::text(text::shell_command(command)));
+}
+
+}  // namespace
+
+JsonValue report_value(ReportData const& d, ReportRequest const& request) {
+    const int digits = request.json_digits;
+    Model const& model = d.model;
+    JsonValue v = JsonValue::object();
+    v.add("plan", plan_value(d.plan));
+    v.add("standard", standard_value(d.standard));
+    add_model_members(&v, model);
+    auto point = [&](RiskPoint const& r, Measures const& m) {
+        JsonValue p = JsonValue::object().add("target", JsonValue::number(r.target, text::DIGITS_SHORTEST));
+        if (r.exists()) {
+            JsonValue measures = measures_value(m, model, digits);
+            for (std::size_t i = 0; i < measures.items().size(); ++i)
+                p.add(measures.names()[i], measures.items()[i]);
+            p.add("p_reject", JsonValue::number(rejection_probability(m.pa), digits));
+        } else {
+            p.add(model.quality_name(), JsonValue()).add("absent", JsonValue::text(r.absent));
+        }
+        return p;
+    };
+    v.add("risk_points", JsonValue::array()
+                             .push(point(d.curve.producer, d.at_producer))
+                             .push(point(d.curve.consumer, d.at_consumer)));
+    v.add("indifference", point(d.indifference, d.at_indifference));
+    v.add("aoql", aoql_value(model, d.aoql, digits));
+    if (d.assessment) {
+        Assessment const& a = *d.assessment;
+        v.add("aql", point_value(a.at_aql, model, a.producer_risk, d.points.alpha, a.producer_met, digits));
+        v.add("ltpd", point_value(a.at_ltpd, model, a.consumer_risk, d.points.beta, a.consumer_met, digits));
+        v.add("met", JsonValue::boolean(a.met()));
+    } else {
+        v.add("aql", JsonValue()).add("ltpd", JsonValue()).add("met", JsonValue());
+    }
+    if (d.scheme) {
+        JsonValue scheme = JsonValue::object()
+                               .add("normal", JsonValue::text(d.scheme->table.normal->reference()))
+                               .add("tightened", JsonValue::text(d.scheme->table.tightened->reference()));
+        if (d.scheme->at_aql) {
+            SchemeOc const& o = d.scheme->at_aql->oc;
+            scheme.add("at_aql", JsonValue::object()
+                                     .add("p", JsonValue::number(d.scheme->at_aql->p, digits))
+                                     .add("pa_normal", JsonValue::number(o.pa_normal, digits))
+                                     .add("pa_tightened", JsonValue::number(o.pa_tightened, digits))
+                                     .add("pa_scheme", JsonValue::number(o.pa, digits))
+                                     .add("fraction_normal", JsonValue::number(o.fraction_normal, digits)));
+        } else {
+            scheme.add("at_aql", JsonValue());
+        }
+        v.add("scheme", std::move(scheme));
+    } else {
+        v.add("scheme", JsonValue());
+    }
+    v.add("title", d.title.empty() ? JsonValue() : JsonValue::text(d.title));
+    v.add("record", record_value(d));
+    v.add("html", JsonValue::text(request.page_name));
+    return v;
+}
+
+std::string report_html(ReportData const& data) { return render::render_report_html(data); }
+
+std::string report_text(ReportData const& d, std::string const& shown_name) {
+    std::string s = "Report on the plan " + plan_text(d.plan) + (d.standard ? " (" + d.standard->reference() + ")" : "") +
+                    " written to " + shown_name + "\n";
+    if (d.assessment)
+        s += std::string("Producer's risk at the AQL ") + (d.assessment->producer_met ? "met" : "not met") +
+             ", consumer's risk at the LTPD " + (d.assessment->consumer_met ? "met" : "not met") + "\n";
+    return s;
+}
+
+std::optional<ReportData> gather_report(AcceptanceSource& source, DoublePlan const& plan, Model const& model, int rows,
+                                        double x_max, std::optional<DesignRequest> const& points, int digits,
+                                        Outcome* failure) {
+    ReportData d;
+    d.plan = plan;
+    d.model = model;
+    d.digits = digits;
+    d.rows = rows;
+    d.x_max = x_max;
+    const auto curve = compute_oc(source, plan, model, rows, x_max, failure);
+    if (!curve) return std::nullopt;
+    d.curve = *curve;
+    std::vector<double> xs;
+    for (OcPoint const& p : curve->table) xs.push_back(p.x);
+    const auto table = measures_over(source, plan, model, xs, failure);
+    if (!table) return std::nullopt;
+    d.table = *table;
+    const auto indifference = compute_indifference(source, plan, model, failure);
+    if (!indifference) return std::nullopt;
+    d.indifference = *indifference;
+    for (auto [point, out] : {std::pair{&curve->producer, &d.at_producer}, std::pair{static_cast<RiskPoint const*>(&d.indifference), &d.at_indifference},
+                              std::pair{&curve->consumer, &d.at_consumer}}) {
+        if (!point->exists()) continue;
+        const auto m = measures_over(source, plan, model, {point->x}, failure);
+        if (!m) return std::nullopt;
+        *out = m->front();
+    }
+    if (model.rectifying()) {
+        d.aoql = double_plan_aoql(source, plan, model, failure);
+        if (!d.aoql) return std::nullopt;
+    }
+    if (points) {
+        d.points = *points;
+        d.points.model = model;
+        d.assessment = assess_plan(source, plan, d.points, failure);
+        if (!d.assessment) return std::nullopt;
+    }
+    const std::vector<CurveMark> marks = render::report_marks(d);
+    std::vector<CurveKind> kinds = {CurveKind::Oc, CurveKind::Asn};
+    if (model.rectifying()) kinds.insert(kinds.end(), {CurveKind::Aoq, CurveKind::Ati});
+    for (CurveKind kind : kinds) {
+        const auto picture = curve_picture(source, plan, model, *curve, kind, marks, d.aoql, failure);
+        if (!picture) return std::nullopt;
+        d.pictures.push_back(*picture);
+    }
+    return d;
+}
+
+bool add_standard_plan(AcceptanceSource& source, StandardPlan const& plan, bool scheme, int rows, ReportData* data,
+                       Outcome* failure) {
+    data->standard = plan;
+    if (plan.has_reinstatement_gap()) {
+        for (Measures const& m : data->table) {
+            const TableAcceptance a = table_plan_acceptance(plan, data->model, m.x, source);
+            if (!a.ok) {
+                *failure = a.failure;
+                return false;
+            }
+            data->reinstate.push_back(a.reinstate);
+        }
+    }
+    if (scheme) {
+        const SchemeOcCurve curve = scheme_oc_curve(plan.request, rows, 0, source);
+        if (!curve.failure.ok()) {
+            *failure = curve.failure;
+            return false;
+        }
+        data->scheme = curve;
+    }
+    return true;
+}
+
+}  // namespace answers
