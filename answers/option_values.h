@@ -1,6 +1,6 @@
 // What each option's value may be, once for every front end: the ranges of
 // the counts, and the words a refusal uses to say what is accepted. The
-// tool's option table (cli/options.cpp) takes its ranges from here.
+// tool's option table (cli/options/options.cpp) takes its ranges from here.
 #pragma once
 
 #include <string>

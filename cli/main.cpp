@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/arguments.h"
-#include "cli/commands.h"
-#include "cli/machine.h"
-#include "cli/output.h"
-#include "cli/standard_plans.h"
+#include "cli/options/arguments.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/machine.h"
+#include "cli/io/output.h"
+#include "cli/options/standard_plans.h"
 #include "text/quote.h"
 
 #if defined(_WIN32)

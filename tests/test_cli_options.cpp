@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "cli/commands.h"
-#include "cli/options.h"
+#include "cli/commands/commands.h"
+#include "cli/options/options.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The plan commands refuse a plan the same way: one message for a refused
-// call (plans/outcome.cpp, cli/plan_options.cpp), whichever command made it.
+// call (plans/outcome.cpp, cli/options/plan_options.cpp), whichever command made it.
 #include "cli_harness.h"
 
 namespace {

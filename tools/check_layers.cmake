@@ -37,7 +37,8 @@ set(SEES_render platform text plans render)
 set(SEES_answers platform text plans render answers)
 set(SEES_cli platform text plans render answers cli)
 # The commands that go through answers/, and what they may see.
-set(THIN_cli cli/cmd_evaluate.cpp cli/cmd_oc.cpp cli/cmd_assess.cpp cli/cmd_report.cpp)
+set(THIN_cli cli/commands/cmd_evaluate.cpp cli/commands/cmd_oc.cpp cli/commands/cmd_assess.cpp
+             cli/commands/cmd_report.cpp)
 set(SEES_THIN platform text answers cli)
 # Single files a layer may include beyond its folders.
 set(FILES_module build_stamp.h)

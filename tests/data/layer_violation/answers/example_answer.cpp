@@ -2,4 +2,4 @@
 // a command's output: the layer check must refuse both, and pass the first.
 #include "render/plan_json.h"
 #include "host/refhost.h"
-#include "cli/output.h"
+#include "cli/io/output.h"

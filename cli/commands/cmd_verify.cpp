@@ -1,0 +1,139 @@
+// probacc2 verify: the installation check. Every row of the reference
+// tables installed with the tool is evaluated through the module the tool
+// loads and through the plan analysis, and compared with its independent
+// value at the documented accuracy (plans/verification.h). One line per
+// table; a failure names the row, the expected and the obtained value and
+// the bound; --report writes the record as an HTML page, --json prints it.
+#include <chrono>
+#include <cstdio>
+
+#include "answers/module_source.h"
+#include "cli/options/arguments.h"
+#include "cli/commands/commands.h"
+#include "cli/commands/machine.h"
+#include "cli/options/options.h"
+#include "cli/io/output.h"
+#include "cli/options/plan_options.h"
+#include "cli/commands/record_header.h"
+#include "cli/commands/verify_child.h"
+#include "plans/verification.h"
+#include "render/verify_report.h"
+#include "text/numbers.h"
+
+namespace cli {
+
+namespace {
+
+std::string table_line(plans::TableResult const& t) {
+    std::string s = t.table.name + std::string(": ");
+    if (!t.error.empty()) return s + "not read: " + t.error + "\n";
+    if (!t.skipped.empty()) return s + "not compared: " + t.skipped + "\n";
+    s += std::to_string(t.rows) + (t.rows == 1 ? " row, " : " rows, ") + std::to_string(t.passed) + " passed";
+    if (t.worst_bound > 0)
+        s += ", largest error " + text::probability_text(t.worst_error, 3) + " against its bound " +
+             text::probability_text(t.worst_bound, 3);
+    else if (t.failure_count == 0)
+        s += ", every value exact";
+    if (!t.stopped.empty()) s = t.table.name + std::string(": the checks ") + t.stopped;
+    s += t.ok() ? "\n" : " -- FAILED\n";
+    for (plans::RowFailure const& f : t.failures) {
+        s += "  " + std::string(t.table.file) + " line " + std::to_string(f.line) + ": " + f.row + ": " + f.quantity +
+             " expected " + f.expected + ", obtained " + f.obtained;
+        if (f.bound > 0)
+            s += ", error " + text::probability_text(f.error, 3) + " above the bound " + text::probability_text(f.bound, 3);
+        s += "\n";
+    }
+    if (t.failure_count > static_cast<int>(t.failures.size()))
+        s += "  ... and " + std::to_string(t.failure_count - static_cast<int>(t.failures.size())) + " more\n";
+    return s;
+}
+
+}  // namespace
+
+int run_verify(std::vector<std::string> const& words, Globals const& globals) {
+    const ScannedWords scanned = scan_command(words, "verify");
+    if (!scanned.error.empty()) return usage_error(scanned.error, "verify");
+    if (scanned.has("--help")) {
+        standard_output().write(help_text("verify"));
+        return EXIT_OK;
+    }
+    if (!scanned.positional.empty()) return usage_error("verify takes no arguments", "verify");
+    std::string report;
+    if (scanned.has("--report")) {
+        report = scanned.options.at("--report");
+        if (const std::string problem = file_name_problem("--report", report); !problem.empty())
+            return usage_error(problem, "verify");
+    }
+    // The page on standard output takes the place of the lines.
+    const bool page_only = report == STANDARD_OUTPUT_NAME;
+    if (page_only && scanned.has("--json"))
+        return usage_error("--report - and --json would both write to standard output", "verify");
+    // Without --references: verify/ beside the tool (the build tree, the
+    // Windows zip), else PREFIX/share/tirsolek/verify for PREFIX/bin/probacc2.
+    const std::string references = scanned.has("--references") ? scanned.options.at("--references")
+                                                                : shipped_path("verify", "share/tirsolek/verify");
+    if (scanned.has("--references") && references.empty()) return usage_error("--references needs a folder", "verify");
+    if (references.empty()) {
+        std::fprintf(stderr, "probacc2: cannot tell where the executable lies; give the tables with --references DIR\n");
+        return EXIT_SYSTEM;
+    }
+
+    double time_limit_ms = DEFAULT_TABLE_TIME_LIMIT_MS;
+    if (const int code = read_count(scanned, "--time-limit", "verify", &time_limit_ms); code != EXIT_OK) return code;
+
+    answers::ModuleSource session;
+    std::string error;
+    if (!session.open(globals.module_path, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
+    }
+
+    render::VerifyRecord record;
+    const MachineFacts machine = machine_facts();
+    record.header = record_header(session);
+    record.tool_path = executable_path();
+    if (!record.tool_path.empty() && !file_sha256(record.tool_path, &record.tool_sha256, &error)) {
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
+    }
+    // The very file that was loaded and is tested, by its absolute path.
+    record.module_path = session.path();
+    record.module_sha256 = session.file_sha256();
+    record.operating_system = machine.operating_system;
+    record.processor = machine.processor;
+    record.c_runtime = machine.c_runtime;
+    record.anonymous = scanned.has("--anonymous");
+    if (!record.anonymous) record.user = machine.user, record.host = machine.host;
+    record.references = references;
+
+    plans::VerifyRequest request;
+    request.directory = references;
+    request.c_runtime = machine.c_runtime;
+    const auto start = std::chrono::steady_clock::now();
+    // Each table in a process of its own, so that a module that crashes or
+    // hangs fails that table and the record is still written.
+    for (std::size_t i = 0; i < plans::reference_tables().size(); ++i)
+        record.tables.push_back(check_table_apart(session, request, i, time_limit_ms));
+    record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    Output& out = standard_output();
+    if (!report.empty() && !write_output_file(report, render::render_verify_html(record), &error)) {
+        out.flush();
+        std::fprintf(stderr, "probacc2: %s\n", error.c_str());
+        return EXIT_SYSTEM;
+    }
+    if (scanned.has("--json")) {
+        out.write(render::render_verify_json(record));
+    } else if (!page_only) {
+        out.write("probacc2 " + record.header.tool_version + ", module " + record.module_path + " (" +
+                  record.header.module_release +
+                  "), references " + references + "\n");
+        for (plans::TableResult const& t : record.tables) out.write(table_line(t));
+        out.write(record.passed() ? "verify: passed\n" : "verify: FAILED\n");
+        if (!report.empty()) out.write("report: " + shown_file_name(report) + "\n");
+    }
+    if (plans::any_unreadable(record.tables)) return EXIT_SYSTEM;
+    return record.passed() ? EXIT_OK : EXIT_NOT_MET;
+}
+
+}  // namespace cli

@@ -1,0 +1,50 @@
+// The subcommands. Each takes the words after its name (global options such
+// as --module already removed) and returns the process's exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plans/sampling_tables.h"
+
+namespace cli {
+
+struct Globals {
+    std::string module_path;  // --module PATH, else default_module_path() (cli/commands/machine.h)
+    // The plans given as --standard LOT:LEVEL:AQL[:INSPECTION], already put
+    // in the words as their numbers (cli/options/standard_plans.h), in order.
+    std::vector<plans::StandardPlan> standard_plans;
+    // The words of the command line as given, after the program's name
+    // (before --module and --standard are taken out): a record's inputs.
+    std::vector<std::string> command_line;
+};
+
+int run_evaluate(std::vector<std::string> const& words, Globals const& globals);
+int run_oc(std::vector<std::string> const& words, Globals const& globals);
+int run_batch(std::vector<std::string> const& words, Globals const& globals);
+int run_info(std::vector<std::string> const& words, Globals const& globals);
+// --version: the tool's version, then the module's release, build date and
+// platform from its identification blocks (exit 4 when it cannot be loaded).
+int run_version(Globals const& globals);
+int run_assess(std::vector<std::string> const& words, Globals const& globals);
+int run_design(std::vector<std::string> const& words, Globals const& globals);
+int run_compare(std::vector<std::string> const& words, Globals const& globals);
+int run_report(std::vector<std::string> const& words, Globals const& globals);
+// The standard's tables: the plan of a cell, the switching scheme's OC, and
+// the inspection the switching rules give the next lot.
+int run_table(std::vector<std::string> const& words, Globals const& globals);
+int run_scheme(std::vector<std::string> const& words, Globals const& globals);
+int run_switch(std::vector<std::string> const& words, Globals const& globals);
+// The installation check against the reference tables installed with the tool.
+int run_verify(std::vector<std::string> const& words, Globals const& globals);
+
+// Help texts: the overview (""), and one per subcommand ("evaluate", "oc",
+// "batch", ...), its options from the option table (cli/options/options.h); empty
+// for an unknown name.
+std::string help_text(std::string const& command);
+
+// Prints "probacc2: message" and a pointer to --help on standard error;
+// returns EXIT_USAGE.
+int usage_error(std::string const& message, std::string const& command);
+
+}  // namespace cli
