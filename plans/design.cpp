@@ -202,7 +202,7 @@ private:
                 double last = n1, top = here->top;
                 for (double k = n1 + 1; k < n1 + block; k += 1) {
                     const std::optional<Step> s = step(k);
-                    if (!s || s->known_met) break;
+                    if (!s || s->known_met || std::fmax(top, s->top) > largest_n2(r_, k)) break;
                     last = k;
                     top = std::fmax(top, s->top);
                 }

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "design_plain_searches.h"
@@ -255,8 +256,20 @@ TEST_F(Design, FindsThePlansOfThePlainWalks) {
     std::uint64_t seed = 0x5EEDD1E5u;
     std::int64_t calls = 0, plain_calls = 0;
     int found = 0;
-    for (int i = 0; i < count; ++i) {
-        const DesignRequest r = seeded_request(&seed);
+    // First, lots so small that no plan with n2 = n1 meets both points, so
+    // that the search over every n2 starts with no best plan; then the
+    // seeded requests.
+    std::vector<DesignRequest> requests;
+    for (auto [N, aql, ltpd] : {std::tuple{60.0, 0.01, 0.05}, {100.0, 0.02, 0.05}, {60.0, 0.03, 0.1}}) {
+        DesignRequest r;
+        r.aql = aql;
+        r.ltpd = ltpd;
+        r.n2 = SecondSample::Free;
+        r.model = Model::lot_of(N);
+        requests.push_back(r);
+    }
+    for (int i = 0; i < count; ++i) requests.push_back(seeded_request(&seed));
+    for (DesignRequest const& r : requests) {
         const std::string where = request_text(r);
         Outcome failure;
         const auto got = design_double(source_, r, &failure);
@@ -275,7 +288,7 @@ TEST_F(Design, FindsThePlansOfThePlainWalks) {
             << where << ": " << got->objective << " against " << want->objective;
     }
     EXPECT_GE(found, count / 2);
-    std::cout << count << " requests, " << found << " with a plan; PROBACC2 calls " << calls << " against "
+    std::cout << requests.size() << " requests, " << found << " with a plan; PROBACC2 calls " << calls << " against "
               << plain_calls << " of the plain walks\n";
 }
 
