@@ -181,22 +181,64 @@ private:
         const double n_low = gallop_first_pass(0, upper, [&](double n1) -> std::optional<bool> { return can(n1); });
         const TiedKnowledge known = tied_.find(c1, r1, c2);
         double previous_n2 = INFINITY;  // the smallest n2 of an n1 before: it meets the constraint with this n1 too
-        for (double n1 = n_low; n1 <= upper && !stopped(); n1 += 1) {
-            if (best_.found && bound(c1, r1, n1) > with_room(best_.objective)) break;
+        // The largest n2 worth judging with n1 (top, below 1 for none), and
+        // whether it is known to meet the constraint; nullopt where the walk
+        // over n1 ends (n1 beyond upper, or B(n1) above the best ATI).
+        struct Step {
+            double top;
+            bool known_met;
+        };
+        auto step = [&](double n1) -> std::optional<Step> {
+            if (!(n1 <= upper)) return std::nullopt;
             const FirstSample s = first(c1, r1, n1, x_avg_);
+            if (best_.found && L_ - (L_ - n1) * (s.pa1 + s.p2) > with_room(best_.objective)) return std::nullopt;
             double cap = L_ - n1;
             // ATI >= n1 + n2 P2 + (L - n1) Pr1.
             if (s.p2 > 0 && best_.found)
                 cap = std::fmin(cap, std::floor((with_room(best_.objective) - n1 - (L_ - n1) * s.pr1) / s.p2));
-            if (cap < 1) continue;
             const double good = std::fmin(previous_n2, known.good_n2(n1));
-            const double top = std::fmin(good, cap);
+            double top = std::fmin(good, cap);
+            if (top <= known.bad_n2(n1)) top = 0;  // known to fail
+            return Step{top, top == good};
+        };
+        // One call that rules a plan out: the AOQ at the last peak, or the
+        // consumer's point.
+        auto fails_at_once = [&](DoublePlan const& q) { return r_.aoql_constraint() ? fails_at_peak(q) : !met(q); };
+        // The n1 whose top is not known to meet are judged in blocks that
+        // double while they fail: when the plan with the block's last n1 and
+        // its largest top fails, so does every plan of the block (each has
+        // both sizes at most that plan's).
+        double block = 1;
+        for (double n1 = n_low; !stopped();) {
+            const std::optional<Step> here = step(n1);
+            if (!here) break;
+            if (here->top < 1) {
+                n1 += 1;
+                continue;
+            }
+            if (!here->known_met && (have_peak_ || !r_.aoql_constraint())) {
+                double last = n1, top = here->top;
+                for (double k = n1 + 1; k < n1 + block; k += 1) {
+                    const std::optional<Step> s = step(k);
+                    if (!s || s->known_met || std::fmax(top, s->top) > L_ - k) break;
+                    last = k;
+                    top = std::fmax(top, s->top);
+                }
+                if (fails_at_once({c1, r1, c2, last, top})) {
+                    n1 = last + 1;
+                    block *= 2;
+                    continue;
+                }
+                block = 1;
+            }
+            const double top = here->top;
             const double n2 = smallest_meeting([&](double n) { return DoublePlan{c1, r1, c2, n1, n}; },
-                                               std::fmin(known.bad_n2(n1), top - 1), top, top == good, true);
+                                               std::fmin(known.bad_n2(n1), top - 1), top, here->known_met, true);
             if (stopped()) return;
+            n1 += 1;
             if (n2 > top) continue;
             previous_n2 = n2;
-            consider({c1, r1, c2, n1, n2});
+            consider({c1, r1, c2, n1 - 1, n2});
         }
     }
 
