@@ -77,6 +77,18 @@ inline double log_gamma_inline(double x) {
     return log_gamma(x);
 }
 
+// log_gamma(x) computed and kept: the path of a value not yet in the list,
+// out of line so that the lookups stay short.
+[[gnu::noinline]] inline double computed(Cache* cache, double x) {
+    const double v = log_gamma_inline(x);
+    if (cache->count < Cache::SLOTS) {
+        cache->key[cache->count] = x;
+        cache->value[cache->count] = v;
+        ++cache->count;
+    }
+    return v;
+}
+
 // log_gamma(x) from the list, computed and kept when absent. Keys compare
 // as doubles: equal doubles other than zeros are the same bits, and
 // log_gamma gives its sentinel for both zeros; a NaN finds nothing.
@@ -85,13 +97,7 @@ inline double log_gamma_inline(double x) {
     for (int i = 0; i < cache->count; ++i) {
         if (cache->key[i] == x) return cache->value[i];
     }
-    const double v = log_gamma_inline(x);
-    if (cache->count < Cache::SLOTS) {
-        cache->key[cache->count] = x;
-        cache->value[cache->count] = v;
-        ++cache->count;
-    }
-    return v;
+    return computed(cache, x);
 }
 
 }  // namespace log_gamma_cache
