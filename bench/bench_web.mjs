@@ -1,6 +1,6 @@
 // The page's speed, against the native build (a benchmark, not a test):
 //
-//   node bench/bench_web.mjs [BUILD]          (BUILD defaults to build)
+//   node bench/bench_web.mjs [BUILD] [--update-doc FILE]   (BUILD defaults to build)
 //
 // needs BUILD/web (the page), BUILD/host/refhost_bits and BUILD/tirsolek.so,
 // BUILD/bench/bench_design and bench_rows (cmake --build BUILD --target
@@ -14,6 +14,10 @@
 //   - the tool's benchmark design requests (bench/bench_design.cpp) in the
 //     page's core against the native in-process search;
 //   - the sizes of the page's files.
+// With --update-doc FILE the same figures, as a table and a list of sizes,
+// replace what stands between "<!-- bench-web:begin -->" and
+// "<!-- bench-web:end -->" in FILE (docs/performance.md), so that no figure
+// there is typed by hand.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -24,7 +28,15 @@ import { createRequire } from "node:module";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.join(here, "..");
-const build = path.resolve(process.argv[2] || path.join(root, "build"));
+const args = process.argv.slice(2);
+const docAt = args.indexOf("--update-doc");
+const doc = docAt >= 0 ? args.splice(docAt, 2)[1] : null;
+const build = path.resolve(args[0] || path.join(root, "build"));
+// The rows of the markdown table --update-doc writes: what, page, native, ratio.
+const rows = [];
+const ms = (x) => `${x.toFixed(x < 10 ? 1 : 0)} ms`;
+// Thousands apart by a blank, as the prose around the figures writes them.
+const grouped = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, " ");
 const web = path.join(build, "web");
 const require = createRequire(path.join(root, "web", "package.json"));
 const { chromium } = require("playwright-core");
@@ -55,6 +67,8 @@ for (const [name, url] of [["local server", `${server.origin}/index.html`], ["fi
     drawn.push(m["tirsolek-first-view"]);
   }
   console.log(`${name}: core started ${median(ready).toFixed(0)} ms, first view drawn ${median(drawn).toFixed(0)} ms`);
+  rows.push([`core started (from navigation), ${name}`, ms(median(ready)), "", ""]);
+  rows.push([`first view drawn (plan, measures, OC and ASN curves, tables), ${name}`, ms(median(drawn)), "", ""]);
 }
 
 // ---- PROBACC2 calls per second ---------------------------------------------------
@@ -108,6 +122,12 @@ console.log(`wasm core in the page (chromium), the calls alone: ${inPage.toFixed
 if (nativeCalls) {
   console.log(`native, in process (bench/bench_rows), the calls alone: ${nativeCalls.toFixed(2)} s, ${(count / nativeCalls).toFixed(0)} calls/s; the page takes ${(inPage / nativeCalls).toFixed(2)} x`);
 }
+const perSecond = (t) => `${grouped(Math.round(count / t / 1000))} 000/s`;
+rows.push([`${grouped(count)} seeded PROBACC2 calls of both models, the calls alone`, `${inPage.toFixed(2)} s (${perSecond(inPage)})`,
+           nativeCalls ? `${nativeCalls.toFixed(2)} s (${perSecond(nativeCalls)}, \`bench_rows\`)` : "-",
+           nativeCalls ? `${(inPage / nativeCalls).toFixed(2)} x` : "-"]);
+rows.push(["the same, whole process with text I/O", `${node.toFixed(2)} s (node, \`wasm_bits.cjs\`)`,
+           `${native.toFixed(2)} s (\`refhost_bits\`)`, `${(node / native).toFixed(2)} x`]);
 
 // ---- Design --------------------------------------------------------------------
 const requests = [
@@ -154,21 +174,52 @@ console.log("|---|---|---|---|");
 for (const [name] of requests) {
   const n = nativeMs[name];
   console.log(`| ${name} | ${pageMs[name].toFixed(1)} ms | ${n ? n.toFixed(1) + " ms" : "-"} | ${n ? (pageMs[name] / n).toFixed(2) + " x" : "-"} |`);
+  rows.push([`design ${name}`, `${pageMs[name].toFixed(1)} ms`, n ? `${n.toFixed(1)} ms` : "-", n ? `${(pageMs[name] / n).toFixed(2)} x` : "-"]);
 }
 
 // ---- Sizes ---------------------------------------------------------------------
 console.log("\n## Sizes");
 let total = 0, gz = 0;
+const sizes = [];
 for (const name of ["index.html", "style.css", "tirsolek_page.js", "tirsolek_core.js"]) {
   const bytes = fs.readFileSync(path.join(web, name));
+  const zipped = zlib.gzipSync(bytes, { level: 9 }).length;
   total += bytes.length;
-  gz += zlib.gzipSync(bytes, { level: 9 }).length;
-  console.log(`${name}: ${bytes.length} bytes (${zlib.gzipSync(bytes, { level: 9 }).length} gzipped)`);
+  gz += zipped;
+  console.log(`${name}: ${bytes.length} bytes (${zipped} gzipped)`);
+  sizes.push(`\`${name}\` ${grouped(bytes.length)} bytes (${grouped(zipped)} gzipped)`);
 }
 const core = fs.readFileSync(path.join(web, "tirsolek_core.js"), "utf8");
 const base64 = /data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)/.exec(core)[1];
-console.log(`the wasm inside tirsolek_core.js: ${Buffer.from(base64, "base64").length} bytes`);
+const wasmBytes = Buffer.from(base64, "base64").length;
+console.log(`the wasm inside tirsolek_core.js: ${wasmBytes} bytes`);
 console.log(`the page in all: ${total} bytes (${gz} gzipped)`);
+
+if (doc) {
+  const text = fs.readFileSync(doc, "utf8");
+  const begin = "<!-- bench-web:begin -->";
+  const end = "<!-- bench-web:end -->";
+  const from = text.indexOf(begin);
+  const to = text.indexOf(end);
+  if (from < 0 || to < from) throw new Error(`${doc}: no ${begin} ... ${end}`);
+  const load = os.loadavg().map((x) => x.toFixed(2)).join(" ");
+  const block = [
+    begin,
+    `Written by \`node bench/bench_web.mjs BUILD --update-doc ${path.relative(root, path.resolve(doc))}\` on ${new Date().toISOString().slice(0, 16)} UTC, ` +
+      `load average at the end ${load}; ${os.cpus().length} CPUs reported; node ${process.version}, chromium ${browser.version()}. ` +
+      "Times are medians (calls: of 3 runs; loads: of 7; design requests: of 15).",
+    "",
+    "| what | page (wasm) | native | ratio |",
+    "|---|---|---|---|",
+    ...rows.map((r) => `| ${r.join(" | ")} |`),
+    "",
+    `Sizes: ${sizes.join(", ")}; the page ${grouped(total)} bytes in all (${grouped(gz)} gzipped), ` +
+      `with the ${grouped(wasmBytes)}-byte wasm inside \`tirsolek_core.js\` as base64 (so that the page opens from file://).`,
+    end,
+  ].join("\n");
+  fs.writeFileSync(doc, text.slice(0, from) + block + text.slice(to + end.length));
+  console.log(`\nwrote the figures into ${doc}`);
+}
 
 await page.close();
 await browser.close();

@@ -10,8 +10,6 @@
 const fs = require("fs");
 const path = require("path");
 
-const ROWS_PER_CHUNK = 65536;
-
 function parse(text) {
   const values = [];
   const counts = [];
@@ -31,6 +29,10 @@ function parse(text) {
   return { values, counts };
 }
 
+// Input bytes per call of the core's text reader: whole lines, so that the
+// core's memory holds a bounded part of a large input at a time.
+const BYTES_PER_CHUNK = 1 << 23;
+
 async function main() {
   const [corePath, inputPath] = process.argv.slice(2);
   if (!corePath) {
@@ -39,29 +41,34 @@ async function main() {
   }
   const createCore = require(path.resolve(corePath));
   const core = await createCore();
-  const { values, counts } = parse(fs.readFileSync(inputPath || 0, "latin1"));
+  const input = fs.readFileSync(inputPath || 0);
 
+  // The core reads the lines and writes the outcomes (tk_probacc2_bits);
+  // on a malformed line the parser here names what is wrong.
   const out = [];
-  let next = 0;  // the first argument of the chunk's first call
-  for (let first = 0; first < counts.length; first += ROWS_PER_CHUNK) {
-    const rows = Math.min(ROWS_PER_CHUNK, counts.length - first);
-    let argc = 0;
-    for (let i = 0; i < rows; ++i) argc += counts[first + i];
-    const valuesPtr = core._malloc(argc * 8);
-    const countsPtr = core._malloc(rows * 4);
-    const statusPtr = core._malloc(rows * 4);
-    const resultPtr = core._malloc(rows * 8);
-    const bitsView = new BigUint64Array(core.HEAPF64.buffer, valuesPtr, argc);
-    for (let j = 0; j < argc; ++j) bitsView[j] = values[next + j];
-    next += argc;
-    core.HEAP32.set(counts.slice(first, first + rows), countsPtr >> 2);
-    core._tk_probacc2_rows(valuesPtr, countsPtr, rows, statusPtr, resultPtr);
-    const status = new Int32Array(core.HEAP32.buffer, statusPtr, rows);
-    const result = new BigUint64Array(core.HEAPF64.buffer, resultPtr, rows);
-    for (let i = 0; i < rows; ++i) out.push(`${status[i]} ${result[i].toString(16).padStart(16, "0")}\n`);
-    for (const p of [valuesPtr, countsPtr, statusPtr, resultPtr]) core._free(p);
+  const lengthPtr = core._malloc(4);
+  for (let begin = 0; begin < input.length;) {
+    let end = Math.min(input.length, begin + BYTES_PER_CHUNK);
+    if (end < input.length) {
+      const eol = input.indexOf(10, end);
+      end = eol < 0 ? input.length : eol + 1;
+    }
+    const size = end - begin;
+    const textPtr = core._malloc(size);
+    core.HEAPU8.set(input.subarray(begin, end), textPtr);
+    const outPtr = core._tk_probacc2_bits(textPtr, size, lengthPtr);
+    core._free(textPtr);
+    const length = core.HEAP32[lengthPtr >> 2];
+    if (outPtr === 0) {
+      parse(input.toString("latin1"));
+      throw new Error(`line ${-length}: not a call`);
+    }
+    out.push(Buffer.from(core.HEAPU8.subarray(outPtr, outPtr + length)));
+    core._free(outPtr);
+    begin = end;
   }
-  process.stdout.write(out.join(""));
+  core._free(lengthPtr);
+  process.stdout.write(Buffer.concat(out));
 }
 
 main().catch((e) => {
