@@ -304,3 +304,44 @@ TEST_F(Cli, BatchMemoryStaysFlatOnALongLine) {
 }
 
 }  // namespace
+
+TEST_F(Cli, BatchSkipsALongBlankLineOrCommentAsAShortOne) {
+    // A blank line or a comment is skipped whatever its length: one just over
+    // the row limit (read within a block), one longer than a block (skipped as
+    // it comes in), before the header, at the end of the input without its
+    // line break. A long line that only starts blank is still a row, refused.
+    const std::string row = "0,2,1,5,5,0.1";
+    const std::string over(70'000, ' '), past_block(300'000, ' ');
+    struct Case {
+        char const* what;
+        std::string input;
+        std::vector<std::string> lines;  // the output rows' line numbers
+        int exit_code = 0;
+    };
+    const std::vector<Case> cases = {
+        {"a comment over the limit", row + "\n#" + std::string(70'000, 'x') + "\n" + row + "\n", {"1", "3"}},
+        {"a comment past a block", row + "\n" + row + "\n# " + std::string(300'000, 'x') + "\n" + row + "\n",
+         {"1", "2", "4"}},
+        {"a comment after blanks, past a block", row + "\n" + over + "#" + past_block + "\n" + row + "\n", {"1", "3"}},
+        {"a blank line over the limit", row + "\n" + over + "\n" + row + "\n", {"1", "3"}},
+        {"a blank line past a block, CRLF", row + "\r\n" + past_block + "\t\r\n" + row + "\r\n", {"1", "3"}},
+        {"a comment past a block before the header",
+         "#" + past_block + "\nc1,r1,c2,n1,n2,p\n" + row + "\n", {"3"}},
+        {"a blank line past a block at the end, unended", row + "\n" + past_block, {"1"}},
+        {"a long line that is not blank", row + "\n" + past_block + "x\n" + row + "\n", {"1", "2", "3"}, 1},
+    };
+    for (Case const& c : cases) {
+        const ToolRun run = run_tool({"batch"}, c.input);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.what << ": " << run.err;
+        const auto out = lines_of(run.out);
+        ASSERT_EQ(out.size(), c.lines.size() + 1) << c.what;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const auto f = csv_fields(out[1 + i]);
+            EXPECT_EQ(f.front(), c.lines[i]) << c.what << ", row " << i;
+            if (c.exit_code == 0) {
+                EXPECT_EQ(f.back(), "") << c.what << ": " << out[1 + i].substr(0, 200);
+            }
+        }
+    }
+    EXPECT_TRUE(contains(lines_of(run_tool({"batch"}, cases.back().input).out)[2], "bytes long, over the limit"));
+}

@@ -103,21 +103,19 @@ void process_block(answers::ModuleSource& session, Layout const& layout, Block& 
         if (block.exit_code == EXIT_OK) block.exit_code = code;
     };
     long long line = block.first_line;
-    if (block.leading.bytes != 0) {
-        row(line, {}, block.leading);
-        line += block.leading_lines;
-    }
+    if (block.leading.bytes != 0) row(line, {}, block.leading);
+    line += block.leading_lines;
     // The common block holds no quote: its records are its lines.
     const bool quotes = block.text.find('"') != std::string::npos;
     for (std::string_view rest = block.text; !rest.empty();) {
         const Record record = quotes ? next_record(rest, layout.delimiter) : next_line(rest);
         const long long number = line;
         line += record.lines;
+        if (number == layout.header_line || skipped_line(record.text)) continue;
         if (record.text.size() > MAX_ROW_BYTES) {
             row(number, {}, {record.text.size(), record.unclosed_quote});
             continue;
         }
-        if (number == layout.header_line || skipped_line(record.text)) continue;
         row(number, record.text, {});
     }
 }

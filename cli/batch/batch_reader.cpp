@@ -159,6 +159,11 @@ void BlockReader::start_skip(std::string_view tail) {
     scanner_.restart();
     scanner_.record_end(tail);  // ends within it never: the record goes on past the block
     skipping_ = true;
+    // A blank line or a comment is left out whatever its length, as a
+    // shorter one is: a comment is one from its '#', a blank line so far.
+    const std::size_t first = tail.find_first_not_of(" \t\r");
+    skipped_comment_ = first != std::string_view::npos && tail[first] == '#';
+    skipped_blank_ = first == std::string_view::npos;
     skipped_ = tail.size();
     skipped_lines_ = std::count(tail.begin(), tail.end(), '\n');
     last_skipped_ = tail.back();
@@ -175,12 +180,16 @@ bool BlockReader::finish_skip(Block& block) {
         if (got == 0) {
             skipping_ = false;
             if (error_ == 0) {
-                block.leading = {skipped_ - (last_skipped_ == '\r'), scanner_.in_quotes()};
+                if (!left_out()) block.leading = {skipped_ - (last_skipped_ == '\r'), scanner_.in_quotes()};
                 block.leading_lines = skipped_lines_;
             }
             return false;
         }
         const std::size_t end = scanner_.record_end(chunk);
+        if (skipped_blank_) {
+            const std::string_view bytes = chunk.substr(0, end == std::string_view::npos ? got : end - 1);
+            skipped_blank_ = bytes.find_first_not_of(" \t\r") == std::string_view::npos;
+        }
         if (end == std::string_view::npos) {
             skipped_ += got;
             skipped_lines_ += std::count(chunk.begin(), chunk.end(), '\n');
@@ -191,7 +200,7 @@ bool BlockReader::finish_skip(Block& block) {
         skipped_ += end - 1;
         if (end > 1) last_skipped_ = chunk[end - 2];
         skipped_lines_ += std::count(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(end), '\n');
-        block.leading = {skipped_ - (last_skipped_ == '\r'), false};
+        if (!left_out()) block.leading = {skipped_ - (last_skipped_ == '\r'), false};
         block.leading_lines = skipped_lines_;
         skipping_ = false;
         block.text.assign(chunk.substr(end));

@@ -33,7 +33,9 @@ struct TooLong {
 struct Block {
     long long first_line = 1;
     // A record too long to keep, which comes before text, starting on
-    // first_line and spanning leading_lines line breaks.
+    // first_line and spanning leading_lines line breaks. A blank line or a
+    // comment too long to keep is left out: leading_lines counts its line
+    // breaks, and leading says there is none.
     TooLong leading;
     long long leading_lines = 0;
     std::string text;  // records, each ending with '\n' (the input's last one may not)
@@ -104,6 +106,9 @@ private:
     unsigned long long skipped_ = 0;  // bytes of the record being skipped so far
     long long skipped_lines_ = 0;     // line breaks in it so far
     char last_skipped_ = 0;
+    bool skipped_comment_ = false;  // the record being skipped is a comment
+    bool skipped_blank_ = false;    // it holds only blanks so far
+    bool left_out() const { return skipped_comment_ || skipped_blank_; }
     std::vector<char> skip_buffer_;
 };
 

@@ -36,7 +36,7 @@ bool read_layout(BlockReader& reader, std::string const& input_name, HeaderChoic
                  Block* first, int* exit_code) {
     while (reader.fill(*first)) {
         if (first->leading.bytes != 0) return true;  // a first record too long to be a header
-        long long line = first->first_line;
+        long long line = first->first_line + first->leading_lines;
         for (std::string_view rest = first->text; !rest.empty();) {
             const Record record = next_record(rest, layout->delimiter);
             const long long number = line;
