@@ -7,6 +7,7 @@
 #include "cli/options/arguments.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/machine.h"
+#include "cli/commands/reference_digests.h"
 #include "cli/io/output.h"
 #include "cli/options/standard_plans.h"
 #include "text/quote.h"
@@ -38,6 +39,7 @@ int dispatch(int argc, char** argv) {
         words.push_back(word);
     }
     if (globals.module_path.empty()) globals.module_path = default_module_path();
+    globals.reference_digests = reference_digests();
 
     if (words.empty()) {
         std::fputs(help_text("").c_str(), stderr);

@@ -20,6 +20,7 @@
 #include "plans/plan.h"
 #include "text/file_name.h"
 #include "text/numbers.h"
+#include "text/sha256.h"
 
 namespace plans {
 
@@ -53,14 +54,15 @@ struct Line {
     std::vector<std::string> words;
 };
 
-// Every line that is not blank or a comment; false (and *error) when the
-// file cannot be opened or read.
-bool read_lines(std::string const& path, std::vector<Line>* lines, std::string* error) {
-    std::ifstream in(text::path_from_utf8(path), std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
+// The bytes of a table's file, read whole; false (and *error) when the file
+// cannot be opened or read, or differs from the build's digest of it.
+bool read_table(VerifyRequest const& q, char const* file, std::string* bytes, std::string* sha256,
+                std::string* error);
+
+// Every line that is not blank or a comment.
+std::vector<Line> lines_of(std::string const& bytes) {
+    std::vector<Line> lines;
+    std::istringstream in(bytes);
     std::string text;
     int number = 0;
     while (std::getline(in, text)) {
@@ -71,14 +73,50 @@ bool read_lines(std::string const& path, std::vector<Line>* lines, std::string* 
         std::istringstream words(text);
         std::string w;
         while (words >> w) line.words.push_back(w);
-        if (!line.words.empty()) lines->push_back(std::move(line));
+        if (!line.words.empty()) lines.push_back(std::move(line));
     }
+    return lines;
+}
+
+bool read_table(VerifyRequest const& q, char const* file, std::string* bytes, std::string* sha256,
+                std::string* error) {
+    const std::string path = q.directory + "/" + file;
+    std::ifstream in(text::path_from_utf8(path), std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes->clear();
+    char buffer[1 << 16];
+    errno = 0;
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes->append(buffer, static_cast<std::size_t>(in.gcount()));
     if (!in.eof()) {  // a read error, or a folder in the file's place
         *error = "cannot read " + path + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
+    *sha256 = text::sha256_hex(*bytes);
+    for (ReferenceDigest const& d : q.digests) {
+        if (std::string_view(d.file) != file) continue;
+        const std::size_t rows = lines_of(*bytes).size();
+        if (*sha256 != d.sha256 || rows != d.rows) {
+            *error = std::string(file) + " is not the table this build installed (" + std::to_string(d.rows) +
+                     " rows, SHA-256 " + d.sha256 + "; this file: " + std::to_string(rows) + " rows, SHA-256 " +
+                     *sha256 + "): reinstall it, or give tables of your own with --references DIR";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows of a table's file; false (and *error) when it cannot be read,
+// differs from its digest or holds no rows.
+bool read_lines(VerifyRequest const& q, char const* file, std::vector<Line>* lines, std::string* sha256,
+                std::string* error) {
+    std::string bytes;
+    if (!read_table(q, file, &bytes, sha256, error)) return false;
+    *lines = lines_of(bytes);
     if (lines->empty()) {
-        *error = path + " holds no rows";
+        *error = q.directory + "/" + file + " holds no rows";
         return false;
     }
     return true;
@@ -185,10 +223,10 @@ struct ProbaccRow {
     std::vector<double> args;
     double exact;
 };
-bool probacc2_rows(std::string const& directory, std::vector<ProbaccRow>* rows, std::string* error) {
+bool probacc2_rows(VerifyRequest const& q, std::vector<ProbaccRow>* rows, std::string* sha256, std::string* error) {
     ReferenceTable const& t = TABLES[0];
     std::vector<Line> lines;
-    if (!read_lines(directory + "/" + t.file, &lines, error)) return false;
+    if (!read_lines(q, t.file, &lines, sha256, error)) return false;
     for (Line const& line : lines) {
         std::vector<double> v;
         if (line.words.size() != 10 || !numbers_of(line, 0, 10, &v) || (v[1] != 6 && v[1] != 7)) {
@@ -227,10 +265,9 @@ double size_of(SinglePlan const& plan, Model const& model) { return model.lot_si
 
 // measures_reference.txt: double, single and aoql rows (tools/make_measures_reference.py).
 bool check_measures(AcceptanceSource& source, VerifyRequest const& q, TableResult* r, std::string* error) {
-    std::string const& directory = q.directory;
     ReferenceTable const& t = r->table;
     std::vector<Line> lines;
-    if (!read_lines(directory + "/" + t.file, &lines, error)) return false;
+    if (!read_lines(q, t.file, &lines, &r->sha256, error)) return false;
     Checker check(r, q);
     for (Line const& line : lines) {
         std::vector<std::string> const& w = line.words;
@@ -312,10 +349,9 @@ bool check_measures(AcceptanceSource& source, VerifyRequest const& q, TableResul
 
 // cli_reference.txt: the risk rows (the value rows repeat probacc2_reference.txt).
 bool check_risk_points(AcceptanceSource& source, VerifyRequest const& q, TableResult* r, std::string* error) {
-    std::string const& directory = q.directory;
     ReferenceTable const& t = r->table;
     std::vector<Line> lines;
-    if (!read_lines(directory + "/" + t.file, &lines, error)) return false;
+    if (!read_lines(q, t.file, &lines, &r->sha256, error)) return false;
     Checker check(r, q);
     for (Line const& line : lines) {
         std::vector<std::string> const& w = line.words;
@@ -363,10 +399,9 @@ DesignObjective objective_of(std::string const& s) {
 // design_reference.txt: design <model> <N> <aql> <alpha> <ltpd> <beta> <n2> <r1> <minimise> <max_c>, then the plan
 // and its ASN, or "none".
 bool check_designs(AcceptanceSource& source, VerifyRequest const& q, TableResult* r, std::string* error) {
-    std::string const& directory = q.directory;
     ReferenceTable const& t = r->table;
     std::vector<Line> lines;
-    if (!read_lines(directory + "/" + t.file, &lines, error)) return false;
+    if (!read_lines(q, t.file, &lines, &r->sha256, error)) return false;
     Checker check(r, q);
     for (Line const& line : lines) {
         std::vector<std::string> const& w = line.words;
@@ -427,13 +462,9 @@ constexpr char const NOT_RECORDED_LINE[] = "# Not recorded: ";
 // that says so.
 bool check_release_results(AcceptanceSource& source, std::vector<ProbaccRow> const& rows, VerifyRequest const& q,
                            TableResult* r, std::string* error) {
-    const std::string path = q.directory + "/" + RELEASE_RESULTS_FILE;
-    std::ifstream in(text::path_from_utf8(path), std::ios::binary);
-    std::string first;
-    if (!in || !std::getline(in, first)) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    std::string bytes;
+    if (!read_table(q, RELEASE_RESULTS_FILE, &bytes, &r->sha256, error)) return false;
+    std::string first = bytes.substr(0, bytes.find('\n'));
     if (!first.empty() && first.back() == '\r') first.pop_back();
     if (first.rfind(NOT_RECORDED_LINE, 0) == 0) {
         r->skipped = "not recorded by the build that made this copy: " + first.substr(sizeof NOT_RECORDED_LINE - 1);
@@ -444,8 +475,7 @@ bool check_release_results(AcceptanceSource& source, std::vector<ProbaccRow> con
         return false;
     }
     const std::string recorded = first.substr(sizeof RUNTIME_LINE - 1);
-    std::vector<Line> lines;
-    if (!read_lines(path, &lines, error)) return false;
+    const std::vector<Line> lines = lines_of(bytes);
     if (lines.size() != rows.size()) {
         *error = std::string(RELEASE_RESULTS_FILE) + " holds " + std::to_string(lines.size()) + " rows, " +
                  TABLES[0].file + " " + std::to_string(rows.size());
@@ -491,7 +521,7 @@ TableResult verify_table(AcceptanceSource& source, VerifyRequest const& request,
     const bool on_probacc2_rows = index == 0 || index == 1 || index == 5;
     if (index == 5 && !request.release_results) {
         r.skipped = "not asked for";
-    } else if (on_probacc2_rows && !probacc2_rows(request.directory, &rows, &error)) {
+    } else if (on_probacc2_rows && !probacc2_rows(request, &rows, &r.sha256, &error)) {
         r.error = error;
     } else if (index == 0 || index == 1) {
         check_probacc2(source, request, rows, index == 0 ? 6 : 7, &r);
@@ -526,7 +556,10 @@ bool any_unreadable(std::vector<TableResult> const& results) {
 std::string record_release_results(AcceptanceSource& source, std::string const& directory,
                                    std::string const& c_runtime, std::string* error) {
     std::vector<ProbaccRow> rows;
-    if (!probacc2_rows(directory, &rows, error)) return {};
+    VerifyRequest q;
+    q.directory = directory;
+    std::string sha256;
+    if (!probacc2_rows(q, &rows, &sha256, error)) return {};
     std::string out = std::string(RUNTIME_LINE) + c_runtime + "\n";
     out += "# PROBACC2 on every row of probacc2_reference.txt as this release's module gave it:\n";
     out += "# the row's line there, the status, the result's bits (hexadecimal)\n";

@@ -45,6 +45,7 @@ struct RowFailure {
 
 struct TableResult {
     ReferenceTable table;
+    std::string sha256;  // of the table's file as it was read
     int rows = 0, passed = 0;
     // The comparison with the largest error against its bound: the error,
     // the bound there and the row.
@@ -63,8 +64,20 @@ struct TableResult {
 };
 inline constexpr std::size_t MAX_FAILURES_KEPT = 20;
 
+// A table's file as the build recorded it: its SHA-256 (64 hexadecimal
+// digits) and its rows (the lines that are neither blank nor a comment).
+struct ReferenceDigest {
+    char const* file;
+    char const* sha256;
+    std::size_t rows;
+};
+
 struct VerifyRequest {
     std::string directory;  // where the tables lie
+    // The files as this build made them: a table whose file differs from its
+    // digest in hash or rows is not read (its error names the file). Empty:
+    // the tables are the user's own and are read as they are.
+    std::span<ReferenceDigest const> digests;
     std::string c_runtime;  // the C runtime the module runs on ("glibc 2.36"): the release results hold for it
     bool release_results = true;  // false: the release results are not compared (the table is skipped)
     // Called as each row's checks begin, with its line and the row in

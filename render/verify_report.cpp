@@ -52,6 +52,7 @@ std::string tables_html(VerifyRecord const& r) {
                     "<th class=\"num\">passed</th><th>largest error</th><th>verdict</th></tr></thead>\n<tbody>\n";
     for (TableResult const& t : r.tables) {
         std::string source = "<code>" + h(t.table.file) + "</code>";
+        if (!t.sha256.empty()) source += " (SHA-256 <code>" + h(t.sha256) + "</code>)";
         if (*t.table.script) source += ", made by <code>" + h(t.table.script) + "</code>";
         source += ": " + h(t.table.source) + ". Bound: " + h(t.table.bound) + ".";
         std::string detail;
@@ -125,7 +126,11 @@ std::string render_verify_html(VerifyRecord const& r) {
     s += fact("C runtime", or_unknown(r.c_runtime));
     s += fact("User", person(r, r.user));
     s += fact("Host", person(r, r.host));
-    s += fact("Reference tables", r.references);
+    s += fact("Reference tables", r.references + (r.references_supplied
+                                                      ? " (supplied with --references: not held to the SHA-256 and "
+                                                        "rows of the tables installed with the tool)"
+                                                      : " (installed with the tool: each file's SHA-256 and rows "
+                                                        "as the build recorded them)"));
     s += fact("Time taken", text::probability_text(r.seconds, 3) + " s");
     s += "</tbody>\n</table>\n</section>\n";
     s += "<section id=\"tables-section\">\n<h2>Reference tables</h2>\n" + tables_html(r);
@@ -157,11 +162,13 @@ std::string render_verify_json(VerifyRecord const& r) {
                                      str("user", r.user, !r.anonymous) + ", " + str("host", r.host, !r.anonymous) +
                                      ", " + field("anonymous", r.anonymous ? "true" : "false") + "}") + ",\n";
     s += "  " + str("references", r.references) + ",\n";
+    s += "  " + field("references_supplied", r.references_supplied ? "true" : "false") + ",\n";
     s += "  " + field("seconds", text::json_number(r.seconds)) + ",\n";
     s += "  \"tables\": [";
     for (std::size_t i = 0; i < r.tables.size(); ++i) {
         TableResult const& t = r.tables[i];
         s += std::string(i ? "," : "") + "\n    {" + str("name", t.table.name) + ", " + str("file", t.table.file) + ", " +
+             str("sha256", t.sha256) + ", " +
              str("script", t.table.script) + ", " + str("source", t.table.source) + ", " + str("bound", t.table.bound) +
              ",\n     " + field("rows", std::to_string(t.rows)) + ", " + field("passed", std::to_string(t.passed)) +
              ", " + field("worst_error", text::json_number(t.worst_error)) + ", " +

@@ -20,6 +20,9 @@ struct VerifyRecord {
     std::string user, host;   // empty when not known or left out
     bool anonymous = false;   // user and host left out on request
     std::string references;   // the folder of the tables
+    // The folder was given by the user (--references): its tables are not
+    // held to the hashes and rows of those the build installed.
+    bool references_supplied = false;
     std::vector<plans::TableResult> tables;
     double seconds = 0;       // how long the checks took
     bool passed() const { return plans::all_passed(tables); }

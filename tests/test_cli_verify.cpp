@@ -326,6 +326,80 @@ TEST_F(Verify, AChangedReferenceValueIsNamedWithItsRowAndBound) {
     }
 }
 
+// A copy of the built tool, its module and its tables in a folder of its
+// own, so that the tables beside it can be spoilt: the tool holds the tables
+// beside it to the SHA-256 and rows the build recorded, and names a table
+// that differs (exit 4), whatever its values; tables the user names with
+// --references are read as they are, and the record says so.
+TEST_F(Verify, AChangedTableBesideTheToolIsRefusedUnlessTheUserSuppliesIt) {
+    struct Case {
+        std::string what, file;
+        std::string (*spoil)(std::string const&);
+        std::string rows_now;  // "this file: N rows"
+        std::vector<std::string> refused;  // the tables the change refuses
+    };
+    const Case cases[] = {
+        {"rows removed", "probacc2_reference.txt",
+         [](std::string const& text) {
+             // The first ten rows kept, the comments with them.
+             std::string kept;
+             int rows = 0;
+             for (std::string const& line : lines_of(text))
+                 if (line.empty() || line[0] == '#' || ++rows <= 10) kept += line + "\n";
+             return kept;
+         },
+         "10 rows", {"PROBACC2, binomial", "PROBACC2, lot size", "release results"}},
+        {"a byte of a comment changed", "design_reference.txt",
+         [](std::string const& text) {
+             std::string changed = text;
+             changed[changed.find('#') + 2] ^= 0x20;  // the values and the rows as they were
+             return changed;
+         },
+         "78 rows", {"designs"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = fs::canonical(scratch_dir()).string() + "/installed copy";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(TOOL, dir + "/probacc2");
+        fs::copy_file(built_module(), dir + "/tirsolek.so");
+        fs::copy(built_references(), dir + "/verify");
+        const RunOptions run{};
+        const std::string tool = dir + "/probacc2";
+        const ToolRun untouched = run_tool_with({"verify"}, run, tool);
+        EXPECT_EQ(untouched.exit_code, 0) << untouched.out << untouched.err;
+
+        const std::string path = dir + "/verify/" + c.file;
+        const std::string spoilt = c.spoil(read_file(path));
+        ASSERT_NE(spoilt, read_file(path));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << spoilt;
+        const ToolRun r = run_tool_with({"verify"}, run, tool);
+        EXPECT_EQ(r.exit_code, 4) << r.out << r.err;
+        for (std::string const& table : c.refused)
+            EXPECT_TRUE(contains(table_line(r.out, table),
+                                 ": not read: " + c.file + " is not the table this build installed (")) << r.out;
+        EXPECT_TRUE(contains(r.out, "; this file: " + c.rows_now + ", SHA-256 " + text::sha256_hex(spoilt) + ")"))
+            << r.out;
+        EXPECT_TRUE(contains(table_line(r.out, "plan measures"), "28 passed")) << "the others are checked";
+        EXPECT_TRUE(contains(r.out, "verify: FAILED"));
+
+        // The same folder as the user's own: read as it is.
+        const ToolRun supplied = run_tool_with({"verify", "--references", dir + "/verify", "--json"}, run, tool);
+        Json doc;
+        std::string error;
+        ASSERT_TRUE(JsonReader(supplied.out).read(doc, &error)) << error << "\n" << supplied.out;
+        EXPECT_TRUE(doc.get("references_supplied")->boolean);
+        for (Json const& t : doc.get("tables")->items)
+            if (t.get("file")->string == c.file) {
+                EXPECT_EQ(t.get("sha256")->string, text::sha256_hex(spoilt));
+                EXPECT_EQ(t.get("error")->kind, Json::Null) << t.get("error")->string;
+            }
+        const ToolRun text = run_tool_with({"verify", "--references", dir + "/verify"}, run, tool);
+        EXPECT_TRUE(contains(text.out, " (supplied with --references: not held to this build's tables)\n")) << text.out;
+    }
+}
+
 TEST_F(Verify, AMissingOrUnreadableTableIsExitFour) {
     struct Case {
         std::string what, file;

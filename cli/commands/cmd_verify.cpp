@@ -105,10 +105,14 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     record.anonymous = scanned.has("--anonymous");
     if (!record.anonymous) record.user = machine.user, record.host = machine.host;
     record.references = references;
+    record.references_supplied = scanned.has("--references");
 
     plans::VerifyRequest request;
     request.directory = references;
     request.c_runtime = machine.c_runtime;
+    // The tables installed with the tool must be those the build made; a
+    // folder the user names holds tables of the user's own.
+    if (!record.references_supplied) request.digests = globals.reference_digests;
     const auto start = std::chrono::steady_clock::now();
     // Each table in a process of its own, so that a module that crashes or
     // hangs fails that table and the record is still written.
@@ -127,7 +131,9 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     } else if (!page_only) {
         out.write("probacc2 " + record.header.tool_version + ", module " + record.module_path + " (" +
                   record.header.module_release +
-                  "), references " + references + "\n");
+                  "), references " + references +
+                  (record.references_supplied ? " (supplied with --references: not held to this build's tables)" : "") +
+                  "\n");
         for (plans::TableResult const& t : record.tables) out.write(table_line(t));
         out.write(record.passed() ? "verify: passed\n" : "verify: FAILED\n");
         if (!report.empty()) out.write("report: " + shown_file_name(report) + "\n");

@@ -2,10 +2,12 @@
 // as --module already removed) and returns the process's exit code.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "plans/sampling_tables.h"
+#include "plans/verification.h"
 
 namespace cli {
 
@@ -17,6 +19,10 @@ struct Globals {
     // The words of the command line as given, after the program's name
     // (before --module and --standard are taken out): a record's inputs.
     std::vector<std::string> command_line;
+    // The reference tables as the build made them (cli/commands/reference_digests.h),
+    // which verify holds its default tables to; empty in a program that
+    // does not record them.
+    std::span<plans::ReferenceDigest const> reference_digests;
 };
 
 int run_evaluate(std::vector<std::string> const& words, Globals const& globals);

@@ -92,6 +92,7 @@ private:
 
 std::string encode(plans::TableResult const& r) {
     Writer w;
+    w.text(r.sha256);
     w.count(r.rows);
     w.count(r.passed);
     w.number(r.worst_error);
@@ -116,6 +117,7 @@ std::string encode(plans::TableResult const& r) {
 
 bool decode(std::string_view bytes, plans::TableResult* r) {
     Reader in(bytes);
+    r->sha256 = in.text();
     r->rows = in.count();
     r->passed = in.count();
     r->worst_error = in.number();

@@ -93,7 +93,8 @@ struct RunOptions {
     std::string stdout_to;
     std::string input_path;
 };
-ToolRun run_tool_with(std::vector<std::string> const& args, RunOptions const& options) {
+// tool: the executable to run, TOOL or a copy of it elsewhere.
+ToolRun run_tool_with(std::vector<std::string> const& args, RunOptions const& options, std::string const& tool) {
     ToolRun r;
     const std::string cwd = options.cwd.empty() ? scratch_dir() : options.cwd;
     static int serial = 0;
@@ -111,7 +112,7 @@ ToolRun run_tool_with(std::vector<std::string> const& args, RunOptions const& op
         std::istringstream launcher(LAUNCHER);
         for (std::string w; launcher >> w;) command.push_back(w);
     }
-    command.push_back(TOOL);
+    command.push_back(tool);
     command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto const& a : command) argv.push_back(const_cast<char*>(a.c_str()));
@@ -155,6 +156,10 @@ ToolRun run_tool_with(std::vector<std::string> const& args, RunOptions const& op
     // Messages of the Windows build come with "\r\n".
     for (std::size_t at; (at = r.err.find("\r\n")) != std::string::npos;) r.err.erase(at, 1);
     return r;
+}
+
+ToolRun run_tool_with(std::vector<std::string> const& args, RunOptions const& options) {
+    return run_tool_with(args, options, TOOL);
 }
 
 ToolRun run_tool(std::vector<std::string> const& args, std::string const& input = "", std::string cwd = "",
