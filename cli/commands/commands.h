@@ -19,9 +19,9 @@ struct Globals {
     // The words of the command line as given, after the program's name
     // (before --module and --standard are taken out): a record's inputs.
     std::vector<std::string> command_line;
-    // The reference tables as the build made them (cli/commands/reference_digests.h),
-    // which verify holds its default tables to; empty in a program that
-    // does not record them.
+    // The reference tables as the build made them
+    // (cli/commands/reference_digests.h), which verify holds its default
+    // tables to; empty in a program that does not record them.
     std::span<plans::ReferenceDigest const> reference_digests;
 };
 
