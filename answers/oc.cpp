@@ -108,7 +108,12 @@ JsonValue oc_value(OcAnswer const& a) {
     if (lot) v.add("second_sample", JsonValue::text(second_draw_name(model.second)));
     v.add("quality", JsonValue::text(model.quality_name()));
     if (!lot) v.add("rectify", model.rectify > 0 ? JsonValue::whole(model.rectify) : JsonValue());
-    v.add("curve", text::rows_value(oc_table(a), digits));
+    // A row at a time as it is written: a curve may have 100000 rows.
+    v.add("curve", JsonValue::generated(a.rows.size(), [&a, digits](std::size_t i) {
+              JsonValue row = measures_value(a.rows[i], a.request.model, digits);
+              if (!a.reinstate.empty()) row.add("reinstate", JsonValue::number(a.reinstate[i], digits));
+              return row;
+          }));
     JsonValue points = JsonValue::array();
     for (RiskPoint const* r : {&a.curve.producer, &a.curve.consumer}) {
         JsonValue p = JsonValue::object().add("target", JsonValue::number(r->target, text::DIGITS_SHORTEST));

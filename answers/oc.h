@@ -58,7 +58,8 @@ Result<OcAnswer> answer_oc(plans::AcceptanceSource& source, OcRequest const& req
 // and rows.
 text::FieldRows oc_table(OcAnswer const& answer);
 // plan, standard, model, second_sample (lot), quality, rectify (binomial),
-// curve (the rows), risk_points, aoql, svg.
+// curve (the rows, made as they are written: the tree refers to the answer
+// and must not outlive it), risk_points, aoql, svg.
 text::JsonValue oc_value(OcAnswer const& answer);
 std::string oc_text(OcAnswer const& answer);
 std::string oc_csv(OcAnswer const& answer);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "answers/evaluate.h"
 #include "answers/oc.h"
@@ -42,6 +43,21 @@ TEST(JsonWriter, LaysOutScalarObjectsOnOneLineAndNestedOnesALineAMember) {
          "{\n  \"plan\": {\"c1\": 0},\n  \"rows\": [\n    {\"p\": 0.5}\n  ]\n}"},
     };
     for (Case const& c : cases) EXPECT_EQ(text::write_json(c.value), c.json);
+
+    // A generated array is written as the same array held whole, and to a
+    // sink a piece at least for each element.
+    JsonValue held = JsonValue::array();
+    for (int i = 0; i < 3; ++i) held.push(JsonValue::object().add("k", JsonValue::whole(i)));
+    const JsonValue made = JsonValue::object().add(
+        "rows", JsonValue::generated(3, [](std::size_t i) { return JsonValue::object().add("k", JsonValue::whole(double(i))); }));
+    const std::string whole = text::write_json(JsonValue::object().add("rows", held));
+    EXPECT_EQ(text::write_json(made), whole);
+    std::vector<std::string> pieces;
+    text::write_json(made, [&](std::string const& piece) { pieces.push_back(piece); });
+    std::string joined;
+    for (std::string const& piece : pieces) joined += piece;
+    EXPECT_EQ(joined, whole);
+    EXPECT_GE(pieces.size(), 3u);
 }
 
 RawRequest oc_raw() {

@@ -100,7 +100,8 @@ TEST_F(Cli, EachAqlOptionReadsItsUnitAndTheOtherFormWithItsSign) {
     });
 }
 
-// The grid column of oc's text table is written with the answer's digits
+// The grid column of oc's and compare's text tables is written with the
+// answer's digits
 // (it was the grid's shortest round trip: 0.03333333333333333); CSV keeps
 // the grid's own value.
 TEST_F(Cli, TheGridOfATextTableHasTheAnswersDigits) {
@@ -110,6 +111,10 @@ TEST_F(Cli, TheGridOfATextTableHasTheAnswersDigits) {
     EXPECT_FALSE(contains(text.out, "0.03333333333333333")) << text.out;
     const ToolRun csv = run_tool(words("oc --points 4 --max 0.1 --csv"));
     EXPECT_TRUE(contains(csv.out, "\n0.03333333333333333,")) << csv.out;
+    const ToolRun compare = run_tool(words("compare 1,4,4,50,100 20,0 --points 4 --max 0.1"));
+    ASSERT_EQ(compare.exit_code, 0) << compare.err;
+    EXPECT_TRUE(contains(compare.out, "\n0.0333333 ")) << compare.out;
+    EXPECT_FALSE(contains(compare.out, "0.03333333333333333")) << compare.out;
 }
 
 }  // namespace

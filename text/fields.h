@@ -55,7 +55,4 @@ struct FieldRows {
     std::vector<Field> fields;
     std::vector<std::vector<double>> rows;
 };
-// The rows as a JSON array of objects, one member per field.
-JsonValue rows_value(FieldRows const& rows, int digits);
-
 }  // namespace text

@@ -50,6 +50,14 @@ JsonValue JsonValue::object() {
     return v;
 }
 
+JsonValue JsonValue::generated(std::size_t count, std::function<JsonValue(std::size_t)> element) {
+    JsonValue v;
+    v.kind_ = Kind::Array;
+    v.count_ = count;
+    v.generate_ = std::make_shared<std::function<JsonValue(std::size_t)> const>(std::move(element));
+    return v;
+}
+
 JsonValue const* JsonValue::find(std::string const& name) const {
     for (std::size_t i = 0; i < names_.size(); ++i)
         if (names_[i] == name) return &items_[i];
@@ -69,17 +77,22 @@ JsonValue& JsonValue::push(JsonValue value) {
 
 namespace {
 
+using Sink = std::function<void(std::string const&)>;
+
 bool container(JsonValue const& v) {
     return v.kind() == JsonValue::Kind::Array || v.kind() == JsonValue::Kind::Object;
 }
 
+// Whether a container holds only scalars and empty containers (a generated
+// array counts as holding records).
 bool flat(JsonValue const& v) {
+    if (v.kind() == JsonValue::Kind::Array && v.size() != v.items().size()) return false;
     for (JsonValue const& item : v.items())
-        if (container(item) && !item.items().empty()) return false;
+        if (container(item) && item.size() > 0) return false;
     return true;
 }
 
-void write(std::string& out, JsonValue const& v, int indent) {
+void write(std::string& out, JsonValue const& v, int indent, Sink const* sink) {
     switch (v.kind()) {
         case JsonValue::Kind::Null: out += "null"; return;
         case JsonValue::Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
@@ -91,15 +104,16 @@ void write(std::string& out, JsonValue const& v, int indent) {
     }
     const bool object = v.kind() == JsonValue::Kind::Object;
     const char open = object ? '{' : '[', close = object ? '}' : ']';
-    const auto& items = v.items();
+    const std::size_t count = v.size();
     out += open;
-    if (items.empty()) {
+    if (count == 0) {
         out += close;
         return;
     }
     const bool one_line = flat(v);
+    const bool generated = count != v.items().size();
     const std::string inner(static_cast<std::size_t>(indent + 2), ' ');
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (one_line) {
             if (i > 0) out += ", ";
         } else {
@@ -107,7 +121,15 @@ void write(std::string& out, JsonValue const& v, int indent) {
             out += inner;
         }
         if (object) out += json_string(v.names()[i]) + ": ";
-        write(out, items[i], indent + 2);
+        if (generated) {
+            write(out, v.element(i), indent + 2, sink);
+            if (sink) {
+                (*sink)(out);
+                out.clear();
+            }
+        } else {
+            write(out, v.items()[i], indent + 2, sink);
+        }
     }
     if (!one_line) out += "\n" + std::string(static_cast<std::size_t>(indent), ' ');
     out += close;
@@ -119,8 +141,14 @@ std::string write_json(JsonValue const& value) { return write_json(value, 0); }
 
 std::string write_json(JsonValue const& value, int indent) {
     std::string out;
-    write(out, value, indent);
+    write(out, value, indent, nullptr);
     return out;
+}
+
+void write_json(JsonValue const& value, Sink const& sink) {
+    std::string out;
+    write(out, value, 0, &sink);
+    if (!out.empty()) sink(out);
 }
 
 }  // namespace text

@@ -8,6 +8,9 @@
 //   write_json(plan)  ->  {"c1": 1, "pa": 0.735771}
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +33,11 @@ public:
     static JsonValue text(std::string value);
     static JsonValue array();
     static JsonValue object();
+    // An array of `count` elements made one at a time as they are written or
+    // read (element(i)), so that a long table is never held whole; the
+    // function must stay valid as long as the value (it refers to the record
+    // the answer holds).
+    static JsonValue generated(std::size_t count, std::function<JsonValue(std::size_t)> element);
 
     Kind kind() const { return kind_; }
     bool is_null() const { return kind_ == Kind::Null; }
@@ -37,8 +45,12 @@ public:
     double as_number() const { return number_; }  // Whole or Number
     int digits() const { return digits_; }        // Number
     std::string const& as_text() const { return text_; }
-    // The elements of an array, or the members' values of an object.
+    // The elements of an array (not a generated one), or the members' values
+    // of an object.
     std::vector<JsonValue> const& items() const { return items_; }
+    // The number of elements of an array, generated or not, and one of them.
+    std::size_t size() const { return generate_ ? count_ : items_.size(); }
+    JsonValue element(std::size_t i) const { return generate_ ? (*generate_)(i) : items_[i]; }
     // The members' names of an object, in order (one per item).
     std::vector<std::string> const& names() const { return names_; }
     // The value of an object's member, nullptr when it has none.
@@ -56,6 +68,8 @@ private:
     std::string text_;
     std::vector<std::string> names_;
     std::vector<JsonValue> items_;
+    std::size_t count_ = 0;
+    std::shared_ptr<std::function<JsonValue(std::size_t)> const> generate_;
 };
 
 // The tree as JSON text: an array or object that holds only scalars (and
@@ -65,5 +79,8 @@ std::string write_json(JsonValue const& value);
 // The same, its lines after the first indented by `indent` spaces more (a
 // tree written inside other text).
 std::string write_json(JsonValue const& value, int indent);
+// The same text handed to `sink` in pieces, one at least for each element
+// of a generated array, so that a long table goes out as it is made.
+void write_json(JsonValue const& value, std::function<void(std::string const&)> const& sink);
 
 }  // namespace text

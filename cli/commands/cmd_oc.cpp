@@ -44,7 +44,10 @@ int run_oc(std::vector<std::string> const& words, Globals const& globals) {
     if (goes_to_standard_output(svg_path)) return EXIT_OK;  // the plot alone on standard output
     switch (request->form) {
         case answers::Form::Csv: standard_output().write(answers::oc_csv(*answer)); break;
-        case answers::Form::Json: standard_output().write(text::write_json(answers::oc_value(*answer)) + "\n"); break;
+        case answers::Form::Json:
+            text::write_json(answers::oc_value(*answer), [](std::string const& piece) { standard_output().write(piece); });
+            standard_output().write("\n");
+            break;
         case answers::Form::Text:
             standard_output().write(answers::oc_text(*answer));
             if (!svg_path.empty()) standard_output().write("Plot written to " + shown_file_name(svg_path) + "\n");

@@ -1,0 +1,198 @@
+#include "answers/compare.h"
+
+#include "answers/plan_values.h"
+#include "answers/readers.h"
+#include "render/curve_pictures.h"
+#include "render/plan_words.h"
+#include "render/standard_plan_text.h"
+#include "render/svg_plot.h"
+#include "text/numbers.h"
+#include "text/quote.h"
+#include "text/table.h"
+
+namespace answers {
+
+using namespace plans;
+using text::JsonValue;
+using text::probability_text;
+using text::shortest;
+
+Result<CompareRequest> read_compare(RawRequest const& raw) {
+    CompareRequest r;
+    bool no_svg = false;
+    if (auto refused = read_flag(raw, "no_svg", &no_svg)) return *refused;
+    if (raw.has("svg") && no_svg) return usage_refusal("--svg and --no-svg exclude each other", "no_svg");
+    if (auto refused = read_flag(raw, "json", &r.json)) return *refused;
+    if (auto refused = read_digits(raw, !r.json, &r.digits)) return *refused;
+    if (auto refused = read_lot(raw, &r.model)) return *refused;
+    for (std::size_t i = 1;; ++i) {
+        const std::string field = "plan" + std::to_string(i);
+        RawValue const* v = raw.find(field);
+        if (!v) break;
+        std::string word;
+        if (auto refused = read_word(raw, field, &word)) return *refused;
+        Plan plan;
+        std::string error;
+        if (!parse_plan(word, &plan, &error)) return usage_refusal(error, field);
+        r.plans.push_back(plan);
+        r.words.push_back(word);
+    }
+    if (r.plans.empty()) return usage_refusal("give one plan or more: c1,r1,c2,n1,n2 or n,c", "plan1");
+    if (auto refused = read_grid(raw, r.model, &r.points, &r.x_max)) return *refused;
+    if (const std::string problem = comparison_size_problem(r); !problem.empty()) return usage_refusal(problem, "points");
+    if (auto refused = read_flag(raw, "asn", &r.asn)) return *refused;
+    if (auto refused = read_word(raw, "svg", &r.picture_name)) return *refused;
+    r.picture = raw.has("svg");
+    r.standards.resize(r.plans.size());
+    return r;
+}
+
+namespace {
+
+// "plan 2 ('1,2,3,5,5'): " before a refusal of a plan.
+std::string failure_label(CompareRequest const& request, std::size_t index) {
+    return "plan " + std::to_string(index + 1) + " (" + text::quoted_input(request.words[index]) + "): ";
+}
+
+bool is_single(Plan const& plan) { return std::holds_alternative<SinglePlan>(plan); }
+
+}  // namespace
+
+Result<CompareAnswer> answer_compare(AcceptanceSource& source, CompareRequest const& request) {
+    CompareAnswer a;
+    a.request = request;
+    a.request.standards.resize(request.plans.size());
+    for (auto const& standard : a.request.standards)
+        if (auto refused = check_standard_lot(standard, request.model)) return *refused;
+    // Every plan judged as PROBACC2 judges its arguments, then whether the
+    // lot holds its samples.
+    for (std::size_t i = 0; i < a.request.plans.size(); ++i) {
+        const std::string label = failure_label(a.request, i);
+        if (auto refused = judge_plan(source, &a.request.plans[i], label)) return *refused;
+        if (auto refused = check_lot_holds(a.request.plans[i], request.model, label)) return *refused;
+    }
+    ComparisonFailure failure;
+    auto compared = compare_plans(source, a.request, &failure);
+    if (!compared) return refusal_of(failure.outcome, failure_label(a.request, failure.plan));
+    a.plans = std::move(*compared);
+    if (request.picture) {
+        const std::vector<render::Plot> pictures = render::compare_plots(a.plans, request.model, request.asn);
+        a.svg = pictures.size() == 1
+                    ? render::render_plot_svg(pictures.front())
+                    : render::render_stacked_svg(pictures,
+                                                 "OC and ASN curves of " + std::to_string(a.plans.size()) +
+                                                     (a.plans.size() == 1 ? " plan" : " plans"),
+                                                 true);
+    }
+    return a;
+}
+
+JsonValue compare_value(CompareAnswer const& a) {
+    Model const& model = a.request.model;
+    const int digits = a.request.digits;
+    JsonValue v = JsonValue::object();
+    add_model_members(&v, model);
+    v.add("quality", JsonValue::text(model.quality_name()));
+    JsonValue plans = JsonValue::array();
+    for (std::size_t i = 0; i < a.plans.size(); ++i) {
+        ComparedPlan const& c = a.plans[i];
+        JsonValue p = JsonValue::object();
+        p.add("kind", JsonValue::text(is_single(c.plan) ? "single" : "double"));
+        p.add("plan", std::visit([](auto const& plan) { return plan_value(plan); }, c.plan));
+        p.add("standard", standard_value(a.request.standards[i]));
+        JsonValue points = JsonValue::array();
+        for (auto [r, m] : {std::pair{&c.curve.producer, &c.producer}, std::pair{&c.curve.consumer, &c.consumer}}) {
+            JsonValue point = JsonValue::object().add("target", JsonValue::number(r->target, text::DIGITS_SHORTEST));
+            if (r->exists()) {
+                const JsonValue measures = measures_value(*m, model, digits);
+                for (std::size_t k = 0; k < measures.items().size(); ++k)
+                    point.add(measures.names()[k], measures.items()[k]);
+            } else {
+                point.add(model.quality_name(), JsonValue()).add("absent", JsonValue::text(r->absent));
+            }
+            points.push(std::move(point));
+        }
+        p.add("risk_points", std::move(points));
+        p.add("aoql", aoql_value(model, c.aoql, digits));
+        // A row at a time as it is written: a comparison may hold 200000.
+        p.add("curve", JsonValue::generated(c.table.size(), [&c, &model, digits](std::size_t k) {
+                  return measures_value(c.table[k], model, digits);
+              }));
+        plans.push(std::move(p));
+    }
+    v.add("plans", std::move(plans));
+    v.add("svg", a.request.picture_name.empty() ? JsonValue() : JsonValue::text(a.request.picture_name));
+    return v;
+}
+
+namespace {
+
+std::string risk_text(Model const& model, RiskPoint const& r, int digits) {
+    return r.exists() ? render::quality_text(model, r.x, digits) : "none";
+}
+std::string asn_text(RiskPoint const& r, Measures const& m, int digits) {
+    return r.exists() ? probability_text(m.asn, digits) : "-";
+}
+
+std::string sample_sizes(Plan const& plan) {
+    if (auto const* single = std::get_if<SinglePlan>(&plan)) return shortest(single->n);
+    DoublePlan const& d = std::get<DoublePlan>(plan);
+    return shortest(d.n1) + " + " + shortest(d.n2);
+}
+
+}  // namespace
+
+std::string compare_text(CompareAnswer const& a) {
+    CompareRequest const& request = a.request;
+    std::vector<ComparedPlan> const& plans = a.plans;
+    Model const& model = request.model;
+    const std::string q = model.quality_name();
+    const int digits = request.digits;
+    std::string s = "Comparison of " + std::to_string(plans.size()) + (plans.size() == 1 ? " plan\n  " : " plans\n  ") +
+                    render::compared_model_words(model) + "\n\n";
+
+    std::vector<std::vector<std::string>> rows;
+    const std::string producer = target_text(PRODUCER_TARGET), consumer = target_text(CONSUMER_TARGET);
+    std::vector<std::string> head = {"#",          "plan", "samples", q + " at Pa " + producer, q + " at Pa " + consumer,
+                                     "ASN at " + producer, "ASN at " + consumer};
+    if (model.rectifying()) head.insert(head.end(), {"AOQL", "at " + q});
+    rows.push_back(head);
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        ComparedPlan const& c = plans[i];
+        std::vector<std::string> row = {std::to_string(i + 1), plan_label(c.plan), sample_sizes(c.plan),
+                                        risk_text(model, c.curve.producer, digits), risk_text(model, c.curve.consumer, digits),
+                                        asn_text(c.curve.producer, c.producer, digits),
+                                        asn_text(c.curve.consumer, c.consumer, digits)};
+        if (c.aoql)
+            row.insert(row.end(), {probability_text(c.aoql->aoql, digits), render::quality_text(model, c.aoql->x, digits)});
+        rows.push_back(row);
+    }
+    s += text::aligned_table(rows);
+    for (std::size_t i = 0; i < plans.size(); ++i)
+        if (request.standards[i])
+            s += "Plan " + std::to_string(i + 1) + ":" + render::standard_plan_lines(*request.standards[i]).substr(1);
+    for (std::size_t i = 0; i < plans.size(); ++i)
+        for (RiskPoint const* r : {&plans[i].curve.producer, &plans[i].curve.consumer})
+            if (!r->exists()) s += "Plan " + std::to_string(i + 1) + ": " + r->absent + "\n";
+
+    s += "\nP(accept)" + std::string(request.asn ? " and ASN" : "") + " of each plan (columns by number):\n";
+    rows.clear();
+    head = {q};
+    for (std::size_t i = 0; i < plans.size(); ++i) head.push_back("pa " + std::to_string(i + 1));
+    if (request.asn)
+        for (std::size_t i = 0; i < plans.size(); ++i) head.push_back("asn " + std::to_string(i + 1));
+    rows.push_back(head);
+    // The grid with the answer's digits, as every other number of the table.
+    const text::Field quality = quality_field(model);
+    for (std::size_t k = 0; k < plans.front().table.size(); ++k) {
+        std::vector<std::string> row = {text::field_text(quality, plans.front().table[k].x, digits)};
+        for (ComparedPlan const& c : plans) row.push_back(probability_text(c.table[k].pa, digits));
+        if (request.asn)
+            for (ComparedPlan const& c : plans) row.push_back(probability_text(c.table[k].asn, digits));
+        rows.push_back(row);
+    }
+    s += text::aligned_table(rows);
+    return s;
+}
+
+}  // namespace answers
