@@ -24,6 +24,7 @@ Result<OcRequest> read_oc(RawRequest const& raw) {
     if (auto refused = read_flag(raw, "csv", &csv)) return *refused;
     if (auto refused = read_flag(raw, "json", &json)) return *refused;
     if (auto refused = read_flag(raw, "no_svg", &no_svg)) return *refused;
+    if (auto refused = read_flag(raw, "reject", &r.reject)) return *refused;
     if (csv && json) return usage_refusal("--csv and --json exclude each other", "json");
     r.form = csv ? Form::Csv : json ? Form::Json : Form::Text;
     if (raw.has("svg") && no_svg) return usage_refusal("--svg and --no-svg exclude each other", "no_svg");
@@ -81,18 +82,28 @@ Result<OcAnswer> answer_oc(AcceptanceSource& source, OcRequest const& request) {
 
 namespace {
 
+constexpr text::Field REJECT_FIELD{"p_reject", text::FieldKind::Probability, "", "P(reject)"};
 constexpr text::Field REINSTATE_FIELD{"reinstate", text::FieldKind::Probability, "", "reinstate"};
 
 }  // namespace
 
+std::vector<text::Field> oc_fields(OcAnswer const& a) {
+    std::vector<text::Field> fields = measure_fields(a.request.model);
+    if (a.request.reject) fields.push_back(REJECT_FIELD);
+    if (!a.reinstate.empty()) fields.push_back(REINSTATE_FIELD);
+    return fields;
+}
+
+std::vector<double> oc_row(OcAnswer const& a, std::size_t i) {
+    std::vector<double> row = measure_values(a.rows[i], a.request.model);
+    if (a.request.reject) row.push_back(rejection_probability(a.rows[i].pa));
+    if (!a.reinstate.empty()) row.push_back(a.reinstate[i]);
+    return row;
+}
+
 text::FieldRows oc_table(OcAnswer const& a) {
-    Model const& model = a.request.model;
-    text::FieldRows t{measure_fields(model), {}};
-    if (!a.reinstate.empty()) t.fields.push_back(REINSTATE_FIELD);
-    for (std::size_t i = 0; i < a.rows.size(); ++i) {
-        t.rows.push_back(measure_values(a.rows[i], model));
-        if (!a.reinstate.empty()) t.rows.back().push_back(a.reinstate[i]);
-    }
+    text::FieldRows t{oc_fields(a), {}};
+    for (std::size_t i = 0; i < a.rows.size(); ++i) t.rows.push_back(oc_row(a, i));
     return t;
 }
 
@@ -109,9 +120,12 @@ JsonValue oc_value(OcAnswer const& a) {
     v.add("quality", JsonValue::text(model.quality_name()));
     if (!lot) v.add("rectify", model.rectify > 0 ? JsonValue::whole(model.rectify) : JsonValue());
     // A row at a time as it is written: a curve may have 100000 rows.
-    v.add("curve", JsonValue::generated(a.rows.size(), [&a, digits](std::size_t i) {
-              JsonValue row = measures_value(a.rows[i], a.request.model, digits);
-              if (!a.reinstate.empty()) row.add("reinstate", JsonValue::number(a.reinstate[i], digits));
+    v.add("curve", JsonValue::generated(a.rows.size(), [&a, digits, fields = oc_fields(a)](std::size_t i) {
+              const std::vector<double> values = oc_row(a, i);
+              JsonValue row = JsonValue::object();
+              for (std::size_t k = 0; k < fields.size(); ++k)
+                  if (fields[k].shows_in(text::IN_JSON))
+                      row.add(std::string(fields[k].name), text::field_value(fields[k], values[k], digits));
               return row;
           }));
     JsonValue points = JsonValue::array();

@@ -31,6 +31,7 @@ struct OcRequest {
     double x_max = 0;  // 0: where P(accept) falls to 0.05
     int digits = 6;
     Form form = Form::Text;
+    bool reject = false;                           // a P(reject) column (p_reject)
     bool picture = false;                          // draw the curve
     render::CurveKind curve = render::CurveKind::Oc;  // which
     std::string picture_name;  // what the record names as the picture (the tool: the file); "" for none
@@ -39,7 +40,8 @@ struct OcRequest {
     std::optional<plans::StandardPlan> standard;
 };
 // Fields: c1 r1 c2 n1 n2 (all or none), lot, rectify, second_sample, points,
-// max, digits, csv, json (flags), curve, svg (the picture's name), no_svg.
+// max, digits, csv, json, reject (flags), curve, svg (the picture's name),
+// no_svg.
 Result<OcRequest> read_oc(RawRequest const& raw);
 
 struct OcAnswer {
@@ -54,8 +56,13 @@ struct OcAnswer {
 };
 Result<OcAnswer> answer_oc(plans::AcceptanceSource& source, OcRequest const& request);
 
-// The table's fields (measure_fields, and reinstate where there is one)
-// and rows.
+// The table's fields: measure_fields, p_reject when asked for, reinstate
+// where there is one; the text table, the CSV and the JSON rows all take
+// their columns from here.
+std::vector<text::Field> oc_fields(OcAnswer const& answer);
+// The values of oc_fields at row i.
+std::vector<double> oc_row(OcAnswer const& answer, std::size_t i);
+// Every row under oc_fields.
 text::FieldRows oc_table(OcAnswer const& answer);
 // plan, standard, model, second_sample (lot), quality, rectify (binomial),
 // curve (the rows, made as they are written: the tree refers to the answer

@@ -210,4 +210,31 @@ TEST_F(Answers, TextTableWritesTheGridWithTheAnswersDigits) {
     EXPECT_NE(answers::oc_csv(*a).find("\n0.03333333333333333,"), std::string::npos);
 }
 
+// An option added through the layer: --reject reads as a flag, adds one
+// field to the record's list, and so one column to the text table, the CSV
+// and each JSON row, P(reject) = 1 - P(accept) there.
+TEST_F(Answers, RejectAddsOneFieldToEveryFormOfTheTable) {
+    RawRequest raw = oc_raw();
+    raw.text("points", "3").flag("reject");
+    const auto a = answers::answer_oc(source_, *answers::read_oc(raw));
+    ASSERT_TRUE(a.ok());
+    const JsonValue doc = answers::oc_value(*a);
+    JsonValue const* curve = doc.find("curve");
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->size(), 3u);
+    for (std::size_t i = 0; i < curve->size(); ++i) {
+        const JsonValue row = curve->element(i);
+        ASSERT_NE(row.find("p_reject"), nullptr);
+        EXPECT_EQ(row.find("p_reject")->as_number(), 1 - row.find("pa")->as_number());
+    }
+    EXPECT_EQ(answers::oc_csv(*a).substr(0, answers::oc_csv(*a).find('\n')), "p,pa,pa1,pa2,p2,asn,asn_curtailed,p_reject");
+    EXPECT_NE(answers::oc_text(*a).find("ASN  P(reject)\n"), std::string::npos) << answers::oc_text(*a);
+
+    // Without it, none of them has the column.
+    const auto b = answers::answer_oc(source_, *answers::read_oc(RawRequest(oc_raw()).text("points", "3")));
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(answers::oc_value(*b).find("curve")->element(0).find("p_reject"), nullptr);
+    EXPECT_EQ(answers::oc_csv(*b).find("p_reject"), std::string::npos);
+}
+
 }  // namespace

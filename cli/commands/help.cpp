@@ -137,7 +137,7 @@ constexpr char const EVALUATE[] =
 constexpr char const OC[] =
     "Usage: probacc2 oc [C1 R1 C2 N1 N2] [--lot N | --rectify N] [--points K]\n"
     "                   [--max X] [--csv | --json] [--svg FILE | --no-svg]\n"
-    "                   [--digits N] [--curve oc|asn|aoq|ati]\n"
+    "                   [--digits N] [--curve oc|asn|aoq|ati] [--reject]\n"
     "\n"
     "The operating characteristic (OC) curve of a double-sampling plan: the\n"
     "acceptance probability over a grid of p (binomial model) or, with --lot N,\n"
@@ -298,12 +298,16 @@ constexpr char const NUMBERS_RULE[] =
     "parts are taken (50.9 counts as 50); \".\" (missing) or a value that is\n"
     "not finite is refused with exit code 3, a negative or inconsistent one\n"
     "with exit code 2, each with the module's reason. A single plan n,c is\n"
-    "judged by the same rules. Option values are strict: a count (--lot,\n"
-    "--rectify, --points, --digits, ...) is a whole number written in digits\n"
-    "within its range, a fraction (--aql, --ltpd, --alpha, --beta) lies\n"
-    "strictly between 0 and 1; any other value is a usage error (exit code 1).\n"
+    "judged by the same rules. oc, assess and report take a double plan as\n"
+    "the five numbers or as the one word c1,r1,c2,n1,n2, alike. Option\n"
+    "values are strict: a count (--lot, --rectify, --points, --digits, ...)\n"
+    "is a whole number written in digits within its range, a fraction\n"
+    "(--aql, --ltpd, --alpha, --beta) lies strictly between 0 and 1 (--aql\n"
+    "and --ltpd also as a percent with its sign: 1% is 0.01); no number is\n"
+    "read in hexadecimal; any other value is a usage error (exit code 1).\n"
     "A lot (--lot, --rectify) smaller than a plan's samples is refused as\n"
-    "PROBACC2 refuses such an N (exit code 2).\n";
+    "PROBACC2 refuses such an N (exit code 2), and one given twice (by\n"
+    "--standard and by --lot or --rectify) must be the same.\n";
 
 struct CommandHelp {
     std::string_view command;

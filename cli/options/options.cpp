@@ -54,6 +54,7 @@ constexpr OptionEntry OPTIONS[] = {
      "dashed the ASN of curtailed inspection), aoq (average outgoing quality, with the AOQL marked at its peak) "
      "or ati (average total inspection); aoq and ati need a lot size"},
     {"--asn", "", Flag, 0, 0, "add each plan's ASN to the grid and its ASN curve to the plot"},
+    {"--reject", "", Flag, 0, 0, "add P(reject) = 1 - P(accept) to each row (CSV and JSON: p_reject)"},
     {"--digits", "N", Count, answers::DIGITS_RANGE.low, answers::DIGITS_RANGE.high,
      "print the numbers with N significant digits (1 to 17; default 6 in text for people, the shortest "
      "decimal that reads back as the same double in CSV and JSON)"},
@@ -138,6 +139,7 @@ constexpr CommandOption OC[] = {
     {"--svg"},
     {"--no-svg"},
     {"--curve"},
+    {"--reject"},
     {"--digits"},
 };
 constexpr CommandOption BATCH[] = {
