@@ -36,7 +36,9 @@ test: $(BUILD)/CMakeCache.txt
 	@missing=$$(sed -n 's/^TIRSOLEK_MISSING:INTERNAL=//p' $(BUILD)/CMakeCache.txt); \
 	if [ -n "$$missing" ]; then echo "make test: not found: $$missing (see tools/packages.txt)" >&2; exit 1; fi
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	@rm -f $(abspath $(BUILD))/ctest-results.xml
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS) --output-junit $(abspath $(BUILD))/ctest-results.xml; \
+	  rc=$$?; cmake -DRESULTS=$(abspath $(BUILD))/ctest-results.xml -P tools/print_skip_reasons.cmake; exit $$rc
 	sh tools/run_python_tests.sh $(BUILD)
 
 # cmake --install into PREFIX: bin/probacc2, lib/tirsolek/tirsolek.so, the

@@ -5,12 +5,13 @@
 # that instant. Exits non-zero on any difference.
 #
 #   tools/check_reproducible.sh [epoch]      (default: 1700000000)
+# JOBS=N builds with N jobs (default: every processor, nproc).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 epoch="${1:-${SOURCE_DATE_EPOCH:-1700000000}}"
 export SOURCE_DATE_EPOCH="$epoch"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tirsolek-repro.XXXXXX")"
 trap 'rm -rf "$work"' EXIT

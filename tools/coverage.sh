@@ -4,6 +4,7 @@
 # then gcovr over module/, probacc2/ and numeric/ (lines and branches).
 #
 # Usage: tools/coverage.sh [BUILD_DIR]     (default build-coverage)
+# JOBS=N builds and tests with N jobs (default: every processor, nproc).
 # Writes, under BUILD_DIR/coverage/:
 #   summary.txt    line coverage per file, with the lines never run
 #   branches.txt   branch coverage per file, with the lines of branches never taken
@@ -17,7 +18,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-coverage}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 out="$build/coverage"
 
 # Atomic counter updates: the concurrency test runs the module on many

@@ -19,8 +19,15 @@ done
 [ -n "$missing" ] || exit 0
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "installing the missing packages:$missing"
+  echo "missing packages:$missing"
   apt-get update -qq
+  # What the installation takes, from apt's own summary of it (asked for
+  # and declined), before anything is downloaded.
+  summary=$(LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get install --no-install-recommends --assume-no $missing 2>/dev/null || true)
+  count=$(printf '%s\n' "$summary" | sed -n 's/^[0-9]* upgraded, \([0-9]*\) newly installed.*/\1/p')
+  download=$(printf '%s\n' "$summary" | sed -n 's/^Need to get \(.*\) of archives\.$/\1/p')
+  disk=$(printf '%s\n' "$summary" | sed -n 's/^After this operation, \(.*\) of additional disk space will be used\.$/\1/p')
+  echo "installing ${count:-?} packages (these and what they need): a ${download:-?} download, ${disk:-?} on disk"
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 else
   echo "missing packages:$missing" >&2

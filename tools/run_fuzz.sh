@@ -10,6 +10,7 @@
 #   SECONDS_PER_TARGET  default 10 (seven targets: about 70 s plus the build)
 #   BUILD_DIR           default build-fuzz
 # Environment:
+#   JOBS          parallel build jobs (default: every processor, nproc)
 #   FUZZ_TARGETS  names to run (default: every fuzz_* target), e.g. "fuzz_probacc2"
 #   FUZZ_ARGS     extra libFuzzer flags, e.g. "-fork=8" for a long run on many cores
 #   FUZZ_KEEP     a directory that receives the inputs each run found interesting
@@ -20,7 +21,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-10}
 build=${2:-$root/build-fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \

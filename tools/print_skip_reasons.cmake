@@ -1,0 +1,48 @@
+# Prints why each skipped test was skipped, from ctest's JUnit record of the
+# run (ctest --output-junit FILE): the reason the test wrote, which ctest
+# itself shows only with -V.
+#
+#   cmake -DRESULTS=build/ctest-results.xml -P tools/print_skip_reasons.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT RESULTS OR NOT EXISTS "${RESULTS}")
+  return()
+endif()
+file(READ "${RESULTS}" rest)
+while(TRUE)
+  string(FIND "${rest}" "<testcase " at)
+  if(at EQUAL -1)
+    break()
+  endif()
+  math(EXPR after "${at} + 10")
+  string(SUBSTRING "${rest}" ${after} -1 rest)
+  # The test case: up to the next one.
+  string(FIND "${rest}" "<testcase " next)
+  string(SUBSTRING "${rest}" 0 ${next} case)
+  if(NOT case MATCHES "<skipped")
+    continue()
+  endif()
+  set(name "")
+  if(case MATCHES "^name=\"([^\"]*)\"")
+    set(name "${CMAKE_MATCH_1}")
+  endif()
+  # A GoogleTest program's reason follows its line "FILE:LINE: Skipped";
+  # any other test's is its first line.
+  set(reason "")
+  if(case MATCHES ": Skipped\n([^\n<]*)")
+    set(reason "${CMAKE_MATCH_1}")
+  elseif(case MATCHES "<system-out>([^\n<]*)")
+    set(reason "${CMAKE_MATCH_1}")
+  endif()
+  foreach(pair "&lt;|<" "&gt;|>" "&quot;|\"" "&apos;|'" "&amp;|&")
+    string(FIND "${pair}" "|" bar)
+    string(SUBSTRING "${pair}" 0 ${bar} entity)
+    math(EXPR bar "${bar} + 1")
+    string(SUBSTRING "${pair}" ${bar} -1 character)
+    string(REPLACE "${entity}" "${character}" name "${name}")
+    string(REPLACE "${entity}" "${character}" reason "${reason}")
+  endforeach()
+  if(reason STREQUAL "")
+    set(reason "(it gave no reason)")
+  endif()
+  message(NOTICE "skipped ${name}: ${reason}")
+endwhile()
