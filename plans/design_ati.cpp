@@ -84,8 +84,89 @@ private:
         if (!at) return aoql_failed_ = true, false;
         return *at > r_.aoql_limit;
     }
+    // Whether the plan's AOQ rises above the limit on a climb from the last
+    // peak (its AOQL is then above it too): steps of 1, 2, 4, ... (D, or
+    // 1/64 of p and its doubles) each way while the AOQ rises, a call each;
+    // false while no AOQL has been found.
+    bool fails_near_peak(DoublePlan const& plan) {
+        if (!have_peak_) return false;
+        const Model& m = r_.model;
+        auto aoq = [&](double x) -> double {
+            if (stopped() || !budget_left()) return NAN;
+            const auto at = double_plan_aoq(counted_, plan, m, x, &aoql_failure_);
+            if (!at) return aoql_failed_ = true, NAN;
+            return *at;
+        };
+        const double v0 = aoq(peak_x_);
+        if (v0 > r_.aoql_limit) return true;
+        const double unit = m.lot_size_model() ? 1.0 : peak_x_ / 64;
+        for (const double sign : {1.0, -1.0}) {
+            double v = v0;
+            for (double step = unit;; step *= 2) {
+                const double x = peak_x_ + sign * step;
+                if (!(x > 0 && x < m.quality_max())) break;
+                const double next = aoq(x);
+                if (next > r_.aoql_limit) return true;
+                if (!(next > v)) break;
+                v = next;
+            }
+        }
+        return false;
+    }
+    // Whether the plan's AOQ is within the limit at every quality, shown
+    // from a few of its AOQs, a call each: the expected share of the lot
+    // left uninspected, U = AOQ / fraction defective, falls as the quality
+    // worsens (the coupling of (2), an item more marked defective), so
+    // between qualities a < b every AOQ is at most fraction(b) U(a) (U <= 1
+    // at a = 0). Intervals are halved from the last peak and the two ends
+    // until each is within the limit by that bound (with room for rounding)
+    // or holds no whole D inside; an AOQ above the limit ends it (Above).
+    // Unknown when PROOF_CALLS calls do not settle it.
+    enum class Proof { Within, Above, Unknown };
+    static constexpr int PROOF_CALLS = 160;
+    Proof aoq_within_limit(DoublePlan const& plan) {
+        if (!have_peak_) return Proof::Unknown;
+        const Model& m = r_.model;
+        const bool lot = m.lot_size_model();
+        int calls = 0;
+        Peak seen{0, peak_x_};
+        auto aoq = [&](double x) -> double {
+            if (stopped() || !budget_left()) return NAN;
+            ++calls;
+            const auto at = double_plan_aoq(counted_, plan, m, x, &aoql_failure_);
+            if (!at) return aoql_failed_ = true, NAN;
+            if (*at > seen.value) seen = {*at, x};
+            return *at;
+        };
+        auto prove = [&](auto&& self, double a, double va, double b, double vb) -> Proof {
+            const double share_left = a == 0 ? 1.0 : va / m.fraction(a);
+            if (with_room(m.fraction(b) * share_left) <= r_.aoql_limit) return Proof::Within;
+            if (lot && b - a <= 1) return Proof::Within;  // both ends are within the limit
+            if (calls >= PROOF_CALLS) return Proof::Unknown;
+            const double mid = lot ? std::floor(a + (b - a) / 2) : a + (b - a) / 2;
+            const double vm = aoq(mid);
+            if (std::isnan(vm)) return Proof::Unknown;
+            if (vm > r_.aoql_limit) return Proof::Above;
+            const Proof left = self(self, a, va, mid, vm);
+            return left != Proof::Within ? left : self(self, mid, vm, b, vb);
+        };
+        const double end = m.quality_max(), x = peak_x_;
+        const double vx = aoq(x), vend = aoq(end);
+        if (std::isnan(vx) || std::isnan(vend)) return Proof::Unknown;
+        if (vx > r_.aoql_limit || vend > r_.aoql_limit) return Proof::Above;
+        Proof p = x > 0 ? prove(prove, 0, 0, x, vx) : Proof::Within;
+        if (p == Proof::Within && x < end) p = prove(prove, x, vx, end, vend);
+        if (p == Proof::Within && seen.value > 0) peak_x_ = seen.x;
+        return p;
+    }
     // Whether the plan's whole AOQL is within the limit.
     bool aoql_met(DoublePlan const& plan) {
+        if (stopped() || !budget_left() || fails_near_peak(plan)) return false;
+        switch (aoq_within_limit(plan)) {
+            case Proof::Within: return true;
+            case Proof::Above: return false;
+            case Proof::Unknown: break;
+        }
         if (stopped() || !budget_left()) return false;
         const auto a = double_plan_aoql(counted_, plan, r_.model, &aoql_failure_, false);
         if (!a) return aoql_failed_ = true, false;

@@ -52,8 +52,13 @@
 // so (by 2) every smaller one. Galloping on that call alone finds the
 // smallest size that passes it; every plan left has an ATI at least that
 // size's (by 3), one call, and when that exceeds the best so far the sizes
-// are given up before any whole AOQL (over a thousand calls) is found; else
-// the whole AOQLs decide from that size up.
+// are given up before any AOQL is judged. A plan is then judged by a climb
+// from the last peak (an AOQ above the limit rules it out), then by a proof
+// from a few AOQs that it is within the limit at every quality: the share of
+// the lot left uninspected, AOQ / fraction defective, falls as the quality
+// worsens (the coupling above, an item more marked defective), so between
+// qualities a < b every AOQ is at most fraction(b) times that share at a.
+// Only what neither settles costs a whole AOQL (over a thousand calls).
 // The single plan (n, c): for each c the smallest n meeting the constraint is
 // the best of that c (ATI = L - (L - n) Pa grows with n); that n does not
 // fall as c grows, and ATI >= n, so the search ends at the first c whose

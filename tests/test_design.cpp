@@ -209,8 +209,11 @@ DesignRequest seeded_request(std::uint64_t* seed) {
     const int shape = pick(4);
     r.n2 = shape == 0 ? SecondSample::Equal : shape == 1 ? SecondSample::Double : SecondSample::Free;
     r.r1_free = pick(2) == 1;
-    r.max_c = 2 + pick(5);
-    const double lot = std::round(uniform(100, 1200));
+    // One lot in eight large (the AOQL then searched on a grid of qualities
+    // rather than at every D), with few acceptance numbers.
+    const bool large = pick(8) == 0;
+    r.max_c = large ? 2 + pick(2) : 2 + pick(5);
+    const double lot = std::round(large ? uniform(2500, 8000) : uniform(100, 1200));
     if (model == 0) {
         r.model = Model::binomial(lot);
     } else {
@@ -249,9 +252,9 @@ std::string request_text(DesignRequest const& r) {
 
 // The searches against the plain walks on seeded requests: the same plan,
 // the same objective to the bit, both complete. TIRSOLEK_DESIGN_COMPARISONS
-// sets the number of requests (default 150, a few seconds).
+// sets the number of requests (default 250, a few seconds).
 TEST_F(Design, FindsThePlansOfThePlainWalks) {
-    int count = 150;
+    int count = 250;
     if (const char* v = std::getenv("TIRSOLEK_DESIGN_COMPARISONS")) count = std::atoi(v);
     std::uint64_t seed = 0x5EEDD1E5u;
     std::int64_t calls = 0, plain_calls = 0;
