@@ -238,6 +238,17 @@ Refused read_grid(RawRequest const& raw, Model const& model, int* points, double
     return std::nullopt;
 }
 
+Refused read_quality_point(RawRequest const& raw, std::string const& field, double* value) {
+    RawValue const* v = raw.find(field);
+    if (!v) return std::nullopt;
+    std::optional<double> x;
+    if (v->kind == RawValue::Kind::Text) x = aql_fraction(v->text);
+    else if (v->kind == RawValue::Kind::Number && v->number > 0 && v->number < 1) x = v->number;
+    if (!x) return refuse_value(raw, field, QUALITY_POINT_VALUES);
+    *value = *x;
+    return std::nullopt;
+}
+
 Refused read_risk_points(RawRequest const& raw, bool required, DesignRequest* r, bool* given) {
     const bool any = raw.has("aql") || raw.has("ltpd");
     if (given) *given = any;
@@ -251,19 +262,9 @@ Refused read_risk_points(RawRequest const& raw, bool required, DesignRequest* r,
             return usage_refusal("--alpha and --beta need --aql and --ltpd", raw.has("alpha") ? "alpha" : "beta");
         return std::nullopt;
     }
-    // The two qualities: a fraction, or a percent with its sign.
-    auto quality = [&](char const* field, double* value) -> Refused {
-        RawValue const& v = *raw.find(field);
-        std::optional<double> x;
-        if (v.kind == RawValue::Kind::Text) x = aql_fraction(v.text);
-        else if (v.kind == RawValue::Kind::Number && v.number > 0 && v.number < 1) x = v.number;
-        if (!x) return refuse_value(raw, field, QUALITY_POINT_VALUES);
-        *value = *x;
-        return std::nullopt;
-    };
-    if (auto refused = quality("aql", &r->aql)) return refused;
+    if (auto refused = read_quality_point(raw, "aql", &r->aql)) return refused;
     if (auto refused = read_fraction(raw, "alpha", &r->alpha)) return refused;
-    if (auto refused = quality("ltpd", &r->ltpd)) return refused;
+    if (auto refused = read_quality_point(raw, "ltpd", &r->ltpd)) return refused;
     if (auto refused = read_fraction(raw, "beta", &r->beta)) return refused;
     if (!(r->aql < r->ltpd)) return usage_refusal("the AQL must lie below the LTPD", "ltpd");
     if (r->model.lot_size_model() && !(r->aql_x() < r->ltpd_x()))
@@ -280,6 +281,22 @@ Refused read_flag(RawRequest const& raw, std::string const& field, bool* on) {
     if (v && v->kind != RawValue::Kind::Flag)
         return usage_refusal(option_word(field) + " takes no value (here " + shown_value(*v) + ")", field);
     return std::nullopt;
+}
+
+Refused read_choice(RawRequest const& raw, std::string const& field, std::span<std::string_view const> words,
+                    std::size_t* index) {
+    RawValue const* v = raw.find(field);
+    if (!v) return std::nullopt;
+    if (v->kind == RawValue::Kind::Text)
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (v->text == words[i]) {
+                *index = i;
+                return std::nullopt;
+            }
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+    return usage_refusal(option_word(field) + " takes " + list, field);
 }
 
 Refused read_word(RawRequest const& raw, std::string const& field, std::string* word) {

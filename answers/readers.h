@@ -4,8 +4,11 @@
 // refusal; none prints.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "answers/option_values.h"
 #include "answers/raw_request.h"
@@ -65,12 +68,20 @@ Refused read_grid(RawRequest const& raw, plans::Model const& model, int* points,
 // request->model first) the points' D must differ. *given tells whether the
 // points were given.
 Refused read_risk_points(RawRequest const& raw, bool required, plans::DesignRequest* request, bool* given = nullptr);
+// A quality of a risk point (aql, ltpd): a fraction defective strictly
+// between 0 and 1, or a percent with its sign; left as it is when absent.
+Refused read_quality_point(RawRequest const& raw, std::string const& field, double* value);
 // What aql and ltpd take, as a refusal says it.
 inline constexpr std::string_view QUALITY_POINT_VALUES =
     "a fraction defective between 0 and 1 (0.01), or a percent with its sign (1%)";
 
 // Whether a flag field is on; a flag given a value is refused.
 Refused read_flag(RawRequest const& raw, std::string const& field, bool* on);
+// A word field that takes one of `words`: *index set to the one its text
+// is, exactly, when present; anything else refused with the option's one
+// message ("--n2 takes equal, double or free").
+Refused read_choice(RawRequest const& raw, std::string const& field, std::span<std::string_view const> words,
+                    std::size_t* index);
 // A word field: *word set to its text when present.
 Refused read_word(RawRequest const& raw, std::string const& field, std::string* word);
 

@@ -1,6 +1,7 @@
 #include "plans/design_request.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "plans/design.h"
 #include "plans/design_ati.h"
@@ -18,14 +19,18 @@ std::optional<DesignResult> design_double(AcceptanceSource& source, DesignReques
     return design_least_asn(source, request, failure);
 }
 
-char const* objective_name(DesignObjective o) {
-    switch (o) {
-        case DesignObjective::AsnAql: return "asn-aql";
-        case DesignObjective::AsnLtpd: return "asn-ltpd";
-        case DesignObjective::AsnMax: return "asn-max";
-        case DesignObjective::Ati: return "ati";
-    }
-    return "?";
+char const* objective_name(DesignObjective o) { return OBJECTIVE_WORDS[static_cast<int>(o)].data(); }
+
+std::optional<SecondSample> second_sample_of_word(std::string_view word) {
+    for (std::size_t i = 0; i < std::size(SECOND_SAMPLE_WORDS); ++i)
+        if (word == SECOND_SAMPLE_WORDS[i]) return static_cast<SecondSample>(i);
+    return std::nullopt;
+}
+
+std::optional<DesignObjective> objective_of_word(std::string_view word) {
+    for (std::size_t i = 0; i < std::size(OBJECTIVE_WORDS); ++i)
+        if (word == OBJECTIVE_WORDS[i]) return static_cast<DesignObjective>(i);
+    return std::nullopt;
 }
 
 }  // namespace plans

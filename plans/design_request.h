@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "plans/acceptance_source.h"
 #include "plans/oc_curve.h"
@@ -63,5 +64,13 @@ struct DesignResult {
 std::optional<DesignResult> design_double(AcceptanceSource& source, DesignRequest const& request, Outcome* failure);
 
 char const* objective_name(DesignObjective o);    // "asn-aql", "asn-ltpd", "asn-max", "ati"
+
+// The words of the second sample's size and of the objectives, in the
+// enums' order, as every front end and the reference tables write them.
+inline constexpr std::string_view SECOND_SAMPLE_WORDS[] = {"equal", "double", "free"};
+inline constexpr std::string_view OBJECTIVE_WORDS[] = {"asn-aql", "asn-ltpd", "asn-max", "ati"};
+// The value a word names; nullopt for any other word.
+std::optional<SecondSample> second_sample_of_word(std::string_view word);
+std::optional<DesignObjective> objective_of_word(std::string_view word);
 
 }  // namespace plans

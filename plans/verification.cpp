@@ -389,12 +389,8 @@ bool check_risk_points(AcceptanceSource& source, VerifyRequest const& q, TableRe
     return true;
 }
 
-SecondSample second_sample_of(std::string const& s) {
-    return s == "equal" ? SecondSample::Equal : s == "double" ? SecondSample::Double : SecondSample::Free;
-}
-DesignObjective objective_of(std::string const& s) {
-    return s == "asn-aql" ? DesignObjective::AsnAql : s == "asn-ltpd" ? DesignObjective::AsnLtpd : DesignObjective::AsnMax;
-}
+SecondSample second_sample_of(std::string const& s) { return second_sample_of_word(s).value_or(SecondSample::Free); }
+DesignObjective objective_of(std::string const& s) { return objective_of_word(s).value_or(DesignObjective::AsnMax); }
 
 // design_reference.txt: design <model> <N> <aql> <alpha> <ltpd> <beta> <n2> <r1> <minimise> <max_c>, then the plan
 // and its ASN, or "none".

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "answers/design.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
 #include "answers/standard_reading.h"
@@ -235,6 +236,112 @@ TEST_F(Answers, RejectAddsOneFieldToEveryFormOfTheTable) {
     ASSERT_TRUE(b.ok());
     EXPECT_EQ(answers::oc_value(*b).find("curve")->element(0).find("p_reject"), nullptr);
     EXPECT_EQ(answers::oc_csv(*b).find("p_reject"), std::string::npos);
+}
+
+RawRequest design_raw() {
+    RawRequest raw;
+    raw.text("aql", "0.01").text("ltpd", "0.08");
+    return raw;
+}
+
+// The words of the design's space and objective are read once: exactly as
+// written, anything else refused with the option's one message; counts in
+// their ranges, decimal only.
+TEST(Readers, DesignReadsItsWordsAndCountsByOneRule) {
+    using plans::DesignObjective;
+    using plans::SecondSample;
+    struct Case {
+        char const* field;
+        char const* text;
+        char const* refusal;  // "" when read
+        bool (*holds)(plans::DesignRequest const&);
+    };
+    const Case cases[] = {
+        {"n2", "double", "", [](plans::DesignRequest const& r) { return r.n2 == SecondSample::Double; }},
+        {"n2", "free", "", [](plans::DesignRequest const& r) { return r.n2 == SecondSample::Free; }},
+        {"n2", "Double", "--n2 takes equal, double or free", nullptr},
+        {"r1", "free", "", [](plans::DesignRequest const& r) { return r.r1_free; }},
+        {"r1", "c2+1", "", [](plans::DesignRequest const& r) { return !r.r1_free; }},
+        {"r1", "c2 + 1", "--r1 takes c2+1 or free", nullptr},
+        {"minimise", "asn-max", "", [](plans::DesignRequest const& r) { return r.minimise == DesignObjective::AsnMax; }},
+        {"minimise", "asn_max", "--minimise takes asn-aql, asn-ltpd, asn-max or ati", nullptr},
+        {"max_calls", "1000000000000", "", [](plans::DesignRequest const& r) { return r.max_calls == 1000000000000; }},
+        {"max_calls", "0", "--max-calls takes a whole number from 1 to 1000000000000 (here '0')", nullptr},
+        {"max_calls", "0x10", "--max-calls takes a whole number from 1 to 1000000000000 (here '0x10')", nullptr},
+        {"max_c", "2.5", "--max-c takes a whole number from 1 to 200 (here '2.5')", nullptr},
+    };
+    for (Case const& c : cases) {
+        const auto read = answers::read_design(RawRequest(design_raw()).text(c.field, c.text));
+        if (*c.refusal) {
+            ASSERT_FALSE(read.ok()) << c.field << " " << c.text;
+            EXPECT_EQ(read.refusal().message, c.refusal);
+            EXPECT_EQ(read.refusal().field, c.field);
+            EXPECT_TRUE(read.refusal().help);
+        } else {
+            ASSERT_TRUE(read.ok()) << c.field << " " << c.text << ": " << read.refusal().message;
+            EXPECT_TRUE(c.holds(read->search)) << c.field << " " << c.text;
+        }
+    }
+    // The least-ATI design's LTPD is the same option as the least-ASN's,
+    // read the same way: a percent with its sign is the decimal fraction.
+    RawRequest ati;
+    ati.text("process_average", "0.01").text("ltpd", "8%").text("lot", "500");
+    const auto read = answers::read_design(ati);
+    ASSERT_TRUE(read.ok()) << read.refusal().message;
+    EXPECT_TRUE(read->least_ati());
+    EXPECT_EQ(read->search.ltpd, 0.08);
+}
+
+// A search that runs out of its budget of calls after it found a plan gives
+// one record: found, complete false, the best plan so far and the note;
+// the full search's plan is no worse. One that finds none in its budget
+// gives no plan, and the note.
+TEST_F(Answers, DesignThatRanOutOfCallsIsOneRecord) {
+    struct Case {
+        char const* what;
+        RawRequest raw;
+        int budget;  // calls after which the search has found a plan, before it covered the space
+    };
+    const Case cases[] = {
+        {"least ASN", RawRequest(design_raw()).text("lot", "500"), 50},
+        {"least ATI", RawRequest().text("process_average", "0.01").text("ltpd", "0.08").text("lot", "300"), 20},
+    };
+    for (Case const& c : cases) {
+        const auto full = answers::answer_design(source_, *answers::read_design(c.raw));
+        ASSERT_TRUE(full.ok()) << c.what;
+        ASSERT_TRUE(full->found.found && full->found.complete) << c.what;
+        ASSERT_GT(full->found.evaluations, 40) << c.what;
+
+        const std::string budget = std::to_string(c.budget);
+        const auto cut =
+            answers::answer_design(source_, *answers::read_design(RawRequest(c.raw).text("max_calls", budget)));
+        ASSERT_TRUE(cut.ok()) << c.what;
+        EXPECT_EQ(cut->exit_code(), answers::EXIT_NOT_PROVEN) << c.what;
+        const JsonValue v = answers::design_value(*cut);
+        EXPECT_TRUE(v.find("found")->as_bool()) << c.what;
+        EXPECT_FALSE(v.find("complete")->as_bool()) << c.what;
+        EXPECT_EQ(v.find("note")->as_text().rfind("not proven least: the search stopped after " + budget + " PROBACC2 calls", 0),
+                  0u)
+            << c.what;
+        ASSERT_NE(v.find("plan"), nullptr) << c.what;
+        EXPECT_EQ(v.find("plan")->find("n1")->as_number(), cut->found.plan.n1) << c.what;
+        EXPECT_EQ(v.find("evaluations")->as_number(), c.budget) << c.what;
+        EXPECT_LE(full->found.objective, cut->found.objective) << c.what;
+        const std::string text = answers::design_text(*cut);
+        EXPECT_NE(text.find("\nNOT PROVEN LEAST: the best plan found so far; the search stopped after " + budget),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\nPlan: "), std::string::npos) << text;
+
+        const auto none = answers::answer_design(source_, *answers::read_design(RawRequest(c.raw).text("max_calls", "1")));
+        ASSERT_TRUE(none.ok()) << c.what;
+        EXPECT_EQ(none->exit_code(), answers::EXIT_NOT_MET) << c.what;
+        const JsonValue n = answers::design_value(*none);
+        EXPECT_FALSE(n.find("found")->as_bool()) << c.what;
+        EXPECT_FALSE(n.find("complete")->as_bool()) << c.what;
+        EXPECT_EQ(n.find("plan"), nullptr) << c.what;
+        EXPECT_EQ(n.find("note")->as_text().rfind("the search stopped after 1 PROBACC2 call", 0), 0u) << c.what;
+    }
 }
 
 }  // namespace

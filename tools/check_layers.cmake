@@ -38,7 +38,7 @@ set(SEES_answers platform text plans render answers)
 set(SEES_cli platform text plans render answers cli)
 # The commands that go through answers/, and what they may see.
 set(THIN_cli cli/commands/cmd_evaluate.cpp cli/commands/cmd_oc.cpp cli/commands/cmd_assess.cpp
-             cli/commands/cmd_report.cpp cli/commands/cmd_compare.cpp)
+             cli/commands/cmd_report.cpp cli/commands/cmd_compare.cpp cli/commands/cmd_design.cpp)
 set(SEES_THIN platform text answers cli)
 # Single files a layer may include beyond its folders.
 set(FILES_module build_stamp.h)
