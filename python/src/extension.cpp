@@ -13,6 +13,7 @@
 #include "text/csv.h"
 #include "numeric/host_values.h"
 #include "plans/outcome.h"
+#include "python/src/answers_bindings.h"
 #include "python/src/plans_bindings.h"
 #include "python/src/session.h"
 #include "text/read_number.h"
@@ -152,6 +153,7 @@ PYBIND11_MODULE(_tirsolek, m) {
         .def_property_readonly("max_args", &Session::max_args);
 
     tirsolek_python::add_plan_bindings(m);
+    tirsolek_python::add_answer_bindings(m);
 
     m.def("parse_number", &parse_number, py::arg("text"),
           "A number as the tool's batch reads a field: (ok, value, error)");
