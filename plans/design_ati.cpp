@@ -121,9 +121,10 @@ private:
     // at a = 0). Intervals are halved from the last peak and the two ends
     // until each is within the limit by that bound (with room for rounding)
     // or holds no whole D inside; an AOQ above the limit ends it (Above).
-    // Unknown when PROOF_CALLS calls do not settle it.
+    // Unknown when PROOF_CALLS calls do not settle it (a whole AOQL costs
+    // a thousand to some two thousand).
     enum class Proof { Within, Above, Unknown };
-    static constexpr int PROOF_CALLS = 160;
+    static constexpr int PROOF_CALLS = 600;
     Proof aoq_within_limit(DoublePlan const& plan) {
         if (!have_peak_) return Proof::Unknown;
         const Model& m = r_.model;
