@@ -303,6 +303,20 @@ struct SegmentCheck {
     bool same = true;
 };
 
+// Whether the loaded image's bytes at image equal bytes. Read one at a time
+// and past the sanitizers: the image of an instrumented module holds the
+// redzones of its globals, which no code of the module reads but which are
+// bytes of its file all the same.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("address", "hwaddress")))
+#endif
+bool image_holds(ElfW(Addr) image, char const* bytes, std::size_t size) {
+    auto const volatile* p = reinterpret_cast<unsigned char const volatile*>(image);
+    for (std::size_t i = 0; i < size; ++i)
+        if (p[i] != static_cast<unsigned char>(bytes[i])) return false;
+    return true;
+}
+
 int compare_segments(dl_phdr_info* info, std::size_t, void* data) {
     auto* check = static_cast<SegmentCheck*>(data);
     if (info->dlpi_addr != check->base || check->found) return 0;
@@ -311,8 +325,7 @@ int compare_segments(dl_phdr_info* info, std::size_t, void* data) {
         ElfW(Phdr) const& ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) != 0) continue;
         if (ph.p_offset > check->bytes->size() || ph.p_filesz > check->bytes->size() - ph.p_offset ||
-            std::memcmp(reinterpret_cast<void const*>(info->dlpi_addr + ph.p_vaddr),
-                        check->bytes->data() + ph.p_offset, ph.p_filesz) != 0)
+            !image_holds(info->dlpi_addr + ph.p_vaddr, check->bytes->data() + ph.p_offset, ph.p_filesz))
             check->same = false;
     }
     return 1;
