@@ -12,6 +12,7 @@
 #include "answers/evaluate.h"
 #include "answers/oc.h"
 #include "answers/standard_reading.h"
+#include "answers/table.h"
 #include "numeric/host_values.h"
 #include "plan_source.h"
 #include "text/json_value.h"
@@ -342,6 +343,53 @@ TEST_F(Answers, DesignThatRanOutOfCallsIsOneRecord) {
         EXPECT_EQ(n.find("plan"), nullptr) << c.what;
         EXPECT_EQ(n.find("note")->as_text().rfind("the search stopped after 1 PROBACC2 call", 0), 0u) << c.what;
     }
+}
+
+// table reads its AQL as a column in percent, with or without the sign,
+// says the unit with the value, and refuses what is not a decimal column or
+// a level's word.
+TEST(TableAnswers, SaysTheAqlsUnitAndReadsItByOneRule) {
+    auto table = [](char const* aql, char const* level) {
+        RawRequest raw;
+        raw.text("lot_size", "1000").text("aql", aql);
+        if (level) raw.text("level", level);
+        return answers::read_table(raw);
+    };
+    struct Case {
+        char const* aql;
+        char const* level;
+        char const* shown;    // the cell's line in the text; "" when refused
+        char const* refusal;  // the start of the refusal
+    };
+    const Case cases[] = {
+        {"1.0", nullptr, "Table III-A, code letter J, AQL 1.0 % (normal inspection", ""},
+        {"1.0%", nullptr, "Table III-A, code letter J, AQL 1.0 % (normal inspection", ""},
+        {"1 %", "III", "Table III-A, code letter K, AQL 1.0 % (normal inspection", ""},
+        {"25", "S-2", "Table III-A, code letter C, AQL 25 per 100 units (normal inspection", ""},
+        {"0x1", nullptr, "", "the AQL must be one of the table's columns, in percent: 0.010, "},
+        // The 0.010 % column, not a fraction (assess's 0.01 is 1 %).
+        {"0.01", nullptr, ", AQL 0.010 % (normal inspection", ""},
+        {"0.005", nullptr, "", "AQL 0.005 is not a column of Table III-A"},
+        {"1.0", "1", "", "the inspection level must be one of S-1, S-2, S-3, S-4, I, II, III (got '1')"},
+    };
+    for (Case const& c : cases) {
+        const auto read = table(c.aql, c.level);
+        if (!read.ok()) {
+            EXPECT_EQ(read.refusal().message.rfind(c.refusal, 0), 0u) << c.aql << ": " << read.refusal().message;
+            EXPECT_TRUE(*c.refusal) << c.aql;
+            continue;
+        }
+        const auto answer = answers::answer_table(*read);
+        if (!*c.shown) {
+            ASSERT_FALSE(answer.ok()) << c.aql;
+            EXPECT_EQ(answer.refusal().message.rfind(c.refusal, 0), 0u) << c.aql << ": " << answer.refusal().message;
+            continue;
+        }
+        ASSERT_TRUE(answer.ok()) << c.aql << ": " << answer.refusal().message;
+        EXPECT_NE(answers::table_text(*answer).find(c.shown), std::string::npos) << answers::table_text(*answer);
+    }
+    EXPECT_EQ(text::write_json(answers::table_value(*answers::answer_table(*table("1.0%", nullptr)))),
+              text::write_json(answers::table_value(*answers::answer_table(*table("1.0", nullptr)))));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(TableCommand, PrintsTheCellTheArrowAndBothPlans) {
     };
     const Case cases[] = {
         {"table --lot-size 1200 --level II --aql 1.0",
-         {"code letter J (Table I)", "Table III-A, code letter J, AQL 1.0 (normal inspection",
+         {"code letter J (Table I)", "Table III-A, code letter J, AQL 1.0 % (normal inspection",
           "The cell holds code letter J's own plan.", "first    50          50   0   3",
           "second    50         100   3   4", "(--standard 1200:II:1.0): 0 3 3 50 50",
           "Single plan of the same cell (Table II-A), for comparison: n = 80, Ac = 2, Re = 3"}},

@@ -75,29 +75,4 @@ bool expand_standard_plans(std::string const& command, std::vector<std::string>*
     return true;
 }
 
-std::optional<plans::StandardPlanRequest> read_table_request(ScannedWords const& scanned, bool with_inspection,
-                                                             std::string* error) {
-    if (!scanned.has("--lot-size")) {
-        *error = "--lot-size N is required: the number of items in the lot";
-        return std::nullopt;
-    }
-    if (!scanned.has("--aql")) {
-        *error = "--aql A is required: the AQL column, in percent (0.010 to 1000)";
-        return std::nullopt;
-    }
-    if (!with_inspection && scanned.has("--inspection")) {
-        *error = "--inspection does not apply here: the scheme uses the normal and the tightened plan";
-        return std::nullopt;
-    }
-    const std::string level = scanned.has("--level") ? scanned.options.at("--level") : "II";
-    const std::string inspection = scanned.has("--inspection") ? scanned.options.at("--inspection") : "";
-    const plans::StandardReference ref = answers::read_standard_request(
-        scanned.options.at("--lot-size"), level, scanned.options.at("--aql"), inspection);
-    if (!ref.request) {
-        *error = ref.error;
-        return std::nullopt;
-    }
-    return ref.request;
-}
-
 }  // namespace cli

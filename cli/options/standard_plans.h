@@ -28,13 +28,4 @@ bool expand_standard_plans(std::string const& command, std::vector<std::string>*
 // acceptance number Re2 - 1), or "n,c" for a `*` cell (c = Re - 1).
 std::string standard_plan_word(plans::StandardPlan const& plan);
 
-// The table and scheme commands' options: --lot-size N, --level L (default
-// II), --aql A and, for table, --inspection I (default normal).
-inline constexpr OptionRule TABLE_OPTIONS[] = {
-    {"--lot-size", true}, {"--level", true}, {"--aql", true}, {"--inspection", true},
-};
-// Reads them; on failure *error holds the usage message.
-std::optional<plans::StandardPlanRequest> read_table_request(ScannedWords const& scanned, bool with_inspection,
-                                                             std::string* error);
-
 }  // namespace cli
