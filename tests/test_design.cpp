@@ -252,9 +252,12 @@ std::string request_text(DesignRequest const& r) {
 
 // The searches against the plain walks on seeded requests: the same plan,
 // the same objective to the bit, both complete. TIRSOLEK_DESIGN_COMPARISONS
-// sets the number of requests (default 250, a few seconds).
+// sets the number of requests (default 250, a few seconds; 40 in the
+// sanitized and coverage builds).
 TEST_F(Design, FindsThePlansOfThePlainWalks) {
-    int count = 250;
+    // Fewer under the sanitizers and coverage, which slow the plain walks
+    // most.
+    int count = (TIRSOLEK_SANITIZED || TIRSOLEK_COVERAGE_BUILD) ? 40 : 250;
     if (const char* v = std::getenv("TIRSOLEK_DESIGN_COMPARISONS")) count = std::atoi(v);
     std::uint64_t seed = 0x5EEDD1E5u;
     std::int64_t calls = 0, plain_calls = 0;
