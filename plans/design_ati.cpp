@@ -181,26 +181,16 @@ private:
     }
     // B(n1) = L - (L - n1) P(x1 < r1) at the process average, below the ATI
     // of every plan with that first sample.
-    double bound(double c1, double r1, double n1) const {
-        const FirstSample s = first(c1, r1, n1, x_avg_);
-        return L_ - (L_ - n1) * (s.pa1 + s.p2);
+    double bound(double n1, FirstSample const& at_average) const {
+        return L_ - (L_ - n1) * (at_average.pa1 + at_average.p2);
     }
     // The largest n1 <= upper whose bound does not exceed the best ATI so far
     // (B grows with n1); 0 when none.
     double last_n1_within_best(double c1, double r1, double upper) const {
         if (!best_.found || upper < 1) return upper;
-        auto over = [&](double n1) { return bound(c1, r1, n1) > with_room(best_.objective); };
+        auto over = [&](double n1) { return bound(n1, first(c1, r1, n1, x_avg_)) > with_room(best_.objective); };
         if (!over(upper)) return upper;
         return gallop_first_pass(0, upper, [&](double n1) -> std::optional<bool> { return over(n1); }) - 1;
-    }
-
-    // The smallest n in (known_bad, hi] with ok(n), given ok(hi).
-    template <class Ok>
-    double smallest_ok(double known_bad, double hi, Ok&& ok) {
-        return gallop_first_pass(known_bad, hi, [&](double n) -> std::optional<bool> {
-            if (stopped()) return std::nullopt;
-            return ok(n);
-        });
     }
 
     // Keeps the plan when its ATI is smaller, or equal with a smaller
@@ -273,7 +263,7 @@ private:
         auto step = [&](double n1) -> std::optional<Step> {
             if (!(n1 <= upper)) return std::nullopt;
             const FirstSample s = first(c1, r1, n1, x_avg_);
-            if (best_.found && L_ - (L_ - n1) * (s.pa1 + s.p2) > with_room(best_.objective)) return std::nullopt;
+            if (best_.found && bound(n1, s) > with_room(best_.objective)) return std::nullopt;
             double cap = L_ - n1;
             // ATI >= n1 + n2 P2 + (L - n1) Pr1.
             if (s.p2 > 0 && best_.found)
