@@ -1,6 +1,7 @@
 #include "answers/assess.h"
 
 #include "answers/plan_values.h"
+#include "answers/record_fields.h"
 #include "answers/readers.h"
 #include "plans/table_plan_acceptance.h"
 #include "render/design_words.h"
@@ -56,25 +57,63 @@ Result<AssessAnswer> answer_assess(AcceptanceSource& source, AssessRequest const
     return a;
 }
 
-JsonValue assess_value(AssessAnswer const& a) {
-    DesignRequest const& r = a.request.points;
-    Assessment const& s = a.assessment;
-    const int digits = a.request.digits;
-    JsonValue v = JsonValue::object();
-    v.add("plan", plan_value(a.request.plan));
-    v.add("standard", standard_value(a.request.standard));
-    add_model_members(&v, r.model);
-    v.add("request", risk_request_value(r));
-    v.add("aql", point_value(s.at_aql, r.model, s.producer_risk, r.alpha, s.producer_met, digits));
-    v.add("ltpd", point_value(s.at_ltpd, r.model, s.consumer_risk, r.beta, s.consumer_met, digits));
-    v.add("met", JsonValue::boolean(s.met()));
-    v.add("aoql", aoql_value(r.model, a.aoql, digits));
-    if (a.reinstate)
-        v.add("reinstate", JsonValue::object()
-                               .add("aql", JsonValue::number(a.reinstate->first, digits))
-                               .add("ltpd", JsonValue::number(a.reinstate->second, digits)));
-    return v;
-}
+namespace {
+
+using text::FieldKind;
+
+constexpr Member<AssessAnswer> ASSESS_MEMBERS[] = {
+    {{"plan", FieldKind::Record, "", ""}, [](AssessAnswer const& a) -> Value { return plan_value(a.request.plan); }},
+    {{"standard", FieldKind::Record, "", ""},
+     [](AssessAnswer const& a) -> Value { return standard_value(a.request.standard); }},
+    {{"model", FieldKind::Text, "", ""},
+     [](AssessAnswer const& a) -> Value { return JsonValue::text(a.request.points.model.name()); }},
+    {{"N", FieldKind::Count, "items", ""},
+     [](AssessAnswer const& a) -> Value {
+         Model const& m = a.request.points.model;
+         return m.lot_size_model() ? JsonValue::whole(m.N) : JsonValue();
+     }},
+    {{"second_sample", FieldKind::Text, "", ""},
+     [](AssessAnswer const& a) -> Value {
+         Model const& m = a.request.points.model;
+         return m.lot_size_model() ? JsonValue::text(second_draw_name(m.second)) : JsonValue();
+     }},
+    {{"rectify", FieldKind::Count, "items", ""},
+     [](AssessAnswer const& a) -> Value {
+         Model const& m = a.request.points.model;
+         return m.rectify > 0 ? JsonValue::whole(m.rectify) : JsonValue();
+     }},
+    {{"request", FieldKind::Record, "", ""},
+     [](AssessAnswer const& a) -> Value { return risk_request_value(a.request.points); }},
+    {{"aql", FieldKind::Record, "", ""},
+     [](AssessAnswer const& a) -> Value {
+         Assessment const& s = a.assessment;
+         DesignRequest const& r = a.request.points;
+         return point_value(s.at_aql, r.model, s.producer_risk, r.alpha, s.producer_met, a.request.digits);
+     }},
+    {{"ltpd", FieldKind::Record, "", ""},
+     [](AssessAnswer const& a) -> Value {
+         Assessment const& s = a.assessment;
+         DesignRequest const& r = a.request.points;
+         return point_value(s.at_ltpd, r.model, s.consumer_risk, r.beta, s.consumer_met, a.request.digits);
+     }},
+    {{"met", FieldKind::Flag, "", ""}, [](AssessAnswer const& a) -> Value { return JsonValue::boolean(a.assessment.met()); }},
+    {{"aoql", FieldKind::Record, "", ""},
+     [](AssessAnswer const& a) -> Value { return aoql_value(a.request.points.model, a.aoql, a.request.digits); }},
+    // Only for a plan of the tables with a reinstatement gap.
+    {{"reinstate", FieldKind::Record, "", ""},
+     [](AssessAnswer const& a) -> Value {
+         if (!a.reinstate) return std::nullopt;
+         return JsonValue::object()
+             .add("aql", JsonValue::number(a.reinstate->first, a.request.digits))
+             .add("ltpd", JsonValue::number(a.reinstate->second, a.request.digits));
+     }},
+};
+
+}  // namespace
+
+std::vector<text::Field> assess_fields() { return record_fields<AssessAnswer>(ASSESS_MEMBERS); }
+
+JsonValue assess_value(AssessAnswer const& a) { return record_value<AssessAnswer>(ASSESS_MEMBERS, a); }
 
 std::string assess_text(AssessAnswer const& a) {
     DoublePlan const& plan = a.request.plan;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "answers/oc.h"
 #include "answers/raw_request.h"
@@ -10,6 +11,7 @@
 #include "plans/acceptance_source.h"
 #include "plans/design.h"
 #include "plans/sampling_tables.h"
+#include "text/fields.h"
 #include "text/json_value.h"
 
 namespace answers {
@@ -37,8 +39,9 @@ struct AssessAnswer {
 };
 Result<AssessAnswer> answer_assess(plans::AcceptanceSource& source, AssessRequest const& request);
 
-// plan, standard, model, N, second_sample, rectify, request, aql, ltpd, met,
-// aoql, and reinstate for a plan with a gap.
+// The record's members: plan, standard, model, N, second_sample, rectify,
+// request, aql, ltpd, met, aoql, and reinstate for a plan with a gap.
+std::vector<text::Field> assess_fields();
 text::JsonValue assess_value(AssessAnswer const& answer);
 std::string assess_text(AssessAnswer const& answer);
 

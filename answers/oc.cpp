@@ -2,6 +2,7 @@
 
 #include "answers/pictures.h"
 #include "answers/plan_values.h"
+#include "answers/record_fields.h"
 #include "answers/readers.h"
 #include "plans/table_plan_acceptance.h"
 #include "render/field_table.h"
@@ -107,27 +108,12 @@ text::FieldRows oc_table(OcAnswer const& a) {
     return t;
 }
 
-JsonValue oc_value(OcAnswer const& a) {
-    DoublePlan const& plan = a.request.plan;
+namespace {
+
+using text::FieldKind;
+
+Value oc_risk_points(OcAnswer const& a) {
     Model const& model = a.request.model;
-    const int digits = a.request.digits;
-    const bool lot = model.lot_size_model();
-    JsonValue v = JsonValue::object();
-    v.add("plan", plan_value(plan, lot ? model.N : 0));
-    v.add("standard", standard_value(a.request.standard));
-    v.add("model", JsonValue::text(model.name()));
-    if (lot) v.add("second_sample", JsonValue::text(second_draw_name(model.second)));
-    v.add("quality", JsonValue::text(model.quality_name()));
-    if (!lot) v.add("rectify", model.rectify > 0 ? JsonValue::whole(model.rectify) : JsonValue());
-    // A row at a time as it is written: a curve may have 100000 rows.
-    v.add("curve", JsonValue::generated(a.rows.size(), [&a, digits, fields = oc_fields(a)](std::size_t i) {
-              const std::vector<double> values = oc_row(a, i);
-              JsonValue row = JsonValue::object();
-              for (std::size_t k = 0; k < fields.size(); ++k)
-                  if (fields[k].shows_in(text::IN_JSON))
-                      row.add(std::string(fields[k].name), text::field_value(fields[k], values[k], digits));
-              return row;
-          }));
     JsonValue points = JsonValue::array();
     for (RiskPoint const* r : {&a.curve.producer, &a.curve.consumer}) {
         JsonValue p = JsonValue::object().add("target", JsonValue::number(r->target, text::DIGITS_SHORTEST));
@@ -135,15 +121,64 @@ JsonValue oc_value(OcAnswer const& a) {
             // The point is not on the curve: null where its values would be.
             p.add(model.quality_name(), JsonValue()).add("pa", JsonValue()).add("note", JsonValue::text(r->absent));
         } else {
-            p.add(model.quality_name(), quality_value(model, r->x, digits)).add("pa", JsonValue::number(r->pa, digits));
+            p.add(model.quality_name(), quality_value(model, r->x, a.request.digits))
+                .add("pa", JsonValue::number(r->pa, a.request.digits));
         }
         points.push(std::move(p));
     }
-    v.add("risk_points", std::move(points));
-    v.add("aoql", aoql_value(model, a.aoql, digits));
-    v.add("svg", a.request.picture_name.empty() ? JsonValue() : JsonValue::text(a.request.picture_name));
-    return v;
+    return points;
 }
+
+Value oc_curve(OcAnswer const& a) {
+    // A row at a time as it is written: a curve may have 100000 rows.
+    return JsonValue::generated(a.rows.size(), [&a, fields = oc_fields(a)](std::size_t i) {
+        const std::vector<double> values = oc_row(a, i);
+        JsonValue row = JsonValue::object();
+        for (std::size_t k = 0; k < fields.size(); ++k)
+            if (fields[k].shows_in(text::IN_JSON))
+                row.add(std::string(fields[k].name), text::field_value(fields[k], values[k], a.request.digits));
+        return row;
+    });
+}
+
+constexpr Member<OcAnswer> OC_MEMBERS[] = {
+    {{"plan", FieldKind::Record, "", ""},
+     [](OcAnswer const& a) -> Value {
+         Model const& m = a.request.model;
+         return plan_value(a.request.plan, m.lot_size_model() ? m.N : 0);
+     }},
+    {{"standard", FieldKind::Record, "", ""}, [](OcAnswer const& a) -> Value { return standard_value(a.request.standard); }},
+    {{"model", FieldKind::Text, "", ""}, [](OcAnswer const& a) -> Value { return JsonValue::text(a.request.model.name()); }},
+    // The lot-size model's only.
+    {{"second_sample", FieldKind::Text, "", ""},
+     [](OcAnswer const& a) -> Value {
+         if (!a.request.model.lot_size_model()) return std::nullopt;
+         return JsonValue::text(second_draw_name(a.request.model.second));
+     }},
+    {{"quality", FieldKind::Text, "", ""},
+     [](OcAnswer const& a) -> Value { return JsonValue::text(a.request.model.quality_name()); }},
+    // The binomial model's only.
+    {{"rectify", FieldKind::Count, "items", ""},
+     [](OcAnswer const& a) -> Value {
+         Model const& m = a.request.model;
+         if (m.lot_size_model()) return std::nullopt;
+         return m.rectify > 0 ? JsonValue::whole(m.rectify) : JsonValue();
+     }},
+    {{"curve", FieldKind::List, "", ""}, oc_curve},
+    {{"risk_points", FieldKind::List, "", ""}, oc_risk_points},
+    {{"aoql", FieldKind::Record, "", ""},
+     [](OcAnswer const& a) -> Value { return aoql_value(a.request.model, a.aoql, a.request.digits); }},
+    {{"svg", FieldKind::Text, "", ""},
+     [](OcAnswer const& a) -> Value {
+         return a.request.picture_name.empty() ? JsonValue() : JsonValue::text(a.request.picture_name);
+     }},
+};
+
+}  // namespace
+
+std::vector<text::Field> oc_record_fields() { return record_fields<OcAnswer>(OC_MEMBERS); }
+
+JsonValue oc_value(OcAnswer const& a) { return record_value<OcAnswer>(OC_MEMBERS, a); }
 
 std::string oc_text(OcAnswer const& a) {
     DoublePlan const& plan = a.request.plan;

@@ -64,9 +64,11 @@ std::vector<text::Field> oc_fields(OcAnswer const& answer);
 std::vector<double> oc_row(OcAnswer const& answer, std::size_t i);
 // Every row under oc_fields.
 text::FieldRows oc_table(OcAnswer const& answer);
-// plan, standard, model, second_sample (lot), quality, rectify (binomial),
-// curve (the rows, made as they are written: the tree refers to the answer
-// and must not outlive it), risk_points, aoql, svg.
+// The record's members: plan, standard, model, second_sample (lot), quality,
+// rectify (binomial), curve (the rows under oc_fields, made as they are
+// written: the tree refers to the answer and must not outlive it),
+// risk_points, aoql, svg.
+std::vector<text::Field> oc_record_fields();
 text::JsonValue oc_value(OcAnswer const& answer);
 std::string oc_text(OcAnswer const& answer);
 std::string oc_csv(OcAnswer const& answer);
