@@ -47,10 +47,6 @@ int dispatch(int argc, char** argv) {
     }
     const std::string command = words.front();
     std::vector<std::string> rest(words.begin() + 1, words.end());
-    if (command == "oc" || command == "assess" || command == "compare" || command == "report") {
-        std::string error;
-        if (!expand_standard_plans(command, &rest, &globals.standard_plans, &error)) return usage_error(error, command);
-    }
     if (command == "--help" || command == "-h" || command == "help") {
         if (rest.size() > 1) return usage_error("help takes one command at most", "");
         const std::string topic = rest.empty() ? "" : rest.front();
@@ -63,18 +59,14 @@ int dispatch(int argc, char** argv) {
         if (!rest.empty()) return usage_error("--version takes no arguments", "");
         return run_version(globals);
     }
-    if (command == "oc") return run_oc(rest, globals);
-    if (command == "batch") return run_batch(rest, globals);
-    if (command == "info") return run_info(rest, globals);
-    if (command == "assess") return run_assess(rest, globals);
-    if (command == "design") return run_design(rest, globals);
-    if (command == "compare") return run_compare(rest, globals);
-    if (command == "report") return run_report(rest, globals);
-    if (command == "verify") return run_verify(rest, globals);
-    if (command == "table") return run_table(rest, globals);
-    if (command == "scheme") return run_scheme(rest, globals);
-    if (command == "switch") return run_switch(rest, globals);
-    if (command == "evaluate" || command == "eval") return run_evaluate(rest, globals);
+    if (Command const* c = find_command(command)) {
+        if (c->standard_plans) {
+            std::string error;
+            if (!expand_standard_plans(command, &rest, &globals.standard_plans, &error))
+                return usage_error(error, command);
+        }
+        return c->run(rest, globals);
+    }
     if (looks_like_number(command) || command == "--") return run_evaluate(words, globals);
     // Options of the evaluation form, or six or seven words one of which is
     // not a number: the evaluation form names the argument it cannot read.

@@ -194,3 +194,27 @@ TEST_F(CliOptions, HelpAndTheManualPageShowEveryOptionOfTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command table is the one list of commands: each has its help, its
+// usage lines open the overview, the tool runs it by its name, and every
+// command with options in the option table is in it.
+TEST(CommandTable, EveryCommandHasItsHelpUsageAndEntry) {
+    const std::string overview = cli::help_text("");
+    std::set<std::string_view> names;
+    for (cli::Command const& c : cli::commands()) {
+        names.insert(c.name);
+        EXPECT_EQ(cli::find_command(c.name), &c);
+        EXPECT_NE(c.run, nullptr) << c.name;
+        EXPECT_EQ(cli::help_text(std::string(c.name)).rfind("Usage: probacc2 ", 0), 0u) << c.name;
+        const std::string first_line(c.synopsis.substr(0, c.synopsis.find('\n')));
+        EXPECT_TRUE(contains(overview, "probacc2 " + std::string(c.loads_module ? "[--module PATH] " : "") + first_line + "\n"))
+            << c.name;
+    }
+    EXPECT_EQ(cli::find_command("eval"), cli::find_command("evaluate"));
+    EXPECT_EQ(cli::find_command("help"), nullptr);
+    for (std::string_view command : cli::commands_with_options()) EXPECT_EQ(names.count(command), 1u) << command;
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plans/sampling_tables.h"
@@ -43,6 +44,25 @@ int run_scheme(std::vector<std::string> const& words, Globals const& globals);
 int run_switch(std::vector<std::string> const& words, Globals const& globals);
 // The installation check against the reference tables installed with the tool.
 int run_verify(std::vector<std::string> const& words, Globals const& globals);
+
+// The command table: each command's name, its usage lines in the overview
+// (after "probacc2 ", one a line), whether it loads the module ("[--module
+// PATH]" before it), its --help text ("Options:\n" and a blank line where
+// the option table's lines go), whether it reads a plan's numbers (their
+// rule follows the options), whether it takes --standard LOT:LEVEL:AQL in
+// place of a plan (put into its words before it runs), and its entry.
+struct Command {
+    std::string_view name;
+    std::string_view synopsis;
+    bool loads_module;
+    std::string_view help;
+    bool plan_numbers;
+    bool standard_plans;
+    int (*run)(std::vector<std::string> const& words, Globals const& globals);
+};
+std::span<Command const> commands();
+// The command of a name ("eval" is evaluate); nullptr for none.
+Command const* find_command(std::string_view name);
 
 // Help texts: the overview (""), and one per subcommand ("evaluate", "oc",
 // "batch", ...), its options from the option table (cli/options/options.h); empty

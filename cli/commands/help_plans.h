@@ -1,6 +1,6 @@
 // The --help texts of the plan commands, assess, design, compare and report
 // (the exit codes are appended where every command's text is assembled,
-// cli/commands/help.cpp).
+// cli/commands/command_table.cpp).
 #pragma once
 
 #include "cli/commands/help_tables.h"

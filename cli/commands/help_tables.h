@@ -1,5 +1,5 @@
 // The --help texts of the commands on the standard's tables: table, scheme
-// and switch (the exit codes are appended in cli/commands/help.cpp).
+// and switch (the exit codes are appended in cli/commands/command_table.cpp).
 #pragma once
 
 namespace cli {

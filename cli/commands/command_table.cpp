@@ -1,4 +1,9 @@
-// The --help texts.
+// The command table: each command's name, usage lines, help text and
+// entry, from which main dispatches and the overview and each --help are
+// made.
+#include <algorithm>
+#include <string_view>
+
 #include "cli/commands/commands.h"
 #include "cli/commands/help_plans.h"
 #include "cli/commands/help_tables.h"
@@ -27,23 +32,8 @@ constexpr char const EXIT_CODES[] =
     "  6  design: the search's budget of calls ran out after it found plans;\n"
     "     the best found so far is printed, marked as not proven least\n";
 
+// The overview after its usage lines.
 constexpr char const OVERVIEW[] =
-    "Usage: probacc2 [--module PATH] C1 R1 C2 N1 N2 P\n"
-    "       probacc2 [--module PATH] C1 R1 C2 N1 N2 D N\n"
-    "       probacc2 [--module PATH] oc [C1 R1 C2 N1 N2] [options]\n"
-    "       probacc2 [--module PATH] batch [FILE] [options]\n"
-    "       probacc2 [--module PATH] info\n"
-    "       probacc2 [--module PATH] assess C1 R1 C2 N1 N2 --aql P1 --ltpd P2 [options]\n"
-    "       probacc2 [--module PATH] design --aql P1 --ltpd P2 [options]\n"
-    "       probacc2 [--module PATH] compare PLAN PLAN ... [options]\n"
-    "       probacc2 [--module PATH] report C1 R1 C2 N1 N2 --html FILE [options]\n"
-    "       probacc2 table --lot-size N [--level L] --aql A [options]\n"
-    "       probacc2 scheme --lot-size N [--level L] --aql A [options]\n"
-    "       probacc2 switch [FILE] [options]\n"
-    "       probacc2 [--module PATH] verify [--report FILE] [--json] [options]\n"
-    "       probacc2 help [evaluate|oc|batch|info|assess|design|compare|report|table|scheme|switch|verify]\n"
-    "       probacc2 [--module PATH] --version\n"
-    "\n"
     "Acceptance probabilities of double-sampling plans, computed by the\n"
     "PROBACC2 function of the tirsolek module. A first sample of N1 items is\n"
     "drawn: the lot is accepted with at most C1 defectives in it and rejected\n"
@@ -309,34 +299,63 @@ constexpr char const NUMBERS_RULE[] =
     "PROBACC2 refuses such an N (exit code 2), and one given twice (by\n"
     "--standard and by --lot or --rectify) must be the same.\n";
 
-struct CommandHelp {
-    std::string_view command;
-    std::string_view text;  // "Options:\n" followed by a blank line where the option lines go
-    bool plan_numbers;      // the command reads a plan: the numbers' rule follows its options
+// "[--module PATH] " for a command that loads the module.
+constexpr std::string_view LOADS = "[--module PATH] ";
+
+constexpr Command COMMANDS[] = {
+    {"evaluate", "C1 R1 C2 N1 N2 P\nC1 R1 C2 N1 N2 D N", true, EVALUATE, false, false, run_evaluate},
+    {"oc", "oc [C1 R1 C2 N1 N2] [options]", true, OC, true, true, run_oc},
+    {"batch", "batch [FILE] [options]", true, BATCH, false, false, run_batch},
+    {"info", "info", true, INFO, false, false, run_info},
+    {"assess", "assess C1 R1 C2 N1 N2 --aql P1 --ltpd P2 [options]", true, ASSESS_HELP, true, true, run_assess},
+    {"design", "design --aql P1 --ltpd P2 [options]", true, DESIGN_HELP, false, false, run_design},
+    {"compare", "compare PLAN PLAN ... [options]", true, COMPARE_HELP, true, true, run_compare},
+    {"report", "report C1 R1 C2 N1 N2 --html FILE [options]", true, REPORT_HELP, true, true, run_report},
+    {"table", "table --lot-size N [--level L] --aql A [options]", false, TABLE_HELP, false, false, run_table},
+    {"scheme", "scheme --lot-size N [--level L] --aql A [options]", false, SCHEME_HELP, false, false, run_scheme},
+    {"switch", "switch [FILE] [options]", false, SWITCH_HELP, false, false, run_switch},
+    {"verify", "verify [--report FILE] [--json] [options]", true, VERIFY, false, false, run_verify},
 };
-constexpr CommandHelp HELPS[] = {
-    {"evaluate", EVALUATE, false},   {"oc", OC, true},
-    {"batch", BATCH, false},         {"info", INFO, false},
-    {"assess", ASSESS_HELP, true},   {"design", DESIGN_HELP, false},
-    {"compare", COMPARE_HELP, true}, {"report", REPORT_HELP, true},
-    {"table", TABLE_HELP, false},    {"scheme", SCHEME_HELP, false},
-    {"switch", SWITCH_HELP, false},  {"verify", VERIFY, false},
-};
+
+// The overview's usage lines: each command's, then help's and --version's.
+std::string usage_lines() {
+    std::string lines, names;
+    auto line = [&](std::string_view text) {
+        lines += (lines.empty() ? "Usage: probacc2 " : "       probacc2 ") + std::string(text) + "\n";
+    };
+    for (Command const& c : COMMANDS) {
+        for (std::size_t start = 0; start <= c.synopsis.size();) {
+            const std::size_t end = std::min(c.synopsis.find('\n', start), c.synopsis.size());
+            line(std::string(c.loads_module ? LOADS : "") + std::string(c.synopsis.substr(start, end - start)));
+            start = end + 1;
+        }
+        names += (names.empty() ? "" : "|") + std::string(c.name);
+    }
+    line("help [" + names + "]");
+    line(std::string(LOADS) + "--version");
+    return lines + "\n";
+}
 
 }  // namespace
 
+std::span<Command const> commands() { return COMMANDS; }
+
+Command const* find_command(std::string_view name) {
+    if (name == "eval") name = "evaluate";
+    for (Command const& c : COMMANDS)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
 std::string help_text(std::string const& command) {
-    if (command.empty()) return std::string(OVERVIEW) + EXIT_CODES;
-    const std::string_view name = command == "eval" ? std::string_view("evaluate") : std::string_view(command);
-    for (CommandHelp const& h : HELPS) {
-        if (h.command != name) continue;
-        std::string text(h.text);
-        constexpr std::string_view MARK = "Options:\n";
-        if (const std::size_t at = text.find(MARK); at != std::string::npos)
-            text.insert(at + MARK.size(), option_lines(name) + (h.plan_numbers ? std::string("\n") + NUMBERS_RULE : ""));
-        return text + EXIT_CODES;
-    }
-    return {};
+    if (command.empty()) return usage_lines() + OVERVIEW + EXIT_CODES;
+    Command const* c = find_command(command);
+    if (!c) return {};
+    std::string text(c->help);
+    constexpr std::string_view MARK = "Options:\n";
+    if (const std::size_t at = text.find(MARK); at != std::string::npos)
+        text.insert(at + MARK.size(), option_lines(c->name) + (c->plan_numbers ? std::string("\n") + NUMBERS_RULE : ""));
+    return text + EXIT_CODES;
 }
 
 }  // namespace cli
