@@ -5,6 +5,7 @@
 
 #include "answers/assess.h"
 #include "answers/compare.h"
+#include "answers/design.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
 #include "python/src/session.h"
@@ -110,6 +111,8 @@ void add_answer_bindings(py::module_& m) {
                 return answer_of(session, *raw, answers::read_assess, answers::answer_assess, answers::assess_value);
             if (command == "compare")
                 return answer_of(session, *raw, answers::read_compare, answers::answer_compare, answers::compare_value);
+            if (command == "design")
+                return answer_of(session, *raw, answers::read_design, answers::answer_design, answers::design_value);
             return py::make_tuple(py::none(), refusal_dict(answers::usage_refusal("no command '" + command + "'")));
         },
         py::arg("session"), py::arg("command"), py::arg("fields"),

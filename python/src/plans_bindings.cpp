@@ -1,32 +1,36 @@
-// The plan analysis of plans/ for Python: measures, OC curves and risk
-// points, AOQL, assess and design, and the tool's SVG picture of a curve,
-// every acceptance probability from the loaded module (the session's
-// acceptance source). Records go out as dicts named as the tool's JSON
-// names them; a refused or failed call raises ValueError in the tool's words.
+// The plan analysis for Python, every acceptance probability from the
+// loaded module (the session's acceptance source). The commands of the
+// answers layer (oc, assess) go through it whole: the keyword values as a
+// raw request, the command's reader, its answer, its record converted by
+// python_value (python/src/answers_bindings.h). The rest (measures at given qualities,
+// design, compare, the report, the standard's tables) read their options
+// through the layer's readers and write their values with its field
+// writers. A refused or failed call raises ValueError in the tool's words.
 #include "python/src/plans_bindings.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
-#include "answers/pictures.h"
+#include "answers/oc.h"
+#include "answers/option_values.h"
+#include "answers/plan_values.h"
+#include "answers/readers.h"
 #include "answers/report.h"
 #include "answers/standard_reading.h"
-#include "plans/compare.h"
-#include "plans/design.h"
-#include "plans/design_ati.h"
+#include "numeric/host_values.h"
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
 #include "plans/plan.h"
 #include "plans/sampling_tables.h"
 #include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
-#include "render/curve_pictures.h"
-#include "render/html_report.h"
 #include "render/record_header.h"
-#include "render/standard_plan_text.h"
+#include "python/src/answers_bindings.h"
+#include "text/numbers.h"
 
 namespace py = pybind11;
 
@@ -34,9 +38,35 @@ namespace tirsolek_python {
 
 namespace {
 
+// A refusal as ValueError: its message, and where the message opens with
+// the option's word as the tool spells it ("--max-calls takes ...") the
+// keyword instead ("max_calls takes ...").
+[[noreturn]] void raise_refusal(answers::Refusal const& refusal) {
+    std::string message = refusal.message;
+    if (!refusal.field.empty()) {
+        const std::string word = answers::option_word(refusal.field);
+        if (message.compare(0, word.size(), word) == 0 && (message.size() == word.size() || message[word.size()] == ' '))
+            message = refusal.field + message.substr(word.size());
+    }
+    throw py::value_error(message);
+}
+
+template <class T>
+T const& value_or_raise(answers::Result<T> const& result) {
+    if (!result.ok()) raise_refusal(result.refusal());
+    return *result;
+}
+
+answers::RawRequest raw_request(py::dict const& fields, std::string const& command = {}) {
+    return value_or_raise(raw_request_of(fields, command));
+}
+
+py::object to_python(text::JsonValue const& value) { return python_value(value); }
+
 plans::Model model_of(py::tuple const& m) {
     // (kind, N, rectify[, second]): kind 0 binomial, 1 lot-size; second the
-    // lot-size model's second sample, "whole" or "remaining".
+    // lot-size model's second sample, "whole" or "remaining". The values
+    // come from Model, whose fields went through the readers.
     plans::Model model;
     model.kind = m[0].cast<int>() == 1 ? plans::ModelKind::LotSize : plans::ModelKind::Binomial;
     model.N = m[1].cast<double>();
@@ -59,100 +89,22 @@ plans::DoublePlan double_plan_of(std::vector<double> const& v) {
 
 [[noreturn]] void refuse(plans::Outcome const& failure) { throw py::value_error(plans::describe(failure)); }
 
-py::dict measures_dict(plans::Measures const& m, plans::Model const& model) {
-    py::dict d;
-    d[model.quality_name()] = m.x;
-    d["pa"] = m.pa;
-    d["pa1"] = m.pa1;
-    d["pa2"] = m.pa2;
-    d["p2"] = m.p2;
-    d["pr1"] = m.pr1;
-    d["asn"] = m.asn;
-    d["asn_curtailed"] = m.asn_curtailed;
-    if (model.rectifying()) {
-        d["aoq"] = m.aoq;
-        d["aoq_left"] = m.aoq_left;
-        d["ati"] = m.ati;
-    }
-    return d;
-}
-
-py::dict risk_dict(plans::RiskPoint const& r, plans::Model const& model) {
-    py::dict d;
-    d["target"] = r.target;
-    if (r.exists()) {
-        d[model.quality_name()] = r.x;
-        d["pa"] = r.pa;
-    } else {
-        d[model.quality_name()] = py::none();
-        d["absent"] = r.absent;
-    }
-    return d;
-}
+constexpr int SHORTEST = text::DIGITS_SHORTEST;
 
 py::object aoql_dict(std::optional<plans::Aoql> const& a, plans::Model const& model) {
-    if (!a) return py::none();
-    py::dict d;
-    d["aoql"] = a->aoql;
-    d[model.quality_name()] = a->x;
-    d["left"] = a->left;
-    d["left_at"] = a->left_x;
-    return d;
+    return to_python(answers::aoql_value(model, a, SHORTEST));
 }
 
-// The curve's acceptance function for any plan: the module for a double
-// plan, the kernels for a single one.
-std::optional<plans::OcCurve> curve_of(plans::AcceptanceSource& source, plans::Plan const& plan,
-                                       plans::Model const& model, int points, double x_max, plans::Outcome* failure) {
-    if (auto const* d = std::get_if<plans::DoublePlan>(&plan))
-        return plans::compute_oc(source, *d, model, points, x_max, failure);
-    auto const single = std::get<plans::SinglePlan>(plan);
-    return plans::acceptance_curve([&](double x) { return plans::single_plan_pa(single, model, x); }, model, points,
-                                   x_max);
-}
-
-plans::DesignRequest request_of(py::dict const& r) {
-    plans::DesignRequest q;
-    q.aql = r["aql"].cast<double>();
-    q.ltpd = r["ltpd"].cast<double>();
-    q.alpha = r["alpha"].cast<double>();
-    q.beta = r["beta"].cast<double>();
-    q.model = model_of(r["model"].cast<py::tuple>());
-    if (r.contains("n2")) {
-        const std::string n2 = r["n2"].cast<std::string>();
-        q.n2 = n2 == "double" ? plans::SecondSample::Double
-               : n2 == "free" ? plans::SecondSample::Free
-                              : plans::SecondSample::Equal;
-    }
-    if (r.contains("r1_free")) q.r1_free = r["r1_free"].cast<bool>();
-    if (r.contains("minimise")) {
-        const std::string o = r["minimise"].cast<std::string>();
-        q.minimise = o == "asn-ltpd" ? plans::DesignObjective::AsnLtpd
-                     : o == "asn-max" ? plans::DesignObjective::AsnMax
-                     : o == "ati"     ? plans::DesignObjective::Ati
-                                      : plans::DesignObjective::AsnAql;
-    }
-    if (r.contains("process_average")) q.process_average = r["process_average"].cast<double>();
-    if (r.contains("aoql_limit")) q.aoql_limit = r["aoql_limit"].cast<double>();
-    if (r.contains("max_c")) q.max_c = r["max_c"].cast<double>();
-    if (r.contains("max_calls")) q.max_calls = r["max_calls"].cast<std::int64_t>();
-    return q;
-}
-
-py::dict point_dict(plans::Measures const& m, plans::Model const& model, double risk, double limit, bool met) {
-    py::dict d = measures_dict(m, model);
-    d["risk"] = risk;
-    d["at_most"] = limit;
-    d["met"] = met;
-    return d;
-}
-
-py::dict assessment_dict(plans::Assessment const& a, plans::DesignRequest const& r) {
-    py::dict d;
-    d["aql"] = point_dict(a.at_aql, r.model, a.producer_risk, r.alpha, a.producer_met);
-    d["ltpd"] = point_dict(a.at_ltpd, r.model, a.consumer_risk, r.beta, a.consumer_met);
-    d["met"] = a.met();
-    return d;
+// The range of a count option, by its field.
+answers::CountRange count_range(std::string const& field) {
+    static const std::pair<char const*, answers::CountRange> RANGES[] = {
+        {"lot", answers::LOT_RANGE},         {"rectify", answers::LOT_RANGE},       {"points", answers::POINTS_RANGE},
+        {"digits", answers::DIGITS_RANGE},   {"max_c", answers::MAX_C_RANGE},       {"max_calls", answers::MAX_CALLS_RANGE},
+        {"threads", answers::THREADS_RANGE},
+    };
+    for (auto const& [name, range] : RANGES)
+        if (field == name) return range;
+    throw py::value_error("no count option " + field);
 }
 
 // Rows of measures as columns: x, pa, pa1, pa2, p2, pr1, asn,
@@ -172,15 +124,6 @@ py::dict measure_columns(std::vector<plans::Measures> const& rows) {
         out[names[k]] = column;
     }
     return out;
-}
-
-// A risk point with the measures there, as compare lists it.
-py::dict compared_risk(plans::RiskPoint const& r, plans::Measures const& at, plans::Model const& model) {
-    if (!r.exists()) return risk_dict(r, model);
-    py::dict d;
-    d["target"] = r.target;
-    for (auto item : measures_dict(at, model)) d[item.first] = item.second;
-    return d;
 }
 
 // A cell of the standard's tables, refused in the table command's words.
@@ -235,49 +178,197 @@ py::dict scheme_point_dict(plans::SchemePoint const& pt) {
     return d;
 }
 
+// The risk points of a curve, as the oc record writes them: target, the
+// quality and pa, or null there with a note where the point is not on the
+// curve.
+text::JsonValue risk_points_value(plans::OcCurve const& curve, plans::Model const& model) {
+    text::JsonValue points = text::JsonValue::array();
+    for (plans::RiskPoint const* r : {&curve.producer, &curve.consumer}) {
+        text::JsonValue p = text::JsonValue::object().add("target", text::JsonValue::number(r->target, SHORTEST));
+        if (!r->exists())
+            p.add(model.quality_name(), {}).add("pa", {}).add("note", text::JsonValue::text(r->absent));
+        else
+            p.add(model.quality_name(), answers::quality_value(model, r->x, SHORTEST))
+                .add("pa", text::JsonValue::number(r->pa, SHORTEST));
+        points.push(std::move(p));
+    }
+    return points;
+}
+
+// The fields of a raw request from the Python half, and the one command
+// the record comes from.
+using Fields = py::dict;
+
 }  // namespace
 
 void add_plan_bindings(py::module_& m) {
+    // A refusal of answer() (a dict of message and field) as ValueError.
+    m.def(
+        "raise_refusal",
+        [](py::dict refusal) {
+            raise_refusal(answers::Refusal{refusal["message"].cast<std::string>(), refusal["field"].cast<std::string>(),
+                                           answers::EXIT_USAGE, false});
+        },
+        py::arg("refusal"));
+
+    // oc's picture: the SVG text of the curve the fields ask for.
+    m.def(
+        "oc_picture",
+        [](Session& session, Fields const& fields) {
+            const answers::OcRequest request = value_or_raise(answers::read_oc(raw_request(fields, "oc")));
+            std::optional<answers::Result<answers::OcAnswer>> a;
+            {
+                py::gil_scoped_release unlocked;
+                a = answers::answer_oc(session.source(), request);
+            }
+            return value_or_raise(*a).svg;
+        },
+        py::arg("session"), py::arg("fields"));
+
+    // The report's page through the answers layer, its record naming the
+    // package as the program that wrote it; standard is a table reference
+    // (LOT:LEVEL:AQL[:INSPECTION]) or "".
+    m.def(
+        "report_page",
+        [](Session& session, Fields const& fields, std::string const& standard, std::string const& tool_version) {
+            answers::ReportRequest request = value_or_raise(answers::read_report(raw_request(fields, "report")));
+            if (!standard.empty()) {
+                const plans::StandardReference ref = answers::read_standard_reference(standard);
+                if (!ref.request) throw py::value_error(ref.error);
+                const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
+                if (!lookup.plan) throw py::value_error(lookup.error);
+                request.standard = lookup.plan;
+            }
+            std::optional<answers::Result<render::ReportData>> data;
+            std::string page;
+            {
+                py::gil_scoped_release unlocked;
+                data = answers::answer_report(session.source(), request);
+                if (data->ok()) {
+                    // The record: the date (SOURCE_DATE_EPOCH honoured), the
+                    // package as the program that wrote it, and the loaded
+                    // module's identification.
+                    render::RecordHeader& h = (**data).header;
+                    h.date_time = render::record_time(&h.date_from_environment);
+                    h.tool = "tirsolek Python package";
+                    h.tool_version = tool_version;
+                    const refhost::Identification id = session.identification();
+                    render::set_module_facts(&h, id.release, id.module_name, id.short_version, id.build_date,
+                                             id.version_texts[15], id.version_texts[1]);
+                    page = answers::report_html(**data);
+                }
+            }
+            value_or_raise(*data);
+            return page;
+        },
+        py::arg("session"), py::arg("fields"), py::arg("standard"), py::arg("tool_version"));
+
+    // A plan's numbers as the module takes them: a double plan judged by
+    // the module, a single plan by the same rules; their whole parts.
+    m.def(
+        "judge_plan",
+        [](Session& session, Fields const& fields) {
+            const answers::RawRequest raw = raw_request(fields);
+            if (raw.has("n")) {
+                plans::Plan plan = plans::SinglePlan{};
+                auto& single = std::get<plans::SinglePlan>(plan);
+                if (auto r = answers::read_argument(raw, "n", 1, 2, &single.n)) raise_refusal(*r);
+                if (auto r = answers::read_argument(raw, "c", 2, 2, &single.c)) raise_refusal(*r);
+                if (auto r = answers::judge_plan(session.source(), &plan)) raise_refusal(*r);
+                single = std::get<plans::SinglePlan>(plan);
+                return py::make_tuple(single.n, single.c);
+            }
+            plans::DoublePlan plan;
+            if (auto r = answers::read_plan_numbers(raw, &plan)) raise_refusal(*r);
+            if (auto r = answers::judge_plan(session.source(), &plan)) raise_refusal(*r);
+            return py::make_tuple(plan.c1, plan.r1, plan.c2, plan.n1, plan.n2);
+        },
+        py::arg("session"), py::arg("fields"));
+
+    // A count option read as every front end reads it: its value, or the
+    // refusal in the tool's words.
+    m.def(
+        "read_count",
+        [](std::string const& field, py::object value) {
+            py::dict fields;
+            fields[py::str(field)] = value;
+            double v = 0;
+            if (auto r = answers::read_count(raw_request(fields), field, count_range(field), &v)) raise_refusal(*r);
+            return v;
+        },
+        py::arg("field"), py::arg("value"));
+
+    // Every measure at the qualities xs. An element the module refuses (a
+    // missing or NaN quality, p above 1, ...) gives NaN measures and its
+    // status, as probacc2 gives NaN there; "refusal" is the first one's
+    // words ("" when none), at "refused_at".
     m.def(
         "plan_measures",
         [](Session& session, std::vector<double> const& plan_values, py::tuple model_values,
            py::array_t<double, py::array::c_style | py::array::forcecast> xs) {
             const plans::Plan plan = plan_of(plan_values);
             const plans::Model model = model_of(model_values);
-            const std::vector<double> at(xs.data(), xs.data() + xs.size());
-            plans::Outcome failure;
-            std::optional<std::vector<plans::Measures>> rows;
+            if (auto r = answers::check_lot_holds(plan, model)) raise_refusal(*r);
+            const auto n = static_cast<std::size_t>(xs.size());
+            double const* at = xs.data();
+            std::vector<plans::Measures> rows(n);
+            py::array_t<std::int32_t> status(static_cast<py::ssize_t>(n));
+            std::int32_t* to_status = status.mutable_data();
+            std::string refusal;
+            py::ssize_t refused_at = -1;
             {
                 py::gil_scoped_release unlocked;
-                rows = plans::measures_over(session.source(), plan, model, at, &failure);
+                const double nan = std::numeric_limits<double>::quiet_NaN();
+                for (std::size_t i = 0; i < n; ++i) {
+                    plans::Outcome failure;
+                    std::optional<std::vector<plans::Measures>> row;
+                    if (std::holds_alternative<plans::SinglePlan>(plan) && !std::isfinite(at[i])) {
+                        failure.kind = plans::OutcomeKind::Bad;
+                        failure.status = STATUS_BAD_ARGUMENT;
+                        failure.reason = "the quality is missing or not finite";
+                    } else {
+                        row = plans::measures_over(session.source(), plan, model, {at[i]}, &failure);
+                    }
+                    to_status[i] = row ? STATUS_OK : failure.status;
+                    if (row) {
+                        rows[i] = row->front();
+                        continue;
+                    }
+                    plans::Measures& m = rows[i];
+                    m.x = at[i];
+                    for (double* v : {&m.pa, &m.pa1, &m.pa2, &m.p2, &m.pr1, &m.asn, &m.asn_curtailed, &m.aoq,
+                                      &m.aoq_left, &m.ati})
+                        *v = nan;
+                    if (refused_at < 0) {
+                        refused_at = static_cast<py::ssize_t>(i);
+                        refusal = plans::describe(failure);
+                    }
+                }
             }
-            if (!rows) refuse(failure);
-            return measure_columns(*rows);
+            py::dict out = measure_columns(rows);
+            out["status"] = status;
+            out["refusal"] = refusal;
+            out["refused_at"] = refused_at;
+            return out;
         },
         py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("xs"));
 
+    // A single plan's grid and risk points, as oc gives a double plan's.
     m.def(
-        "plan_curve",
-        [](Session& session, std::vector<double> const& plan_values, py::tuple model_values, int points,
-           double x_max) {
-            const plans::Plan plan = plan_of(plan_values);
+        "single_plan_curve",
+        [](std::vector<double> const& plan_values, py::tuple model_values, int points, double x_max) {
+            const plans::SinglePlan single = std::get<plans::SinglePlan>(plan_of(plan_values));
             const plans::Model model = model_of(model_values);
-            plans::Outcome failure;
-            std::optional<plans::OcCurve> curve;
-            {
-                py::gil_scoped_release unlocked;
-                curve = curve_of(session.source(), plan, model, points, x_max, &failure);
-            }
-            if (!curve) refuse(failure);
+            const plans::OcCurve curve = plans::acceptance_curve(
+                [&](double x) { return plans::single_plan_pa(single, model, x); }, model, points, x_max);
             std::vector<double> table;
-            for (plans::OcPoint const& p : curve->table) table.push_back(p.x);
+            for (plans::OcPoint const& p : curve.table) table.push_back(p.x);
             py::dict out;
             out["x"] = table;
-            out["x_max"] = curve->x_max;
-            out["risk_points"] = py::make_tuple(risk_dict(curve->producer, model), risk_dict(curve->consumer, model));
+            out["risk_points"] = to_python(risk_points_value(curve, model));
             return out;
         },
-        py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("points"), py::arg("x_max"));
+        py::arg("plan"), py::arg("model"), py::arg("points"), py::arg("x_max"));
 
     m.def(
         "plan_aoql",
@@ -300,243 +391,30 @@ void add_plan_bindings(py::module_& m) {
         py::arg("session"), py::arg("plan"), py::arg("model"));
 
     m.def(
-        "plan_assess",
-        [](Session& session, std::vector<double> const& plan_values, py::dict request_values) {
-            const plans::DoublePlan plan = double_plan_of(plan_values);
-            const plans::DesignRequest request = request_of(request_values);
-            plans::Outcome failure;
-            std::optional<plans::Assessment> a;
-            {
-                py::gil_scoped_release unlocked;
-                a = plans::assess_plan(session.source(), plan, request, &failure);
-            }
-            if (!a) refuse(failure);
-            return assessment_dict(*a, request);
-        },
-        py::arg("session"), py::arg("plan"), py::arg("request"));
-
-    m.def(
-        "plan_design",
-        [](Session& session, py::dict request_values) {
-            const plans::DesignRequest request = request_of(request_values);
-            plans::Outcome failure;
-            std::optional<plans::DesignResult> found;
-            plans::SingleDesign single;
-            std::optional<plans::Assessment> a;
-            std::optional<plans::Aoql> aoql;
-            double asn_max = NAN;
-            {
-                py::gil_scoped_release unlocked;
-                single = plans::design_single(request);
-                found = plans::design_double(session.source(), request, &failure);
-                if (found && found->found) {
-                    a = plans::assess_plan(session.source(), found->plan, request, &failure);
-                    if (a && request.model.rectifying())
-                        aoql = plans::double_plan_aoql(session.source(), found->plan, request.model, &failure);
-                    asn_max = plans::max_asn(found->plan, request.model);
-                }
-            }
-            if (!found || (found->found && (!a || (request.model.rectifying() && !aoql)))) refuse(failure);
-            py::dict out;
-            out["found"] = found->found;
-            out["complete"] = found->complete;
-            out["evaluations"] = found->evaluations;
-            if (!found->found) return out;
-            plans::DoublePlan const& p = found->plan;
-            out["plan"] = py::make_tuple(p.c1, p.r1, p.c2, p.n1, p.n2);
-            py::dict points = assessment_dict(*a, request);
-            out["aql"] = points["aql"];
-            out["ltpd"] = points["ltpd"];
-            out["asn_max"] = asn_max;
-            out["aoql"] = aoql_dict(aoql, request.model);
-            if (single.found) {
-                py::dict s;
-                s["n"] = single.plan.n;
-                s["c"] = single.plan.c;
-                s["pa_aql"] = single.pa_aql;
-                s["pa_ltpd"] = single.pa_ltpd;
-                out["single"] = s;
-            } else {
-                out["single"] = py::none();
-            }
-            return out;
-        },
-        py::arg("session"), py::arg("request"));
-
-    m.def(
-        "plan_design_ati",
-        [](Session& session, py::dict request_values) {
-            const plans::DesignRequest request = request_of(request_values);
-            plans::Outcome failure;
-            std::optional<plans::DesignResult> found;
-            plans::SingleAtiDesign single;
-            std::optional<plans::Measures> at;
-            std::optional<plans::Aoql> aoql;
-            std::optional<double> constraint;
-            {
-                py::gil_scoped_release unlocked;
-                single = plans::design_single_ati(request);
-                found = plans::design_double(session.source(), request, &failure);
-                if (found && found->found) {
-                    at = plans::double_plan_measures(session.source(), found->plan, request.model,
-                                                     request.average_x(), &failure);
-                    if (at) aoql = plans::double_plan_aoql(session.source(), found->plan, request.model, &failure);
-                    if (aoql) constraint = plans::ati_constraint_value(session.source(), found->plan, request, &failure);
-                }
-            }
-            if (!found || (found->found && !constraint)) refuse(failure);
-            py::dict out;
-            out["found"] = found->found;
-            out["complete"] = found->complete;
-            out["evaluations"] = found->evaluations;
-            if (!found->found) return out;
-            plans::DoublePlan const& p = found->plan;
-            out["plan"] = py::make_tuple(p.c1, p.r1, p.c2, p.n1, p.n2);
-            out["at_average"] = measures_dict(*at, request.model);
-            py::dict c;
-            c["measure"] = request.aoql_constraint() ? "aoql" : "pa_ltpd";
-            c["value"] = *constraint;
-            c["at_most"] = request.aoql_constraint() ? request.aoql_limit : request.beta;
-            out["constraint"] = c;
-            out["aoql"] = aoql_dict(aoql, request.model);
-            if (single.found) {
-                py::dict s;
-                s["n"] = single.plan.n;
-                s["c"] = single.plan.c;
-                s["ati"] = single.at_average.ati;
-                s["pa"] = single.at_average.pa;
-                s["constraint"] = single.constraint;
-                out["single"] = s;
-            } else {
-                out["single"] = py::none();
-            }
-            return out;
-        },
-        py::arg("session"), py::arg("request"));
-
-    m.def(
-        "plan_report_html",
-        [](Session& session, std::vector<double> const& plan_values, py::tuple model_values, py::object points,
-           int rows, double x_max, int digits, std::string const& tool_version, std::string const& standard,
-           bool scheme) {
-            const plans::DoublePlan plan = double_plan_of(plan_values);
-            const plans::Model model = model_of(model_values);
-            std::optional<plans::StandardPlan> cell;
-            if (!standard.empty()) {
-                const plans::StandardReference ref = answers::read_standard_reference(standard);
-                if (!ref.request) throw py::value_error(ref.error);
-                const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
-                if (!lookup.plan) throw py::value_error(lookup.error);
-                cell = lookup.plan;
-            }
-            std::optional<plans::DesignRequest> request;
-            if (!points.is_none()) request = request_of(points.cast<py::dict>());
-            plans::Outcome failure;
-            std::optional<std::string> page;
-            {
-                py::gil_scoped_release unlocked;
-                auto data = answers::gather_report(session.source(), plan, model, rows, x_max, request, digits,
-                                                  &failure);
-                if (data && cell && !answers::add_standard_plan(session.source(), *cell, scheme, rows, &*data, &failure))
-                    data.reset();
-                if (data) {
-                    // The record: the date (SOURCE_DATE_EPOCH honoured), the
-                    // package as the program that wrote it, and the loaded
-                    // module's identification.
-                    render::RecordHeader& h = data->header;
-                    h.date_time = render::record_time(&h.date_from_environment);
-                    h.tool = "tirsolek Python package";
-                    h.tool_version = tool_version;
-                    const refhost::Identification id = session.identification();
-                    render::set_module_facts(&h, id.release, id.module_name, id.short_version, id.build_date,
-                                             id.version_texts[15], id.version_texts[1]);
-                    page = render::render_report_html(*data);
-                }
-            }
-            if (!page) refuse(failure);
-            return *page;
-        },
-        py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("points"), py::arg("rows"), py::arg("x_max"),
-        py::arg("digits"), py::arg("tool_version"), py::arg("standard"), py::arg("scheme"));
-
-    m.def(
-        "plan_compare",
-        [](Session& session, std::vector<std::vector<double>> const& plan_values, py::tuple model_values, int points,
-           double x_max) {
-            plans::ComparisonRequest request;
-            for (auto const& v : plan_values) request.plans.push_back(plan_of(v));
-            request.model = model_of(model_values);
-            request.points = points;
-            request.x_max = x_max;
-            plans::ComparisonFailure failure;
-            std::optional<std::vector<plans::ComparedPlan>> compared;
-            {
-                py::gil_scoped_release unlocked;
-                compared = plans::compare_plans(session.source(), request, &failure);
-            }
-            if (!compared)
-                throw py::value_error("plan " + std::to_string(failure.plan + 1) + " (" +
-                                      plans::plan_text(request.plans[failure.plan]) +
-                                      "): " + plans::describe(failure.outcome));
-            py::list out;
-            for (plans::ComparedPlan const& c : *compared) {
-                py::dict d;
-                d["kind"] = std::holds_alternative<plans::DoublePlan>(c.plan) ? "double" : "single";
-                d["risk_points"] = py::make_tuple(compared_risk(c.curve.producer, c.producer, request.model),
-                                                  compared_risk(c.curve.consumer, c.consumer, request.model));
-                d["aoql"] = aoql_dict(c.aoql, request.model);
-                d["curve"] = measure_columns(c.table);
-                out.append(d);
-            }
-            return out;
-        },
-        py::arg("session"), py::arg("plans"), py::arg("model"), py::arg("points"), py::arg("x_max"));
-
-    m.def(
         "plan_max_asn",
         [](std::vector<double> const& plan_values, py::tuple model_values) {
             return plans::max_asn(double_plan_of(plan_values), model_of(model_values));
         },
         py::arg("plan"), py::arg("model"));
 
+    // The standard's tables: the lookup's record, as probacc2 table --json
+    // writes it.
     m.def(
-        "plan_svg",
-        [](Session& session, std::vector<double> const& plan_values, py::tuple model_values, std::string const& kind,
-           int points, double x_max) {
-            const plans::DoublePlan plan = double_plan_of(plan_values);
-            const plans::Model model = model_of(model_values);
-            render::CurveKind curve_kind;
-            if (!render::curve_kind(kind, &curve_kind)) throw py::value_error("curve takes oc, asn, aoq or ati");
-            plans::Outcome failure;
-            std::optional<std::string> svg;
-            {
-                py::gil_scoped_release unlocked;
-                const auto curve = plans::compute_oc(session.source(), plan, model, points, x_max, &failure);
-                if (curve) svg = answers::curve_svg(session.source(), plan, model, *curve, curve_kind, &failure);
-            }
-            if (!svg) refuse(failure);
-            return *svg;
-        },
-        py::arg("session"), py::arg("plan"), py::arg("model"), py::arg("curve"), py::arg("points"), py::arg("x_max"));
-
-    // The standard's tables: the lookup as probacc2 table --json writes it
-    // (the record's JSON text itself, one home for its fields).
-    m.def(
-        "standard_plan_json",
+        "standard_plan_record",
         [](std::string const& lot_size, std::string const& level, std::string const& aql,
            std::string const& inspection) {
-            return render::json_standard_plan(standard_plan_of(lot_size, level, aql, inspection), "");
+            return to_python(answers::standard_value(standard_plan_of(lot_size, level, aql, inspection)));
         },
         py::arg("lot_size"), py::arg("level"), py::arg("aql"), py::arg("inspection"));
 
     m.def(
-        "standard_reference_json",
+        "standard_reference_record",
         [](std::string const& reference) {
             const plans::StandardReference ref = answers::read_standard_reference(reference);
             if (!ref.request) throw py::value_error(ref.error);
             const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
             if (!lookup.plan) throw py::value_error(lookup.error);
-            return render::json_standard_plan(*lookup.plan, "");
+            return to_python(answers::standard_value(*lookup.plan));
         },
         py::arg("reference"));
 

@@ -141,14 +141,15 @@ def test_plot_svg_is_the_tools_picture(tool, tmp_path, curve, options, model):
 def test_refused_plans_and_values():
     with pytest.raises(ValueError, match=r"argument 2 \(r1\) refused: the rejection number"):
         DoublePlan(1, 2, 4, 50, 100).oc([0.01])
-    with pytest.raises(ValueError, match="whole number"):
-        DoublePlan(1, 4, 4, 50.5, 100)
-    with pytest.raises(ValueError, match="whole number"):
+    # A fraction is read by its whole part, as the module reads it.
+    assert DoublePlan(1, 4, 4, 50.5, 100) == DoublePlan(1, 4, 4, 50, 100)
+    with pytest.raises(ValueError, match=r"argument 4 \(n1\) refused"):
         DoublePlan(1, 4, 4, -50, 100)
     with pytest.raises(TypeError):
         DoublePlan("a", 4, 4, 50, 100)
     with pytest.raises(ValueError, match="p must not exceed 1"):
-        DoublePlan(1, 4, 4, 50, 100).oc([0.5, 2.0])
+        DoublePlan(1, 4, 4, 50, 100).oc([0.5, 2.0], errors="raise")
+    assert np.isnan(DoublePlan(1, 4, 4, 50, 100).oc([0.5, 2.0]).pa[1])
     assert DoublePlan(1, 4, 4, 50, 100).aoql() is None
     with pytest.raises(ValueError):
         tirsolek.design(aql=0.01, ltpd=0.05, n2="triple")

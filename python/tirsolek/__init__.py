@@ -58,7 +58,8 @@ __all__ = [
 ]
 
 #: The host's missing value: a quiet NaN with the payload 0xFFFFD10000000000.
-#: ``None``, ``numpy.nan`` (any NaN) and ``pandas.NA`` in an argument become it.
+#: ``None``, ``numpy.nan`` (any NaN), ``pandas.NA`` and a masked element of a
+#: numpy masked array in an argument become it.
 MISSING: float = float(np.array([_tirsolek.HOST_MISSING_VALUE_BITS], dtype=np.uint64).view(np.float64)[0])
 
 #: The module's status codes.
@@ -144,7 +145,7 @@ def default_threads() -> int:
 # ---- Arguments -------------------------------------------------------------
 
 def _is_missing_scalar(v: Any) -> bool:
-    if v is None:
+    if v is None or v is np.ma.masked:
         return True
     pandas = sys.modules.get("pandas")
     return pandas is not None and v is pandas.NA
@@ -168,10 +169,16 @@ def _element_value(name: str, v: Any, index: Tuple[int, ...]) -> float:
 
 
 def _as_float64(name: str, x: Any) -> np.ndarray:
-    """An argument as a float64 array, every NaN (and None, pandas.NA) the
-    host's missing value. The caller's array is never changed."""
+    """An argument as a float64 array, every NaN (and None, pandas.NA, a
+    masked element) the host's missing value. The caller's array is never
+    changed."""
     if _is_missing_scalar(x):
         return np.array(MISSING)
+    if isinstance(x, np.ma.MaskedArray):
+        # A masked element is missing, whatever its data holds.
+        mask = np.ma.getmaskarray(x)
+        a = _as_float64(name, np.ma.getdata(x))
+        return np.where(mask, MISSING, a) if mask.any() else a
     if isinstance(x, (bool, np.bool_)):
         raise TypeError(f"{name} is a bool, not a number")
     if isinstance(x, (str, bytes)):
@@ -402,7 +409,9 @@ def probacc2(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: Arr
     Every argument broadcasts as in numpy; the result is float64 with the
     module's bits, NaN where the module refuses the element (with
     ``errors="raise"``: ValueError). Scalars give a Python float. ``None``,
-    NaN and ``pandas.NA`` are the host's missing value. Large arrays are
+    NaN, ``pandas.NA`` and masked elements are the host's missing value,
+    which the module refuses; text is not a number (TypeError). Counts with
+    a fraction are taken as PROBACC2 takes them, by their whole parts. Large arrays are
     split over ``threads`` threads (default: the CPUs available), with the
     interpreter lock released.
 

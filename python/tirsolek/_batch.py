@@ -1,6 +1,8 @@
 """tirsolek.batch: the tool's batch over a pandas DataFrame."""
 from __future__ import annotations
 
+import decimal
+import numbers
 from typing import Any, List, Optional, Tuple
 
 import numpy as np
@@ -33,12 +35,17 @@ def _column_values(series: Any, position: int, count: int) -> Tuple[np.ndarray, 
             values[i] = value if ok else MISSING
             if not ok:
                 unread[i] = f"argument {position} ({name}): {error}"
-        else:
+        elif isinstance(v, (numbers.Real, decimal.Decimal)) and not isinstance(v, np.ndarray):
+            # One scalar: an array, a list or any other container in a cell
+            # is refused above without being looked into.
             try:
                 values[i] = _as_float64("column", np.array([v], dtype=object))[0]
             except (TypeError, ValueError):
                 values[i] = MISSING
                 unread[i] = f"argument {position} ({name}): a {type(v).__name__} is not a number"
+        else:
+            values[i] = MISSING
+            unread[i] = f"argument {position} ({name}): a {type(v).__name__} is not a number"
     return values, unread
 
 

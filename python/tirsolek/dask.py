@@ -37,12 +37,17 @@ def _evaluate_block(*args: np.ndarray, count: int, threads: int, part: str) -> n
 
 
 def _map(part: str, c1, r1, c2, n1, n2, p, D, N, threads: int, dtype, name: Optional[str]) -> "da.Array":
+    tirsolek._arguments(c1, r1, c2, n1, n2, p, D, N)  # p, or D and N
     if p is not NOT_GIVEN:
         args, count = (c1, r1, c2, n1, n2, p), 6
     else:
         args, count = (c1, r1, c2, n1, n2, D, N), 7
-    arrays = [a if isinstance(a, da.Array) else da.from_array(np.asarray(a, dtype=np.float64))
-              for a in args]
+    names = ("c1", "r1", "c2", "n1", "n2") + (("p",) if count == 6 else ("D", "N"))
+    # Numbers, lists and numpy arrays read as tirsolek.probacc2 reads them
+    # (text refused, None, NaN, pandas.NA and masked elements missing);
+    # the blocks of a Dask array go through it too.
+    arrays = [a if isinstance(a, da.Array) else da.from_array(tirsolek._as_float64(n, a))
+              for n, a in zip(names, args)]
     arrays = da.broadcast_arrays(*arrays)
     extra = {"name": name} if name is not None else {}
     return da.map_blocks(_evaluate_block, *arrays, count=count, threads=threads, part=part, dtype=dtype, **extra)

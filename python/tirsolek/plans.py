@@ -12,11 +12,14 @@ JSON names them.
 >>> plan.oc([0.01, 0.05]).pa
 array([0.9891725, 0.3184636])
 >>> plan.aoql(Model.lot(1000))
-{'aoql': 0.01903147056652886, 'D': 30.0, 'left': 0.019666505866664342, 'left_at': 31.0}
+{'aoql': 0.01903147056652886, 'D': 30, 'left': 0.019666505866664342, 'left_at': 31}
 """
 from __future__ import annotations
 
+import decimal
 import math
+import numbers
+import os
 from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
@@ -25,6 +28,10 @@ from . import _tirsolek
 
 #: The points of the tool's table grid when none are asked for.
 DEFAULT_POINTS = 21
+
+#: The words of design's n2 and minimise, as the tool's --n2 and --minimise.
+N2_WORDS = ("equal", "double", "free")
+MINIMISE_WORDS = ("asn-aql", "asn-ltpd", "asn-max", "ati")
 
 MEASURES = ("pa", "pa1", "pa2", "p2", "pr1", "asn", "asn_curtailed", "aoq", "aoq_left", "ati")
 
@@ -56,7 +63,7 @@ class Model(NamedTuple):
         >>> Model.binomial(rectify=500)
         Model(model='binomial', N=None, rectify=500.0, second_sample=None)
         """
-        return Model("binomial", None, None if rectify is None else _whole("rectify", rectify, 2))
+        return Model("binomial", None, None if rectify is None else _count("rectify", rectify))
 
     @staticmethod
     def lot(N: float, second_sample: str = "whole") -> "Model":
@@ -66,12 +73,22 @@ class Model(NamedTuple):
         >>> Model.lot(1000)
         Model(model='lot-size', N=1000.0, rectify=None, second_sample='whole')
         """
-        return Model("lot-size", _whole("N", N, 1), None, second_sample)
+        if not isinstance(second_sample, str):
+            raise TypeError(f"second_sample must be \"whole\" or \"remaining\", not {type(second_sample).__name__}")
+        return Model("lot-size", _count("lot", N), None, second_sample)
 
     @property
     def quality(self) -> str:
         """The name of the quality axis: "p" or "D"."""
         return "D" if self.model == "lot-size" else "p"
+
+    def _request(self) -> Dict[str, Any]:
+        """The model as a request's fields: lot and second_sample, or rectify."""
+        if self.model == "lot-size":
+            return {"lot": self.N, "second_sample": self.second_sample or "whole"}
+        if self.second_sample not in (None, "whole"):
+            raise ValueError("second_sample needs the lot-size model: Model.lot(N, second_sample=...)")
+        return {} if not self.rectify else {"rectify": self.rectify}
 
     def _record(self) -> tuple:
         second = self.second_sample
@@ -88,20 +105,69 @@ class Model(NamedTuple):
 BINOMIAL = Model.binomial()
 
 
-def _whole(name: str, v: Any, low: float = 0) -> float:
+def _number(name: str, v: Any) -> Optional[float]:
+    """A number of a request as the answers layer reads it: a float (an int
+    beyond any double an infinity of its sign), or None for a missing value
+    (None, any NaN, pandas.NA, a masked element). Text, bools and
+    anything else that is not a real number raise TypeError naming it."""
+    from . import _is_missing_scalar
+
+    if _is_missing_scalar(v):
+        return None
+    if isinstance(v, (bool, np.bool_)) or not isinstance(v, (numbers.Real, decimal.Decimal)):
+        raise TypeError(f"{name} must be a number, not {type(v).__name__}")
     try:
         x = float(v)
-    except (TypeError, ValueError):
-        raise TypeError(f"{name} must be a number, not {type(v).__name__}") from None
-    if isinstance(v, (bool, np.bool_)) or not math.isfinite(x) or x != math.floor(x) or x < low:
-        raise ValueError(f"{name} must be a whole number of at least {low:g} (here {v!r})")
-    return x
+    except OverflowError:
+        return math.inf if v > 0 else -math.inf
+    return None if math.isnan(x) else x
+
+
+def _count(name: str, v: Any) -> float:
+    """A count option (points, digits, max_c, max_calls, lot, rectify) in
+    its range, as the tool reads it."""
+    return _tirsolek.read_count(name, _number(name, v))
+
+
+def _model(model: Any) -> "Model":
+    if not isinstance(model, Model):
+        raise TypeError(f"model must be a tirsolek.Model (Model.binomial() or Model.lot(N)), "
+                        f"not {type(model).__name__}")
+    return model
+
+
+def _word(name: str, v: Any, words: Sequence[str]) -> str:
+    if not isinstance(v, str) or v not in words:
+        shown = ", ".join(f'"{w}"' for w in words[:-1]) + f' or "{words[-1]}"'
+        raise ValueError(f"{name} must be {shown} (here {v!r})")
+    return v
+
+
+def _answer(session: Any, command: str, fields: Dict[str, Any]) -> Dict[str, Any]:
+    """A command's record through the answers layer (the tool's --json
+    record), or its refusal as ValueError in the tool's words."""
+    record, refusal = _tirsolek.answer(session, command, fields)
+    if refusal is not None:
+        _tirsolek.raise_refusal(refusal)
+    return record
+
+
+def _grid(points: Any, x_max: Any) -> Dict[str, Any]:
+    """points and x_max as a request's fields (x_max 0 or None: the tool's
+    own range)."""
+    fields: Dict[str, Any] = {"points": _number("points", points)}
+    if x_max is not None and not (isinstance(x_max, (int, float)) and not isinstance(x_max, bool) and x_max == 0):
+        fields["max"] = _number("x_max", x_max)
+    return fields
 
 
 class OC:
     """The measures of a plan over lot qualities, as arrays: ``oc.pa``,
     ``oc.asn``, ... and ``oc.p`` (or ``oc.D``); ``aoq`` and ``ati`` are
-    NaN without a lot size. ``oc.to_frame()`` gives a pandas DataFrame.
+    NaN without a lot size. ``oc.status`` is the module's status at each
+    quality (0 where evaluated; a refused quality has NaN measures, as
+    :func:`tirsolek.probacc2` gives NaN there). ``oc.to_frame()`` gives a
+    pandas DataFrame.
 
     >>> DoublePlan(1, 4, 4, 50, 100).oc([0.02]).asn
     array([74.64705248])
@@ -113,6 +179,20 @@ class OC:
         self._columns = {model.quality: columns["x"].reshape(shape)}
         for m in MEASURES:
             self._columns[m] = columns[m].reshape(shape)
+        status = columns.get("status")
+        self.status: np.ndarray = (np.zeros(shape, dtype=np.int32) if status is None
+                                   else np.asarray(status).reshape(shape))
+
+    @classmethod
+    def _of_rows(cls, model: Model, rows: List[Dict[str, Any]]) -> "OC":
+        """The curve of a record's rows (its quality, then the measures; the
+        ones a row lacks are NaN)."""
+        def column(name: str) -> np.ndarray:
+            return np.array([np.nan if r.get(name) is None else r[name] for r in rows], dtype=np.float64)
+
+        columns = {m: column(m) for m in MEASURES}
+        columns["x"] = column(model.quality)
+        return cls(model, columns, (len(rows),))
 
     def __getattr__(self, name: str) -> np.ndarray:
         columns = self.__dict__.get("_columns", {})
@@ -155,31 +235,59 @@ def _session(module: Any):
 class _Plan:
     _values: tuple
 
+    def _fields(self) -> Dict[str, Any]:
+        return dict(zip(self._names, self._values))
+
     def oc(self, x: Any = None, *, model: Model = BINOMIAL, points: int = DEFAULT_POINTS,
-           x_max: float = 0, module: Any = None) -> OC:
+           x_max: float = 0, errors: str = "nan", module: Any = None) -> OC:
         """Every measure at the qualities x (p, or D in the lot-size model;
         any shape), or without x on the tool's grid of ``probacc2 oc``
-        (``points`` values from 0 to ``x_max``, chosen as the tool does when 0).
+        (``points`` values from 2 to 100000, from 0 to ``x_max``, chosen as
+        the tool does when 0). A quality the module refuses (missing, NaN, p
+        above 1, ...) has NaN measures and its status in ``oc.status``, as
+        :func:`tirsolek.probacc2` gives NaN there; with ``errors="raise"``
+        the first one raises ValueError in the tool's words.
 
         >>> DoublePlan(1, 4, 4, 50, 100).oc(points=3).p
         array([0.  , 0.05, 0.1 ])
+        >>> DoublePlan(1, 4, 4, 50, 100).oc([0.02, None]).pa
+        array([0.88596652,        nan])
         """
+        from . import _as_float64
+
+        model = _model(model)
+        if errors not in ("nan", "raise"):
+            raise ValueError('errors must be "nan" or "raise"')
         session = _session(module)
         if x is None:
-            x = np.array(_tirsolek.plan_curve(session, list(self._values), model._record(), points, x_max)["x"])
-        xs = np.asarray(x, dtype=np.float64)
+            if isinstance(self, DoublePlan):
+                fields = dict(self._fields(), **model._request(), **_grid(points, x_max), json=True)
+                return OC._of_rows(model, _answer(session, "oc", fields)["curve"])
+            grid = _grid(points, x_max)
+            x = np.array(_tirsolek.single_plan_curve(list(self._values), model._record(), _count("points", points),
+                                                     grid.get("max", 0.0))["x"])
+        xs = _as_float64(model.quality, x)
         columns = _tirsolek.plan_measures(session, list(self._values), model._record(), xs.ravel())
+        if errors == "raise" and columns["refused_at"] >= 0:
+            i = columns["refused_at"]
+            index = tuple(int(k) for k in np.unravel_index(i, xs.shape)) if xs.shape else ()
+            raise ValueError(f"element {index}: {columns['refusal']}")
         return OC(model, columns, xs.shape)
 
     def risk_points(self, *, model: Model = BINOMIAL, module: Any = None) -> List[Dict[str, Any]]:
         """The producer's (P(accept) = 0.95) and the consumer's (0.10) risk
-        points, as the tool's JSON gives them: ``target``, ``p`` (or ``D``)
-        and ``pa``; ``absent`` with the reason where a point does not exist.
+        points, as the tool's ``oc --json`` gives them: ``target``, ``p`` (or
+        ``D``) and ``pa``; where a point does not exist, None there and the
+        reason under ``note``.
 
         >>> [r["p"] for r in DoublePlan(1, 4, 4, 50, 100).risk_points()]
         [0.015328316073281055, 0.07632220105034015]
         """
-        return list(_tirsolek.plan_curve(_session(module), list(self._values), model._record(), 2, 0)["risk_points"])
+        model = _model(model)
+        if isinstance(self, DoublePlan):
+            fields = dict(self._fields(), **model._request(), points=2, json=True)
+            return _answer(_session(module), "oc", fields)["risk_points"]
+        return _tirsolek.single_plan_curve(list(self._values), model._record(), 2, 0.0)["risk_points"]
 
     def aoql(self, model: Model = BINOMIAL, *, module: Any = None) -> Optional[Dict[str, float]]:
         """The average outgoing quality limit under rectifying inspection and
@@ -188,23 +296,36 @@ class _Plan:
         >>> DoublePlan(1, 4, 4, 50, 100).aoql(Model.binomial(rectify=1000))["aoql"] > 0
         True
         """
-        return _tirsolek.plan_aoql(_session(module), list(self._values), model._record())
+        return _tirsolek.plan_aoql(_session(module), list(self._values), _model(model)._record())
+
+
+def _judged(plan: "_Plan", values: tuple, module: Any) -> tuple:
+    """The plan's numbers as the module takes them (their whole parts), or
+    the module's refusal as ValueError; text and bools are TypeError."""
+    fields = {n: _number(n, v) for n, v in zip(plan._names, values)}
+    return tuple(_tirsolek.judge_plan(_session(module), fields))
 
 
 class DoublePlan(_Plan):
     """A double-sampling plan: a first sample of n1, accepted with at most c1
     defectives and rejected with r1 or more; otherwise a second sample of
-    n2, accepted with at most c2 defectives in both samples together.
+    n2, accepted with at most c2 defectives in both samples together. The
+    numbers are read as PROBACC2 reads them: the module judges them, and the
+    plan holds their whole parts (``DoublePlan(1.5, 4, 4, 50, 100)`` is the
+    plan c1 = 1, as ``probacc2(1.5, ...)`` computes it).
 
     >>> plan = DoublePlan(1, 4, 4, 50, 100)
     >>> plan.assess(aql=0.01, ltpd=0.08)["met"]
     True
+    >>> DoublePlan(1.5, 4, 4, 50, 100)
+    DoublePlan(1, 4, 4, 50, 100)
     """
 
-    def __init__(self, c1: float, r1: float, c2: float, n1: float, n2: float) -> None:
-        self.c1, self.r1, self.c2, self.n1, self.n2 = (
-            _whole(n, v) for n, v in zip(("c1", "r1", "c2", "n1", "n2"), (c1, r1, c2, n1, n2)))
-        self._values = (self.c1, self.r1, self.c2, self.n1, self.n2)
+    _names = ("c1", "r1", "c2", "n1", "n2")
+
+    def __init__(self, c1: float, r1: float, c2: float, n1: float, n2: float, *, module: Any = None) -> None:
+        self._values = _judged(self, (c1, r1, c2, n1, n2), module)
+        self.c1, self.r1, self.c2, self.n1, self.n2 = self._values
         # The table reference (LOT:LEVEL:AQL[:INSPECTION]) of a plan taken
         # from the standard's tables; its report shows the cell.
         self.standard: Optional[str] = None
@@ -232,23 +353,25 @@ class DoublePlan(_Plan):
         >>> round(DoublePlan(0, 4, 3, 69, 69).max_asn(), 6)
         119.544829
         """
-        return _tirsolek.plan_max_asn(list(self._values), model._record())
+        return _tirsolek.plan_max_asn(list(self._values), _model(model)._record())
 
     def assess(self, aql: float, ltpd: float, *, alpha: float = 0.05, beta: float = 0.10,
                model: Model = BINOMIAL, module: Any = None) -> Dict[str, Any]:
         """Whether the plan meets P(accept) >= 1 - alpha at the AQL and
         P(accept) <= beta at the LTPD, as ``probacc2 assess --json``: ``aql``
         and ``ltpd`` (the measures there, ``risk``, ``at_most``, ``met``),
-        ``met`` and ``aoql``; also ``asn_max``.
+        ``met`` and ``aoql``, with ``plan``, the model's members and
+        ``request`` (the points and limits as read); also ``asn_max``. The
+        points and limits are fractions strictly between 0 and 1, read as
+        the tool reads ``--aql``, ``--ltpd``, ``--alpha`` and ``--beta``.
 
         >>> DoublePlan(1, 4, 4, 50, 100).assess(aql=0.01, ltpd=0.08)["ltpd"]["risk"]
         0.08478927921367688
         """
-        session = _session(module)
-        request = dict(aql=float(aql), ltpd=float(ltpd), alpha=float(alpha), beta=float(beta),
-                       model=model._record())
-        out = dict(_tirsolek.plan_assess(session, list(self._values), request))
-        out["aoql"] = _tirsolek.plan_aoql(session, list(self._values), model._record())
+        model = _model(model)
+        fields = dict(self._fields(), **model._request(), aql=_number("aql", aql), ltpd=_number("ltpd", ltpd),
+                      alpha=_number("alpha", alpha), beta=_number("beta", beta), json=True)
+        out = _answer(_session(module), "assess", fields)
         out["asn_max"] = self.max_asn(model)
         return out
 
@@ -270,18 +393,16 @@ class DoublePlan(_Plan):
 
         >>> page = DoublePlan(1, 4, 4, 50, 100).report_html("/tmp/plan.html", aql=0.01, ltpd=0.08)  # doctest: +SKIP
         """
-        if (aql is None) != (ltpd is None):
-            raise TypeError("aql and ltpd go together")
-        if not isinstance(digits, int) or not 1 <= digits <= 17:
-            raise ValueError("digits must be a whole number from 1 to 17")
-        request = None
-        if aql is not None:
-            request = dict(aql=float(aql), ltpd=float(ltpd), alpha=float(alpha), beta=float(beta),
-                           model=model._record())
-        if scheme and self.standard is None:
-            raise ValueError("scheme needs a plan from the standard's tables, whose cell the scheme belongs to")
-        page = _tirsolek.plan_report_html(_session(module), list(self._values), model._record(), request, points,
-                                          x_max, digits, _tirsolek.__version__, self.standard or "", bool(scheme))
+        model = _model(model)
+        fields = dict(self._fields(), **model._request(), **_grid(points, x_max), digits=_number("digits", digits),
+                      html=os.fspath(path) if isinstance(os.fspath(path), str) else os.fsdecode(path))
+        if aql is not None or ltpd is not None:
+            for name, v in (("aql", aql), ("ltpd", ltpd), ("alpha", alpha), ("beta", beta)):
+                if v is not None:
+                    fields[name] = _number(name, v)
+        if scheme:
+            fields["scheme"] = True
+        page = _tirsolek.report_page(_session(module), fields, self.standard or "", _tirsolek.__version__)
         with open(path, "w", encoding="utf-8", newline="") as f:
             f.write(page)
         return page
@@ -294,7 +415,11 @@ class DoublePlan(_Plan):
 
         >>> svg = DoublePlan(1, 4, 4, 50, 100).plot_svg("/tmp/oc.svg")  # doctest: +SKIP
         """
-        svg = _tirsolek.plan_svg(_session(module), list(self._values), model._record(), curve, points, x_max)
+        model = _model(model)
+        if not isinstance(curve, str):
+            raise TypeError(f"curve must be oc, asn, aoq or ati, not {type(curve).__name__}")
+        fields = dict(self._fields(), **model._request(), **_grid(points, x_max), curve=curve, svg="picture")
+        svg = _tirsolek.oc_picture(_session(module), fields)
         with open(path, "w", encoding="utf-8", newline="") as f:
             f.write(svg)
         return svg
@@ -308,9 +433,11 @@ class SinglePlan(_Plan):
     array([0.93805647])
     """
 
-    def __init__(self, n: float, c: float) -> None:
-        self.n, self.c = _whole("n", n), _whole("c", c)
-        self._values = (self.n, self.c)
+    _names = ("n", "c")
+
+    def __init__(self, n: float, c: float, *, module: Any = None) -> None:
+        self._values = _judged(self, (n, c), module)
+        self.n, self.c = self._values
 
     def __repr__(self) -> str:
         return f"SinglePlan({self.n:g}, {self.c:g})"
@@ -330,21 +457,49 @@ class SinglePlan(_Plan):
         return {"n": self.n, "c": self.c}
 
 
-def design(aql: Optional[float] = None, ltpd: Optional[float] = None, *, alpha: float = 0.05,
-           beta: float = 0.10, model: Model = BINOMIAL, n2: str = "equal", r1_free: bool = False,
-           minimise: Optional[str] = None, max_c: float = 25, max_calls: Optional[int] = None,
+def _design_fields(model: Any, n2: Any, r1_free: Any, max_c: Any, max_calls: Any,
+                   **numbers: Any) -> Dict[str, Any]:
+    """A design's request: the model, the words of n2 and r1, and the
+    numbers given (None: not given, the tool's default)."""
+    model = _model(model)
+    if not isinstance(n2, str):
+        raise TypeError(f"n2 must be one of {', '.join(N2_WORDS)}, not {type(n2).__name__}")
+    fields: Dict[str, Any] = dict(model._request(), n2=n2, json=True)
+    if r1_free:
+        fields["r1"] = "free"
+    for name, v in dict(numbers, max_c=max_c, max_calls=max_calls).items():
+        if v is not None:
+            fields[name] = _number(name, v)
+    return fields
+
+
+def _design_record(fields: Dict[str, Any], module: Any) -> Dict[str, Any]:
+    """The design's record, its plans as DoublePlan and SinglePlan."""
+    out = _answer(_session(module), "design", fields)
+    if out.get("plan") is not None:
+        out["plan"] = DoublePlan(*(out["plan"][k] for k in DoublePlan._names), module=module)
+    if out.get("single") is not None:
+        out["single"]["plan"] = SinglePlan(out["single"]["n"], out["single"]["c"], module=module)
+    return out
+
+
+def design(aql: Optional[float] = None, ltpd: Optional[float] = None, *, alpha: Optional[float] = None,
+           beta: Optional[float] = None, model: Model = BINOMIAL, n2: str = "equal", r1_free: bool = False,
+           minimise: Optional[str] = None, max_c: Optional[float] = None, max_calls: Optional[int] = None,
            process_average: Optional[float] = None, aoql_limit: Optional[float] = None,
            module: Any = None) -> Dict[str, Any]:
     """The double plan with the least ASN meeting P(accept) >= 1 - alpha at
-    the AQL and <= beta at the LTPD, searched as ``probacc2 design``
-    (``n2``: "equal", "double" or "free"; ``r1_free``; ``minimise``:
-    "asn-aql" (the default), "asn-ltpd" or "asn-max"; ``max_c``), and the
-    smallest single plan meeting both. The record as the tool's JSON:
-    ``found``, ``complete`` (False when ``max_calls`` ran out first: the plan
-    is then the best found, not proven least, the tool's exit 6),
-    ``plan`` (a DoublePlan), ``aql``, ``ltpd``, ``asn_max``, ``aoql``,
-    ``single`` (with a SinglePlan under ``plan``), ``asn_saving``,
-    ``evaluations``.
+    the AQL and <= beta at the LTPD (alpha 0.05 and beta 0.10 unless
+    given), searched as ``probacc2 design`` (``n2``: "equal", "double" or
+    "free"; ``r1_free``; ``minimise``: "asn-aql" (the default), "asn-ltpd"
+    or "asn-max"; ``max_c``, 25 unless given; ``max_calls``, from 1 to
+    10^12), and the smallest single plan meeting both. The record is the
+    tool's ``design --json``: ``found``, ``complete`` (False when
+    ``max_calls`` ran out first: the plan is then the best found, not proven
+    least, the tool's exit 6, and ``note`` says so), ``searched``, the
+    model's members, ``request``, ``plan`` (a DoublePlan), ``aql``,
+    ``ltpd``, ``asn_max``, ``aoql``, ``single`` (with a SinglePlan under
+    ``plan``), ``asn_saving``, ``evaluations``.
 
     With ``process_average`` (or ``minimise="ati"``) the plan of least ATI
     instead, as ``probacc2 design --process-average``: see :func:`design_ati`
@@ -356,85 +511,40 @@ def design(aql: Optional[float] = None, ltpd: Optional[float] = None, *, alpha: 
     ...                 model=Model.binomial(rectify=1000))["plan"]
     DoublePlan(0, 3, 2, 58, 58)
     """
-    if minimise == "ati" or process_average is not None:
-        if minimise not in (None, "ati"):
-            raise ValueError("a process average asks for the least-ATI design: minimise must be \"ati\"")
-        if process_average is None:
-            raise ValueError("the least-ATI design needs the process_average")
-        if aql is not None or alpha != 0.05:
-            raise ValueError("aql and alpha belong to the least-ASN designs; the least-ATI design has the "
-                             "process average")
-        return design_ati(process_average, model=model, ltpd=ltpd, beta=beta, aoql_limit=aoql_limit, n2=n2,
-                          r1_free=r1_free, max_c=max_c, max_calls=max_calls, module=module)
-    if aoql_limit is not None:
-        raise ValueError("aoql_limit belongs to the least-ATI design (process_average)")
-    if aql is None or ltpd is None:
-        raise TypeError("the least-ASN design needs aql and ltpd")
-    minimise = minimise or "asn-aql"
-    if n2 not in ("equal", "double", "free"):
-        raise ValueError('n2 must be "equal", "double" or "free"')
-    if minimise not in ("asn-aql", "asn-ltpd", "asn-max"):
-        raise ValueError('minimise must be "asn-aql", "asn-ltpd", "asn-max" or "ati"')
-    request = dict(aql=float(aql), ltpd=float(ltpd), alpha=float(alpha), beta=float(beta), model=model._record(),
-                   n2=n2, r1_free=bool(r1_free), minimise=minimise, max_c=float(max_c))
-    if max_calls is not None:
-        request["max_calls"] = int(max_calls)
-    out = dict(_tirsolek.plan_design(_session(module), request))
-    if not out["found"]:
-        return out
-    out["plan"] = DoublePlan(*out["plan"])
-    single = out["single"]
-    if single is not None:
-        single = dict(single)
-        single["plan"] = SinglePlan(single["n"], single["c"])
-        out["single"] = single
-        out["asn_saving"] = {"aql": single["n"] - out["aql"]["asn"], "ltpd": single["n"] - out["ltpd"]["asn"]}
-    else:
-        out["asn_saving"] = {"aql": float("nan"), "ltpd": float("nan")}
-    return out
+    fields = _design_fields(model, n2, r1_free, max_c, max_calls, aql=aql, ltpd=ltpd, alpha=alpha, beta=beta,
+                            process_average=process_average, aoql_limit=aoql_limit)
+    if minimise is not None:
+        if not isinstance(minimise, str):
+            raise TypeError(f"minimise must be one of {', '.join(MINIMISE_WORDS)}, not {type(minimise).__name__}")
+        fields["minimise"] = minimise
+    return _design_record(fields, module)
 
 
-def design_ati(process_average: float, *, model: Model, ltpd: Optional[float] = None, beta: float = 0.10,
-               aoql_limit: Optional[float] = None, n2: str = "equal", r1_free: bool = False, max_c: float = 25,
-               max_calls: Optional[int] = None, module: Any = None) -> Dict[str, Any]:
+def design_ati(process_average: float, *, model: Model, ltpd: Optional[float] = None,
+               beta: Optional[float] = None, aoql_limit: Optional[float] = None, n2: str = "equal",
+               r1_free: bool = False, max_c: Optional[float] = None, max_calls: Optional[int] = None,
+               module: Any = None) -> Dict[str, Any]:
     """The double plan of least average total inspection (ATI) at the
     process average under rectifying inspection of the model's lots
     (``Model.lot(N)``, or ``Model.binomial(rectify=N)``), meeting one
-    constraint: P(accept) <= ``beta`` at the ``ltpd``, or the AOQL at most
-    ``aoql_limit``; searched as ``probacc2 design --process-average``, with
-    the single plan of least ATI meeting the same constraint. The record as
-    the tool's JSON: ``found``, ``complete``, ``plan`` (a DoublePlan),
-    ``at_average`` (the measures at the process average), ``constraint``
-    (``measure``, ``value``, ``at_most``), ``aoql``, ``single`` (``n``, ``c``,
-    ``ati``, ``pa``, ``constraint``, and a SinglePlan under ``plan``),
-    ``evaluations``.
+    constraint: P(accept) <= ``beta`` (0.10 unless given) at the ``ltpd``,
+    or the AOQL at most ``aoql_limit``; searched as ``probacc2 design
+    --process-average``, with the single plan of least ATI meeting the same
+    constraint. The record is the tool's ``design --json``: ``found``,
+    ``complete``, ``plan`` (a DoublePlan), ``at_average`` (the measures at
+    the process average), ``constraint`` (``measure``, ``value``,
+    ``at_most``), ``aoql``, ``single`` (``n``, ``c``, ``ati``, ``pa``,
+    ``constraint``, and a SinglePlan under ``plan``), ``evaluations``.
 
     >>> tirsolek.design_ati(0.005, ltpd=0.05, model=Model.binomial(rectify=1000))["plan"]
     DoublePlan(0, 3, 2, 58, 58)
     """
-    if n2 not in ("equal", "double", "free"):
-        raise ValueError('n2 must be "equal", "double" or "free"')
-    if (ltpd is None) == (aoql_limit is None):
-        raise ValueError("give one constraint: ltpd (with beta) or aoql_limit")
-    if not (model.model == "lot-size" or (model.rectify or 0) > 0):
-        raise ValueError("the least-ATI design needs a lot: Model.lot(N) or Model.binomial(rectify=N)")
-    for name, v in (("process_average", process_average), ("ltpd", ltpd), ("beta", beta), ("aoql_limit", aoql_limit)):
-        if v is not None and not 0 < float(v) < 1:
-            raise ValueError(f"{name} must lie between 0 and 1")
-    request = dict(aql=0.0, alpha=0.05, ltpd=float(ltpd or 0.0), beta=float(beta), model=model._record(), n2=n2,
-                   r1_free=bool(r1_free), minimise="ati", max_c=float(max_c), process_average=float(process_average),
-                   aoql_limit=float(aoql_limit or 0.0))
-    if max_calls is not None:
-        request["max_calls"] = int(max_calls)
-    out = dict(_tirsolek.plan_design_ati(_session(module), request))
-    if not out["found"]:
-        return out
-    out["plan"] = DoublePlan(*out["plan"])
-    if out["single"] is not None:
-        single = dict(out["single"])
-        single["plan"] = SinglePlan(single["n"], single["c"])
-        out["single"] = single
-    return out
+    if process_average is None:
+        raise TypeError("the least-ATI design needs the process_average")
+    fields = _design_fields(model, n2, r1_free, max_c, max_calls, process_average=process_average, ltpd=ltpd,
+                            beta=beta, aoql_limit=aoql_limit)
+    fields["minimise"] = "ati"
+    return _design_record(fields, module)
 
 
 def compare(plans: Sequence[Union[DoublePlan, SinglePlan, Sequence[float]]], *, model: Model = BINOMIAL,
@@ -449,14 +559,23 @@ def compare(plans: Sequence[Union[DoublePlan, SinglePlan, Sequence[float]]], *, 
     >>> [p["kind"] for p in c["plans"]]
     ['double', 'single']
     """
-    plans = [p if isinstance(p, _Plan) else (DoublePlan(*p) if len(p) == 5 else SinglePlan(*p)) for p in plans]
-    records = _tirsolek.plan_compare(_session(module), [list(p._values) for p in plans], model._record(),
-                                     points, float(x_max))
-    out: Dict[str, Any] = {"model": model.model, "N": model.N, "rectify": model.rectify,
-                           "second_sample": model._record()[3] if model.model == "lot-size" else None,
-                           "quality": model.quality, "plans": []}
-    for plan, r in zip(plans, records):
-        curve = r["curve"]
-        out["plans"].append({"kind": r["kind"], "plan": plan, "risk_points": list(r["risk_points"]),
-                             "aoql": r["aoql"], "curve": OC(model, curve, curve["x"].shape)})
+    model = _model(model)
+
+    def plan_of(p: Any) -> _Plan:
+        if isinstance(p, _Plan):
+            return p
+        if isinstance(p, (str, bytes)) or not hasattr(p, "__len__") or len(p) not in (2, 5):
+            raise TypeError(f"a plan is a DoublePlan, a SinglePlan, or its numbers (c1, r1, c2, n1, n2) or (n, c); "
+                            f"not {p!r}")
+        return DoublePlan(*p, module=module) if len(p) == 5 else SinglePlan(*p, module=module)
+
+    plans = [plan_of(p) for p in plans]
+    fields = dict(model._request(), **_grid(points, x_max), json=True)
+    for i, p in enumerate(plans):
+        # The plan as the tool's words give it: its numbers, already whole.
+        fields[f"plan{i + 1}"] = ",".join(f"{v:.17g}" for v in p._values)
+    out = _answer(_session(module), "compare", fields)
+    for plan, r in zip(plans, out["plans"]):
+        r["plan"] = plan
+        r["curve"] = OC._of_rows(model, r["curve"])
     return out

@@ -12,14 +12,13 @@ DoublePlan(0, 3, 3, 50, 50)
 """
 from __future__ import annotations
 
-import json
 import math
 from typing import Any, Dict, List, Sequence, Union
 
 import numpy as np
 
 from . import _tirsolek
-from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _session
+from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _count, _model, _session
 
 Number = Union[int, float, str]
 
@@ -66,8 +65,8 @@ def standard_plan(lot_size: Number, level: str = "II", aql: Number = 1.0,
     >>> standard_plan(1200, "II", 1.0, "tightened")["table"]
     'Table III-B'
     """
-    record = json.loads(_tirsolek.standard_plan_json(_word("lot_size", lot_size), str(level), _word("aql", aql),
-                                                     str(inspection)))
+    record = _tirsolek.standard_plan_record(_word("lot_size", lot_size), str(level), _word("aql", aql),
+                                            str(inspection))
     return _with_plans(record)
 
 
@@ -78,7 +77,7 @@ def standard_reference(reference: str) -> Dict[str, Any]:
     >>> standard_reference("1200:II:1.0")["code_letter"]
     'J'
     """
-    return _with_plans(json.loads(_tirsolek.standard_reference_json(str(reference))))
+    return _with_plans(_tirsolek.standard_reference_record(str(reference)))
 
 
 def standard_acceptance(reference: str, x: Any, *, model: Model = BINOMIAL,
@@ -94,7 +93,10 @@ def standard_acceptance(reference: str, x: Any, *, model: Model = BINOMIAL,
     >>> bool(a["reinstate"][0] > 0)
     True
     """
-    xs = np.asarray(x, dtype=np.float64)
+    from . import _as_float64
+
+    model = _model(model)
+    xs = _as_float64(model.quality, x)
     out = _tirsolek.standard_acceptance(_session(module), str(reference), model._record(), xs.ravel())
     return {k: v.reshape(xs.shape) for k, v in out.items()}
 
@@ -117,8 +119,7 @@ def scheme(lot_size: Number, level: str = "II", aql: Number = 1.0, *, points: in
     >>> [round(r["pa_scheme"], 6) for r in s["curve"]]
     [1.0, 0.165126, 0.016507]
     """
-    if isinstance(points, bool) or not isinstance(points, int):
-        raise TypeError("points must be a whole number")
+    points = int(_count("points", points))
     return dict(_tirsolek.standard_scheme(_session(module), _word("lot_size", lot_size), str(level),
                                           _word("aql", aql), points, float(x_max)))
 
