@@ -37,7 +37,8 @@ std::string table_line(plans::TableResult const& t) {
     if (!t.stopped.empty()) s = t.table.name + std::string(": the checks ") + t.stopped;
     s += t.ok() ? "\n" : " -- FAILED\n";
     for (plans::RowFailure const& f : t.failures) {
-        s += "  " + std::string(t.table.file) + " line " + std::to_string(f.line) + ": " + f.row + ": " + f.quantity +
+        s += "  " + std::string(t.table.file) + (f.line > 0 ? " line " + std::to_string(f.line) : std::string()) +
+             ": " + f.row + ": " + f.quantity +
              " expected " + f.expected + ", obtained " + f.obtained;
         if (f.bound > 0)
             s += ", error " + text::probability_text(f.error, 3) + " above the bound " + text::probability_text(f.bound, 3);
@@ -88,8 +89,19 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
         return EXIT_SYSTEM;
     }
 
-    render::VerifyRecord record;
     const MachineFacts machine = machine_facts();
+    plans::VerifyRequest request;
+    request.directory = references;
+    request.c_runtime = machine.c_runtime;
+    // The tables installed with the tool must be those the build made; a
+    // folder the user names holds tables of the user's own.
+    const bool references_supplied = scanned.has("--references");
+    if (!references_supplied) request.digests = globals.reference_digests;
+    // A child that the tool started for one table (Windows).
+    if (const int table = table_to_serve(); table >= 0)
+        return serve_table(session, request, static_cast<std::size_t>(table));
+
+    render::VerifyRecord record;
     record.header = record_header(session);
     record.tool_path = executable_path();
     if (!record.tool_path.empty() && !file_sha256(record.tool_path, &record.tool_sha256, &error)) {
@@ -105,19 +117,12 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     record.anonymous = scanned.has("--anonymous");
     if (!record.anonymous) record.user = machine.user, record.host = machine.host;
     record.references = references;
-    record.references_supplied = scanned.has("--references");
-
-    plans::VerifyRequest request;
-    request.directory = references;
-    request.c_runtime = machine.c_runtime;
-    // The tables installed with the tool must be those the build made; a
-    // folder the user names holds tables of the user's own.
-    if (!record.references_supplied) request.digests = globals.reference_digests;
+    record.references_supplied = references_supplied;
     const auto start = std::chrono::steady_clock::now();
     // Each table in a process of its own, so that a module that crashes or
     // hangs fails that table and the record is still written.
     for (std::size_t i = 0; i < plans::reference_tables().size(); ++i)
-        record.tables.push_back(check_table_apart(session, request, i, time_limit_ms));
+        record.tables.push_back(check_table_apart(session, request, i, time_limit_ms, globals.command_line));
     record.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     Output& out = standard_output();

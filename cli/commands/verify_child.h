@@ -1,14 +1,16 @@
 // verify's tables, each checked in a child process with a time limit, so
 // that a module that crashes or hangs leaves a verdict: the table then fails,
-// naming the row that was being evaluated and the signal or the time-out,
-// and the tool goes on to the next table and writes its record.
-//
-// On Windows the tables are checked in the tool's own process, without a
-// time limit: a module that crashes there ends the tool, with no record.
+// naming the row that was being evaluated and the signal (the exception on
+// Windows) or the time-out, and the tool goes on to the next table and
+// writes its record. On Linux the child is a fork of the tool, which keeps
+// the row it is at in memory shared with the tool; on Windows it is the tool
+// started again with the same words for one table (table_to_serve), which
+// reports its rows and its result through a pipe.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "answers/module_source.h"
 #include "plans/verification.h"
@@ -21,12 +23,17 @@ namespace cli {
 // emulator or an instrumented build may need more (verify --time-limit).
 inline constexpr double DEFAULT_TABLE_TIME_LIMIT_MS = 1000;
 
-// Whether this build checks the tables in child processes.
-bool tables_run_in_child_processes();
-
 // The checks of table index of plans::reference_tables() through source,
-// in a child process that may take time_limit_ms milliseconds.
+// in a child process that may take time_limit_ms milliseconds (on Windows
+// from its first message). command_line: the tool's words, for the child on
+// Windows. Where no child can be started the table is checked here.
 plans::TableResult check_table_apart(answers::ModuleSource& source, plans::VerifyRequest const& request,
-                                     std::size_t index, double time_limit_ms);
+                                     std::size_t index, double time_limit_ms,
+                                     std::vector<std::string> const& command_line);
+
+// The table this process was started to check for the tool (Windows), else -1;
+// and that check, its messages on standard output. The process's exit code.
+int table_to_serve();
+int serve_table(answers::ModuleSource& source, plans::VerifyRequest const& request, std::size_t index);
 
 }  // namespace cli
