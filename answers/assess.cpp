@@ -66,22 +66,12 @@ constexpr Member<AssessAnswer> ASSESS_MEMBERS[] = {
     {{"standard", FieldKind::Record, "", ""},
      [](AssessAnswer const& a) -> Value { return standard_value(a.request.standard); }},
     {{"model", FieldKind::Text, "", ""},
-     [](AssessAnswer const& a) -> Value { return JsonValue::text(a.request.points.model.name()); }},
-    {{"N", FieldKind::Count, "items", ""},
-     [](AssessAnswer const& a) -> Value {
-         Model const& m = a.request.points.model;
-         return m.lot_size_model() ? JsonValue::whole(m.N) : JsonValue();
-     }},
+     [](AssessAnswer const& a) -> Value { return model_name_value(a.request.points.model); }},
+    {{"N", FieldKind::Count, "items", ""}, [](AssessAnswer const& a) -> Value { return lot_value(a.request.points.model); }},
     {{"second_sample", FieldKind::Text, "", ""},
-     [](AssessAnswer const& a) -> Value {
-         Model const& m = a.request.points.model;
-         return m.lot_size_model() ? JsonValue::text(second_draw_name(m.second)) : JsonValue();
-     }},
+     [](AssessAnswer const& a) -> Value { return second_sample_value(a.request.points.model); }},
     {{"rectify", FieldKind::Count, "items", ""},
-     [](AssessAnswer const& a) -> Value {
-         Model const& m = a.request.points.model;
-         return m.rectify > 0 ? JsonValue::whole(m.rectify) : JsonValue();
-     }},
+     [](AssessAnswer const& a) -> Value { return rectify_value(a.request.points.model); }},
     {{"request", FieldKind::Record, "", ""},
      [](AssessAnswer const& a) -> Value { return risk_request_value(a.request.points); }},
     {{"aql", FieldKind::Record, "", ""},

@@ -1,6 +1,7 @@
 #include "answers/compare.h"
 
 #include "answers/plan_values.h"
+#include "answers/record_fields.h"
 #include "answers/readers.h"
 #include "render/curve_pictures.h"
 #include "render/plan_words.h"
@@ -87,43 +88,84 @@ Result<CompareAnswer> answer_compare(AcceptanceSource& source, CompareRequest co
     return a;
 }
 
-JsonValue compare_value(CompareAnswer const& a) {
-    Model const& model = a.request.model;
-    const int digits = a.request.digits;
-    JsonValue v = JsonValue::object();
-    add_model_members(&v, model);
-    v.add("quality", JsonValue::text(model.quality_name()));
-    JsonValue plans = JsonValue::array();
-    for (std::size_t i = 0; i < a.plans.size(); ++i) {
-        ComparedPlan const& c = a.plans[i];
-        JsonValue p = JsonValue::object();
-        p.add("kind", JsonValue::text(is_single(c.plan) ? "single" : "double"));
-        p.add("plan", std::visit([](auto const& plan) { return plan_value(plan); }, c.plan));
-        p.add("standard", standard_value(a.request.standards[i]));
-        JsonValue points = JsonValue::array();
-        for (auto [r, m] : {std::pair{&c.curve.producer, &c.producer}, std::pair{&c.curve.consumer, &c.consumer}}) {
-            JsonValue point = JsonValue::object().add("target", JsonValue::number(r->target, text::DIGITS_SHORTEST));
-            if (r->exists()) {
-                const JsonValue measures = measures_value(*m, model, digits);
-                for (std::size_t k = 0; k < measures.items().size(); ++k)
-                    point.add(measures.names()[k], measures.items()[k]);
-            } else {
-                point.add(model.quality_name(), JsonValue()).add("absent", JsonValue::text(r->absent));
-            }
-            points.push(std::move(point));
+namespace {
+
+using text::FieldKind;
+
+// One plan of the comparison, as its entry in the record's list.
+struct ComparedEntry {
+    CompareAnswer const& answer;
+    std::size_t index;
+    ComparedPlan const& plan() const { return answer.plans[index]; }
+    Model const& model() const { return answer.request.model; }
+    int digits() const { return answer.request.digits; }
+};
+
+Value compared_risk_points(ComparedEntry const& e) {
+    ComparedPlan const& c = e.plan();
+    JsonValue points = JsonValue::array();
+    for (auto [r, m] : {std::pair{&c.curve.producer, &c.producer}, std::pair{&c.curve.consumer, &c.consumer}}) {
+        JsonValue point = JsonValue::object().add("target", JsonValue::number(r->target, text::DIGITS_SHORTEST));
+        if (r->exists()) {
+            const JsonValue measures = measures_value(*m, e.model(), e.digits());
+            for (std::size_t k = 0; k < measures.items().size(); ++k) point.add(measures.names()[k], measures.items()[k]);
+        } else {
+            point.add(e.model().quality_name(), JsonValue()).add("absent", JsonValue::text(r->absent));
         }
-        p.add("risk_points", std::move(points));
-        p.add("aoql", aoql_value(model, c.aoql, digits));
-        // A row at a time as it is written: a comparison may hold 200000.
-        p.add("curve", JsonValue::generated(c.table.size(), [&c, &model, digits](std::size_t k) {
-                  return measures_value(c.table[k], model, digits);
-              }));
-        plans.push(std::move(p));
+        points.push(std::move(point));
     }
-    v.add("plans", std::move(plans));
-    v.add("svg", a.request.picture_name.empty() ? JsonValue() : JsonValue::text(a.request.picture_name));
-    return v;
+    return points;
 }
+
+constexpr Member<ComparedEntry> COMPARED_PLAN_MEMBERS[] = {
+    {{"kind", FieldKind::Text, "", ""},
+     [](ComparedEntry const& e) -> Value { return JsonValue::text(is_single(e.plan().plan) ? "single" : "double"); }},
+    {{"plan", FieldKind::Record, "", ""},
+     [](ComparedEntry const& e) -> Value {
+         return std::visit([](auto const& plan) { return plan_value(plan); }, e.plan().plan);
+     }},
+    {{"standard", FieldKind::Record, "", ""},
+     [](ComparedEntry const& e) -> Value { return standard_value(e.answer.request.standards[e.index]); }},
+    {{"risk_points", FieldKind::List, "", ""}, compared_risk_points},
+    {{"aoql", FieldKind::Record, "", ""},
+     [](ComparedEntry const& e) -> Value { return aoql_value(e.model(), e.plan().aoql, e.digits()); }},
+    // A row at a time as it is written: a comparison may hold 200000.
+    {{"curve", FieldKind::List, "", ""},
+     [](ComparedEntry const& e) -> Value {
+         ComparedPlan const& c = e.plan();
+         return JsonValue::generated(c.table.size(), [&c, &model = e.model(), digits = e.digits()](std::size_t k) {
+             return measures_value(c.table[k], model, digits);
+         });
+     }},
+};
+
+constexpr Member<CompareAnswer> COMPARE_MEMBERS[] = {
+    {{"model", FieldKind::Text, "", ""}, [](CompareAnswer const& a) -> Value { return model_name_value(a.request.model); }},
+    {{"N", FieldKind::Count, "items", ""}, [](CompareAnswer const& a) -> Value { return lot_value(a.request.model); }},
+    {{"second_sample", FieldKind::Text, "", ""},
+     [](CompareAnswer const& a) -> Value { return second_sample_value(a.request.model); }},
+    {{"rectify", FieldKind::Count, "items", ""}, [](CompareAnswer const& a) -> Value { return rectify_value(a.request.model); }},
+    {{"quality", FieldKind::Text, "", ""},
+     [](CompareAnswer const& a) -> Value { return JsonValue::text(a.request.model.quality_name()); }},
+    {{"plans", FieldKind::List, "", ""},
+     [](CompareAnswer const& a) -> Value {
+         JsonValue plans = JsonValue::array();
+         for (std::size_t i = 0; i < a.plans.size(); ++i)
+             plans.push(record_value<ComparedEntry>(COMPARED_PLAN_MEMBERS, ComparedEntry{a, i}));
+         return plans;
+     }},
+    {{"svg", FieldKind::Text, "", ""},
+     [](CompareAnswer const& a) -> Value {
+         return a.request.picture_name.empty() ? JsonValue() : JsonValue::text(a.request.picture_name);
+     }},
+};
+
+}  // namespace
+
+std::vector<text::Field> compare_fields() { return record_fields<CompareAnswer>(COMPARE_MEMBERS); }
+std::vector<text::Field> compared_plan_fields() { return record_fields<ComparedEntry>(COMPARED_PLAN_MEMBERS); }
+
+JsonValue compare_value(CompareAnswer const& a) { return record_value<CompareAnswer>(COMPARE_MEMBERS, a); }
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "plans/acceptance_source.h"
 #include "plans/compare.h"
 #include "plans/sampling_tables.h"
+#include "text/fields.h"
 #include "text/json_value.h"
 
 namespace answers {
@@ -39,9 +40,12 @@ struct CompareAnswer {
 };
 Result<CompareAnswer> answer_compare(plans::AcceptanceSource& source, CompareRequest const& request);
 
-// model, N, second_sample, rectify, quality, plans (each: kind, plan,
-// standard, risk_points, aoql, curve), svg. The curves are made as they are
-// written: the tree refers to the answer and must not outlive it.
+// The record's members: model, N, second_sample, rectify, quality, plans
+// (each with compared_plan_fields: kind, plan, standard, risk_points, aoql,
+// curve), svg. The curves are made as they are written: the tree refers to
+// the answer and must not outlive it.
+std::vector<text::Field> compare_fields();
+std::vector<text::Field> compared_plan_fields();
 text::JsonValue compare_value(CompareAnswer const& answer);
 std::string compare_text(CompareAnswer const& answer);
 

@@ -92,12 +92,18 @@ JsonValue quality_value(Model const& model, double x, int digits) {
     return text::field_value(quality_field(model), x, digits);
 }
 
+JsonValue model_name_value(Model const& m) { return JsonValue::text(m.name()); }
+JsonValue lot_value(Model const& m) { return m.lot_size_model() ? JsonValue::whole(m.N) : JsonValue(); }
+JsonValue second_sample_value(Model const& m) {
+    return m.lot_size_model() ? JsonValue::text(second_draw_name(m.second)) : JsonValue();
+}
+JsonValue rectify_value(Model const& m) { return m.rectify > 0 ? JsonValue::whole(m.rectify) : JsonValue(); }
+
 void add_model_members(JsonValue* record, Model const& m) {
-    const bool lot = m.lot_size_model();
-    record->add("model", JsonValue::text(m.name()));
-    record->add("N", lot ? JsonValue::whole(m.N) : JsonValue());
-    record->add("second_sample", lot ? JsonValue::text(second_draw_name(m.second)) : JsonValue());
-    record->add("rectify", m.rectify > 0 ? JsonValue::whole(m.rectify) : JsonValue());
+    record->add("model", model_name_value(m));
+    record->add("N", lot_value(m));
+    record->add("second_sample", second_sample_value(m));
+    record->add("rectify", rectify_value(m));
 }
 
 JsonValue risk_request_value(DesignRequest const& r) {

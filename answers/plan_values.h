@@ -43,6 +43,11 @@ text::JsonValue quality_value(plans::Model const& model, double x, int digits);
 // The model's members of a record: "model": "binomial", "N": null,
 // "second_sample": null, "rectify": 500.
 void add_model_members(text::JsonValue* record, plans::Model const& model);
+// Each of them alone, for a record's list of members.
+text::JsonValue model_name_value(plans::Model const& model);
+text::JsonValue lot_value(plans::Model const& model);            // N, null in the binomial model
+text::JsonValue second_sample_value(plans::Model const& model);  // null in the binomial model
+text::JsonValue rectify_value(plans::Model const& model);        // null without rectifying inspection
 // {"aql": 0.01, "alpha": 0.05, "ltpd": 0.05, "beta": 0.1}: the two points
 // and their risk limits as given.
 text::JsonValue risk_request_value(plans::DesignRequest const& request);
