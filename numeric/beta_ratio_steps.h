@@ -126,23 +126,25 @@ inline FractionStart fraction_start(double pp, double q, double y) {
         B = B2;
         F_prev = F;
 
-        if (B == 0.0) {
+        // frexp's exponent of a normal B is its exponent field - 1022: a B
+        // inside 2^-355..2^354 is neither zero nor rescaled, and goes straight
+        // to the quotient. Only the others (zero, subnormal and not finite
+        // included) need the tests.
+        const int field = binary64::exponent_field(B);
+        const int max_exponent = BETA_RATIO_CONSTANTS.max_exponent;
+        if (field >= 1022 - max_exponent && field <= 1022 + max_exponent) {
+            F = A / B;
+        } else if (B == 0.0) {
             F = DBL_MAX;  // stands for F when B is exactly zero
         } else {
-            // frexp's exponent of a normal B is its exponent field - 1022;
-            // only a B outside 2^-355..2^354 (or not normal) needs frexp.
-            const int field = binary64::exponent_field(B);
-            const int max_exponent = BETA_RATIO_CONSTANTS.max_exponent;
-            if (field < 1022 - max_exponent || field > 1022 + max_exponent) {
-                int exponent = 0;
-                const double fraction = std::frexp(B, &exponent);
-                if (exponent > max_exponent || exponent < -max_exponent) {
-                    const double scale = scale_by_pow2_steps::scale_by_pow2_form(1.0, -exponent);
-                    B = fraction;
-                    A = A * scale;
-                    A_prev = A_prev * scale;
-                    B_prev = B_prev * scale;
-                }
+            int exponent = 0;
+            const double fraction = std::frexp(B, &exponent);
+            if (exponent > max_exponent || exponent < -max_exponent) {
+                const double scale = scale_by_pow2_steps::scale_by_pow2_form(1.0, -exponent);
+                B = fraction;
+                A = A * scale;
+                A_prev = A_prev * scale;
+                B_prev = B_prev * scale;
             }
             F = A / B;
         }
