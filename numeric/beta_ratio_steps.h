@@ -140,7 +140,7 @@ inline FractionStart fraction_start(double pp, double q, double y) {
             int exponent = 0;
             const double fraction = std::frexp(B, &exponent);
             if (exponent > max_exponent || exponent < -max_exponent) {
-                const double scale = scale_by_pow2_steps::scale_by_pow2_form(1.0, -exponent);
+                const double scale = scale_by_pow2_steps::scale_normal_by_pow2_form(1.0, -exponent);
                 B = fraction;
                 A = A * scale;
                 A_prev = A_prev * scale;

@@ -60,7 +60,8 @@ inline constexpr std::int32_t SATURATING_SCALE = 2047;
     const double gp = g * ((CODY_WAITE_EXP.p2 * z + CODY_WAITE_EXP.p1) * z + CODY_WAITE_EXP.p0);
     const double q = (CODY_WAITE_EXP.q2 * z + CODY_WAITE_EXP.q1) * z + CODY_WAITE_EXP.q0;
     const double r = 0.5 + gp / (q - gp);
-    return scale_by_pow2_steps::scale_by_pow2_form(r, n + 1);
+    // R lies between about 0.354 and 0.707: a normal number.
+    return scale_by_pow2_steps::scale_normal_by_pow2_form(r, n + 1);
 }
 
 }  // namespace exp_guarded_steps
