@@ -253,6 +253,11 @@ private:
         const double n_low = gallop_first_pass(0, upper, [&](double n1) -> std::optional<bool> { return can(n1); });
         const TiedKnowledge known = tied_.find(c1, r1, c2);
         double previous_n2 = INFINITY;  // the smallest n2 of an n1 before: it meets the constraint with this n1 too
+        // No n2 from this one on is worth judging with the n1 to come: a plan
+        // of an n1 before with that n2 had an ATI above the best, or was
+        // judged against it (ATI grows with n1 and n2; ties go to the smaller
+        // n1).
+        double ati_cap = INFINITY;
         // The largest n2 worth judging with n1 (top, below 1 for none), and
         // whether it is known to meet the constraint; nullopt where the walk
         // over n1 ends (n1 beyond upper, or B(n1) above the best ATI).
@@ -269,7 +274,7 @@ private:
             if (s.p2 > 0 && best_.found)
                 cap = std::fmin(cap, std::floor((with_room(best_.objective) - n1 - (L_ - n1) * s.pr1) / s.p2));
             const double good = std::fmin(previous_n2, known.good_n2(n1));
-            double top = std::fmin(good, cap);
+            double top = std::fmin(good, std::fmin(cap, ati_cap));
             if (top <= known.bad_n2(n1)) top = 0;  // known to fail
             return Step{top, top == good};
         };
@@ -288,6 +293,7 @@ private:
                 n1 += 1;
                 continue;
             }
+            bool top_met = here->known_met, top_passes_at_peak = false;
             if (!here->known_met && (have_peak_ || !r_.aoql_constraint())) {
                 double last = n1, top = here->top;
                 for (double k = n1 + 1; k < n1 + block; k += 1) {
@@ -302,15 +308,21 @@ private:
                     continue;
                 }
                 block = 1;
+                // A block of this n1 alone has judged its top already.
+                if (last == n1) (r_.aoql_constraint() ? top_passes_at_peak : top_met) = true;
             }
             const double top = here->top;
+            double ati_over = INFINITY;
             const double n2 = smallest_meeting([&](double n) { return DoublePlan{c1, r1, c2, n1, n}; },
-                                               std::fmin(known.bad_n2(n1), top - 1), top, here->known_met, true);
+                                               std::fmin(known.bad_n2(n1), top - 1), top, top_met, true, nullptr,
+                                               &ati_over, top_passes_at_peak);
             if (stopped()) return;
             n1 += 1;
+            ati_cap = std::fmin(ati_cap, ati_over - 1);
             if (n2 > top) continue;
             previous_n2 = n2;
             consider({c1, r1, c2, n1 - 1, n2});
+            ati_cap = std::fmin(ati_cap, n2 - 1);
         }
     }
 
@@ -326,8 +338,11 @@ private:
     // constraint and whose ATI may not exceed the best so far, given that
     // every plan_of(n) up to bad fails it and that a plan meeting it, with
     // n, meets it with every larger n; top + 1 when there is none, and then
-    // *fails_to (when asked) the largest n known to fail. top_met: plan_of(top)
-    // is known to meet it. down: galloping down from top, else up from bad.
+    // *fails_to (when asked) the largest n known to fail, and *ati_over the n
+    // whose ATI, above the best, ended the search. top_met: plan_of(top) is
+    // known to meet it; top_passes_at_peak: its AOQ at the last peak is
+    // known to be within the limit. down: galloping down from top, else up
+    // from bad.
     // Under the AOQ limit the AOQs at the last peak come first, a call each:
     // galloping finds the largest n whose AOQ there is above the limit (every
     // n up to it fails); the ATI with the n above it is below that of every
@@ -335,7 +350,8 @@ private:
     // many calls each, found from that n up.
     template <class PlanOf>
     double smallest_meeting(PlanOf&& plan_of, double bad, double top, bool top_met, bool down,
-                            double* fails_to = nullptr) {
+                            double* fails_to = nullptr, double* ati_over = nullptr,
+                            bool top_passes_at_peak = false) {
         auto first_pass = [&](double from, auto&& test) {
             auto passes = [&](double n) -> std::optional<bool> {
                 if (stopped()) return std::nullopt;
@@ -351,11 +367,14 @@ private:
             if (!top_met && !met(plan_of(top))) return none(top);
             return first_pass(bad, [&](DoublePlan const& q) { return met(q); });
         }
-        if (!top_met && fails_at_peak(plan_of(top))) return none(top);
+        if (!top_met && !top_passes_at_peak && fails_at_peak(plan_of(top))) return none(top);
         for (double from = bad;;) {
             const double n = first_pass(from, [&](DoublePlan const& q) { return !fails_at_peak(q); });
             if (stopped()) return none(from);
-            if (best_.found && !(ati(plan_of(n)) <= with_room(best_.objective))) return none(n - 1);
+            if (best_.found && !(ati(plan_of(n)) <= with_room(best_.objective))) {
+                if (ati_over) *ati_over = n;
+                return none(n - 1);
+            }
             if (n == top && top_met) return n;
             if (aoql_met(plan_of(n))) return n;
             if (n == top || stopped() || fails_at_peak(plan_of(top))) return none(stopped() ? n : top);
