@@ -42,7 +42,9 @@
 //     smallest n2 meeting the constraint is the best of that n1 (by 3); it
 //     does not grow with n1 (by 1, 2), so the previous n1's meets with this
 //     one and it is found by galloping down from there; no n2 beyond
-//     (best - n1 - (L - n1) Pr1) / P2 is tried (by 4). The first n1 tried is
+//     (best - n1 - (L - n1) Pr1) / P2 is tried (by 4), nor any n2 from one
+//     whose ATI with an earlier n1 exceeded the best or was judged against
+//     it (by 3; ties go to the smaller n1). The first n1 tried is
 //     the smallest that can meet the constraint at all: Pa1 <= beta at the
 //     LTPD (Pa >= Pa1), or the first sample's own AOQ (that of the single
 //     plan (n1, c1), below the double plan's) at most the limit at a few
