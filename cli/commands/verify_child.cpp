@@ -248,6 +248,9 @@ int table_to_serve() {
 }
 
 int serve_table(answers::ModuleSource& source, plans::VerifyRequest const& request, std::size_t index) {
+    // A crash ends the child at once, with its exception code: no error
+    // report dialog holds it open until the time limit.
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     send('S', "");
     plans::VerifyRequest q = request;
     q.on_row = [](int line, std::string const& row) {
