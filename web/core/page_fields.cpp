@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "answers/readers.h"
 #include "numeric/limits.h"
 #include "text/numbers.h"
 #include "text/quote.h"
@@ -35,10 +36,30 @@ Request parse_request(std::string const& text) {
             first = false;
         } else if (const auto eq = line.find('='); eq != std::string::npos) {
             r.fields[line.substr(0, eq)] = line.substr(eq + 1);
+        } else if (!line.empty()) {
+            r.flags.insert(line);
         }
         from = end + 1;
     }
     return r;
+}
+
+answers::RawRequest raw_request(Request const& r) {
+    answers::RawRequest raw;
+    for (auto const& [name, value] : r.fields)
+        if (!value.empty()) raw.text(name, value);
+    for (std::string const& name : r.flags) raw.flag(name);
+    return raw;
+}
+
+answers::RawRequest plan_raw_request(Request const& r) {
+    answers::RawRequest raw;
+    for (char const* name : {"c1", "r1", "c2", "n1", "n2"}) raw.text(name, r.field(name));
+    const std::string kind = r.field("model");
+    if (kind == "lot") raw.text("lot", r.field("lot"));
+    else if (r.has("rectify")) raw.text("rectify", r.field("rectify"));
+    raw.flag("json");
+    return raw;
 }
 
 namespace {
@@ -136,6 +157,14 @@ std::optional<FieldError> read_design(Request const& r, DesignRequest* request) 
     else if (objective == "asn-ltpd") request->minimise = plans::DesignObjective::AsnLtpd;
     else if (objective == "asn-max") request->minimise = plans::DesignObjective::AsnMax;
     else return FieldError{"objective", "the objective is asn-aql, asn-ltpd or asn-max"};
+    if (r.has("max_calls")) {
+        answers::RawRequest raw;
+        raw.text("max_calls", r.field("max_calls"));
+        double calls = 0;
+        if (auto no = answers::read_count(raw, "max_calls", answers::MAX_CALLS_RANGE, &calls))
+            return FieldError{"max_calls", no->message};
+        request->max_calls = static_cast<std::int64_t>(calls);
+    }
     if (r.has("lot")) {
         double N = 0;
         if (auto e = read_lot_size(r, "lot", "N", &N)) return e;

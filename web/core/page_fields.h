@@ -5,21 +5,34 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "answers/raw_request.h"
 #include "plans/design.h"
 #include "plans/plan.h"
 
 namespace page {
 
-// "command\nname=value\n...": the command, then the fields.
+// "command\nname=value\n...": the command, then the fields; a line
+// "name" alone is a flag (json, csv).
 struct Request {
     std::string command;
     std::map<std::string, std::string> fields;
+    std::set<std::string> flags;
     std::string field(std::string const& name) const;  // "" when absent
     bool has(std::string const& name) const { return !field(name).empty(); }
 };
 Request parse_request(std::string const& text);
+
+// The request as the answers layer reads it: every field as the text typed
+// (an empty one left out: not given), every flag a flag.
+answers::RawRequest raw_request(Request const& r);
+// The plan view's fields as the tool's words: c1 ... n2 as typed (empty
+// ones too, which the reader refuses at their field), the model's lot as
+// lot (model = lot) or rectify (binomial), and the flags of the record
+// (json: the shortest round trip, as the tool's --json writes).
+answers::RawRequest plan_raw_request(Request const& r);
 
 // What is wrong, and where: the field's name ("n1", "aql"), or "" when the
 // fault is not one field's (a plan the module refuses as a whole).

@@ -50,11 +50,15 @@ std::vector<std::string> design_lines(DesignRequest const& request, DesignResult
                                       std::optional<Assessment> const& a, SingleDesign const& single) {
     Model const& model = request.model;
     std::vector<std::string> lines = {render::design_heading(request), "Searched: " + render::design_space(request)};
-    if (!found.complete) {
-        lines.push_back("No plan: the search stopped after " + std::to_string(found.evaluations) +
-                        " PROBACC2 calls, before it covered the space; narrow it (n2 tied to n1, or r1 = c2 + 1).");
+    const std::string stopped = "the search stopped after " + std::to_string(found.evaluations) +
+                                " PROBACC2 calls, before it covered the space; narrow it (n2 tied to n1, or r1 = c2 + 1)";
+    if (!found.complete && !found.found) {
+        lines.push_back("No plan: " + stopped + ".");
         return lines;
     }
+    // A plan found before the budget ran out: the best so far, shown as the
+    // tool shows it, marked.
+    if (!found.complete) lines.push_back("NOT PROVEN LEAST: the best plan found so far; " + stopped + ".");
     if (!found.found || !a) {
         lines.push_back("No plan in the searched space meets both risk points.");
         return lines;

@@ -31,7 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "answers/assess.h"
+#include "answers/evaluate.h"
+#include "answers/oc.h"
 #include "answers/pictures.h"
+#include "answers/readers.h"
 #include "answers/report.h"
 #include "answers/standard_reading.h"
 #include "plans/compare.h"
@@ -52,6 +56,7 @@
 #include "text/numbers.h"
 #include "text/quote.h"
 #include "web/core/page_fields.h"
+#include "web/core/page_records.h"
 #include "web/core/page_report.h"
 
 // The search's progress, to the page's worker (Module.onProgress).
@@ -108,6 +113,8 @@ std::string array(std::vector<std::string> const& items) {
 }
 
 std::string strings(std::vector<std::string> const& items) { return json_strings(items); }
+
+using page::refused;
 
 std::string refused(FieldError const& e) {
     return "{\"ok\": false, \"field\": " + json_string(e.field) + ", \"message\": " + json_string(e.message) + "}";
@@ -188,62 +195,96 @@ std::string curve_json(render::CurvePicture const& picture, ReportData const& d)
         .done();
 }
 
-// The risk points as the oc command's JSON has them, every number in full.
-std::string risk_points_json(ReportData const& d) {
-    std::vector<std::string> points;
-    for (RiskPoint const* p : {&d.curve.producer, &d.curve.consumer}) {
-        std::string s = "{\"target\": " + json_number(p->target) + ", " + json_string(d.model.quality_name()) + ": ";
-        s += p->exists() ? json_number(p->x) + ", \"pa\": " + json_number(p->pa) : "null, \"absent\": " + json_string(p->absent);
-        points.push_back(s + "}");
-    }
-    return array(points);
+// The model's word of the plan view: binomial (the default) or lot.
+std::optional<FieldError> check_model_word(Request const& r) {
+    const std::string kind = r.field("model");
+    if (kind.empty() || kind == "binomial" || kind == "lot") return std::nullopt;
+    return FieldError{"model", "the model is binomial or lot (here " + text::quoted_input(kind) + ")"};
 }
 
+// The quality of the plan view as the module takes it: judged with the
+// plan (already judged) by one PROBACC2 call, D's whole part in the lot
+// model. A refusal names the quality field.
+std::optional<std::string> read_page_quality(Request const& r, AcceptanceSource& source, DoublePlan const& plan,
+                                             Model const& model, double* x) {
+    answers::RawRequest raw;
+    raw.text("quality", r.field("quality"));
+    const bool lot = model.lot_size_model();
+    answers::EvaluateRequest e;
+    e.args = probacc2_arguments(plan, model, 0);
+    if (auto no = answers::read_argument(raw, "quality", 6, lot ? 7 : 6, &e.args[5])) return refused(*no);
+    const auto judged = answers::answer_evaluate(source, e);
+    if (!judged.ok()) return refused(judged.refusal());
+    *x = judged->args[5];
+    return std::nullopt;
+}
+
+// The plan view: the oc command's record of the plan (the numbers the
+// module used, its curve table, risk points and AOQL), the measures at the
+// quality, and the curves' pictures.
 std::string plan_answer(Request const& r) {
-    DoublePlan plan;
-    Model model;
-    if (auto e = read_plan(r, &plan, &model)) return refused(*e);
-    double x = 0;
-    if (auto e = read_quality(r, model, &x)) return refused(*e);
+    if (auto e = check_model_word(r)) return refused(*e);
+    const auto request = answers::read_oc(plan_raw_request(r));
+    if (!request.ok()) return refused(request.refusal());
     ProgressSource source;
-    Outcome failure;
-    // The quality first: a plan or a quality the module refuses is reported
+    // The plan and the quality first: what the module refuses is reported
     // at its field before any curve is drawn.
+    DoublePlan plan = request->plan;
+    Model const& model = request->model;
+    if (auto no = answers::judge_plan(source, &plan)) return refused(*no);
+    if (auto no = answers::check_lot_holds(plan, model)) return refused(*no);
+    double x = 0;
+    if (auto no = read_page_quality(r, source, plan, model, &x)) return *no;
+    const auto oc = answers::answer_oc(source, *request);
+    if (!oc.ok()) return refused(oc.refusal());
+    Outcome failure;
     const auto at = double_plan_measures(source, plan, model, x, &failure);
     if (!at) return refused(failure);
     const auto d = answers::gather_report(source, plan, model, DEFAULT_POINTS, 0, std::nullopt, DIGITS, &failure);
     if (!d) return refused(failure);
     std::vector<std::string> curves;
     for (render::CurvePicture const& picture : d->pictures) curves.push_back(curve_json(picture, *d));
+    const text::JsonValue record = answers::oc_value(*oc);
     return Json()
+        .raw("record", text::write_json(record))
         .str("plan_text", plan_text(plan, model))
         .str("words", render::plan_in_words(plan, model))
         .str("quality_name", model.quality_name())
         .raw("at", "{\"quality\": " + json_string(render::quality_text(model, x, DIGITS)) +
                        ", \"rows\": " + measure_rows(*at, model) + "}")
         .raw("curves", array(curves))
-        .str("csv", render::measures_csv(model, d->table, text::DIGITS_SHORTEST))
-        .raw("risk_points", risk_points_json(*d))
-        .raw("aoql", render::json_aoql(model, d->aoql, text::DIGITS_SHORTEST))
-        .str("aoql_line", render::aoql_line(model, d->aoql, DIGITS))
+        .str("csv", answers::oc_csv(*oc))
+        .raw("risk_points", text::write_json(*record.find("risk_points")))
+        .raw("aoql", text::write_json(*record.find("aoql")))
+        .str("aoql_line", render::aoql_line(model, oc->aoql, DIGITS))
         .done();
 }
 
 // ---- Assess -----------------------------------------------------------------
 
+// The assess command's fields from the page's: the plan view's and the two
+// points (alpha and beta the tool's defaults when empty).
+answers::RawRequest assess_raw_request(Request const& r) {
+    answers::RawRequest raw = plan_raw_request(r);
+    for (char const* name : {"aql", "ltpd"}) raw.text(name, r.field(name));
+    for (char const* name : {"alpha", "beta"})
+        if (r.has(name)) raw.text(name, r.field(name));
+    return raw;
+}
+
 std::string assess_answer(Request const& r) {
-    DoublePlan plan;
-    DesignRequest points;
-    if (auto e = read_plan(r, &plan, &points.model)) return refused(*e);
-    if (auto e = read_points(r, &points)) return refused(*e);
+    if (auto e = check_model_word(r)) return refused(*e);
+    const auto request = answers::read_assess(assess_raw_request(r));
+    if (!request.ok()) return refused(request.refusal());
     ProgressSource source;
-    Outcome failure;
-    const auto a = assess_plan(source, plan, points, &failure);
-    if (!a) return refused(failure);
+    const auto a = answers::answer_assess(source, *request);
+    if (!a.ok()) return refused(a.refusal());
+    DesignRequest const& points = a->request.points;
     return Json()
-        .raw("met", a->met() ? "true" : "false")
-        .str("verdict", assessment_words(points, *a))
-        .raw("table", assessment_table(points, *a))
+        .raw("record", text::write_json(answers::assess_value(*a)))
+        .raw("met", a->assessment.met() ? "true" : "false")
+        .str("verdict", assessment_words(points, a->assessment))
+        .raw("table", assessment_table(points, a->assessment))
         .done();
 }
 
@@ -269,7 +310,9 @@ std::string design_answer(Request const& r) {
         if (!a) return refused(failure);
     }
     Json out;
-    out.raw("found", found->found ? "true" : "false").num("evaluations", static_cast<double>(found->evaluations));
+    out.raw("found", found->found ? "true" : "false")
+        .raw("complete", found->complete ? "true" : "false")
+        .num("evaluations", static_cast<double>(found->evaluations));
     if (found->found) {
         out.raw("double", "{\"c1\": " + json_number(found->plan.c1) + ", \"r1\": " + json_number(found->plan.r1) +
                               ", \"c2\": " + json_number(found->plan.c2) + ", \"n1\": " + json_number(found->plan.n1) +
@@ -383,16 +426,28 @@ render::RecordHeader page_record_header(std::string const& date) {
 }
 
 std::string report_answer(Request const& r) {
+    if (auto e = check_model_word(r)) return refused(*e);
+    answers::RawRequest raw = plan_raw_request(r);
+    const bool assessed = r.has("aql") || r.has("ltpd");
+    if (assessed) {
+        for (char const* name : {"aql", "ltpd"}) raw.text(name, r.field(name));
+        for (char const* name : {"alpha", "beta"})
+            if (r.has(name)) raw.text(name, r.field(name));
+    }
     DoublePlan plan;
     Model model;
-    if (auto e = read_plan(r, &plan, &model)) return refused(*e);
+    if (auto no = answers::read_plan_numbers(raw, &plan)) return refused(*no);
+    if (auto no = answers::read_lot(raw, &model)) return refused(*no);
     std::optional<DesignRequest> points;
-    if (r.has("aql") || r.has("ltpd")) {
+    if (assessed) {
         points.emplace();
         points->model = model;
-        if (auto e = read_points(r, &*points)) return refused(*e);
+        if (auto no = answers::read_risk_points(raw, true, &*points)) return refused(*no);
     }
     ProgressSource source;
+    // The report names the plan the module evaluated: its whole numbers.
+    if (auto no = answers::judge_plan(source, &plan)) return refused(*no);
+    if (auto no = answers::check_lot_holds(plan, model)) return refused(*no);
     Outcome failure;
     auto d = answers::gather_report(source, plan, model, DEFAULT_POINTS, 0, points, DIGITS, &failure);
     if (!d) return refused(failure);
@@ -429,6 +484,10 @@ std::string lookup_answer(Request const& r) {
 }
 
 std::string answer(Request const& r) {
+    if (r.command.rfind("record ", 0) == 0) {
+        ProgressSource source;
+        return record_answer(r.command.substr(7), raw_request(r), source);
+    }
     if (r.command == "plan") return plan_answer(r);
     if (r.command == "assess") return assess_answer(r);
     if (r.command == "design-check") return design_check(r);

@@ -3,7 +3,7 @@
 // standard's tables), the state in the address, and the downloads. Every number comes from the core, as
 // text the tool itself would print.
 import { loadCore } from "./core.js";
-import { DEFAULTS, VIEWS, readState, stateHash } from "./state.js";
+import { DEFAULTS, VIEWS, fitQuality, readState, stateHash } from "./state.js";
 import { formValues, fillForm, clearErrors, showError } from "./form.js";
 import { followCurve, valueTable, svgNode } from "./plots.js";
 import { saveFile, planFileName } from "./downloads.js";
@@ -45,6 +45,13 @@ function keepState() {
 function showModelFields() {
   const lot = state.model === "lot";
   for (const element of document.querySelectorAll("[data-model]")) element.hidden = (element.dataset.model === "lot") !== lot;
+}
+
+// Puts the quality of the plan form in the model's terms (fitQuality).
+function fitPlanQuality() {
+  const elements = planForm().elements;
+  const model = formValues(planForm(), "").model || "binomial";
+  elements.quality.value = fitQuality(elements.quality.value, model, elements.lot.value);
 }
 
 function showView(view) {
@@ -126,6 +133,11 @@ function curveFigure(curve, index, fileStem) {
 }
 
 function evaluatePlan() {
+  // A lot size typed after the model was chosen: the quality in its terms.
+  if (formValues(planForm(), "").model === "lot") {
+    fitPlanQuality();
+    keepState();
+  }
   const fields = planFields();
   const answer = ask("plan", fields, [planForm()], $("plan-error"));
   if (!answer.ok) {
@@ -176,6 +188,7 @@ function usePlan(plan, lot) {
   form.elements.model.value = lot ? "lot" : "binomial";
   if (lot) form.elements.lot.value = lot;
   state.model = lot ? "lot" : "binomial";
+  fitPlanQuality();
   showModelFields();
   go("plan");
 }
@@ -337,6 +350,7 @@ function restore() {
   fillForm(designForm(), "d-", state);
   fillForm(compareForm(), "k-", state);
   fillForm(standardForm(), "t-", state);
+  if (state.model === "lot") fitPlanQuality();
   showModelFields();
   showView(state.view);
 }
@@ -358,6 +372,9 @@ function wire() {
   submit(designForm(), designPlan);
   submit(compareForm(), comparePlans);
   submit(standardForm(), lookUpPlan);
+  planForm().addEventListener("change", (event) => {
+    if (event.target.name === "model") fitPlanQuality();
+  });
   for (const form of [planForm(), assessForm(), designForm(), compareForm(), standardForm()]) form.addEventListener("change", () => {
     keepState();
     showModelFields();

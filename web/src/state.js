@@ -41,3 +41,19 @@ export function stateHash(state) {
   }
   return "#" + params.toString();
 }
+
+// The quality field follows the model: a fraction defective p becomes
+// D = round(p N) in a lot of N (the rule the risk points follow), and a
+// whole D becomes p = D / N again in the binomial model (the default p
+// without a lot size). Anything else stays as typed, for the core to judge.
+export function fitQuality(quality, model, lot) {
+  const typed = String(quality).trim();
+  const x = Number(typed);
+  if (typed === "" || !Number.isFinite(x)) return quality;
+  const N = Number(String(lot).trim());
+  const lotKnown = String(lot).trim() !== "" && Number.isInteger(N) && N >= 2;
+  if (model === "lot") return x > 0 && x < 1 && lotKnown ? String(Math.round(x * N)) : quality;
+  // p = 1 stays where no lot size says it was a D.
+  if (x > 1 || (x === 1 && lotKnown)) return lotKnown && x <= N ? String(x / N) : DEFAULTS.quality;
+  return quality;
+}

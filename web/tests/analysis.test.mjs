@@ -117,6 +117,77 @@ test("designs are the tool's: the plan, the search's calls, the single plan and 
   }
 });
 
+// The page reads the plan's numbers and D as PROBACC2 does, whole parts,
+// and every measure it shows is of the numbers the module used: each typed
+// form shows what its whole form shows, and says the whole numbers.
+const WHOLE_PARTS = [
+  { typed: { c1: "1.5" }, whole: { c1: "1" }, says: "c1 = 1," },
+  { typed: { c2: "4.99", n2: "100.7" }, whole: { c2: "4", n2: "100" }, says: "c2 = 4, n1 = 50, n2 = 100" },
+  { typed: { model: "lot", lot: "1000", quality: "20.5" }, whole: { model: "lot", lot: "1000", quality: "20" }, says: "lot N = 1000" },
+  { typed: { model: "lot", lot: "1000", quality: "2e1" }, whole: { model: "lot", lot: "1000", quality: "20" }, says: "lot N = 1000" },
+  { typed: { n1: "50.5", rectify: "1000" }, whole: { rectify: "1000" }, says: "n1 = 50," },
+];
+
+test("the plan's numbers and D are read as the module reads them: the measures and the record are of the whole parts", () => {
+  const base = { c1: "1", r1: "4", c2: "4", n1: "50", n2: "100", model: "binomial", lot: "", rectify: "", quality: "0.02" };
+  for (const c of WHOLE_PARTS) {
+    const typed = core.request("plan", { ...base, ...c.typed });
+    const whole = core.request("plan", { ...base, ...c.whole });
+    assert.equal(typed.ok, true, JSON.stringify(typed));
+    assert.deepEqual(typed.at, whole.at, JSON.stringify(c.typed));
+    assert.deepEqual(typed.record, whole.record, JSON.stringify(c.typed));
+    assert.equal(typed.csv, whole.csv);
+    assert.ok(typed.plan_text.includes(c.says), `${typed.plan_text} says ${c.says}`);
+    const report = core.request("report", { ...base, ...c.typed, date: "2027-01-05T00:00:00Z" });
+    const wholeReport = core.request("report", { ...base, ...c.whole, date: "2027-01-05T00:00:00Z" });
+    assert.equal(report.html, wholeReport.html, `the report of ${JSON.stringify(c.typed)}`);
+  }
+  // The record is the tool's: the plan as the module used it.
+  const answer = core.request("plan", { ...base, c1: "1.5" });
+  const json = JSON.parse(run("oc", "1.5", "4", "4", "50", "100", "--json"));
+  assert.deepEqual(answer.record.plan, json.plan);
+  assert.equal(answer.record.plan.c1, 1);
+  // The measures at p = 0.02 are those of c1 = 1 (the tool's, to the bound).
+  const tool = JSON.parse(run("oc", "1", "4", "4", "50", "100", "--json", "--points", "2", "--max", "0.02")).curve[1];
+  const shown = Object.fromEntries(answer.at.rows.map(([name, value]) => [name, value]));
+  for (const [name, key] of [["Pa", "pa"], ["Pa1", "pa1"], ["P2", "p2"], ["ASN", "asn"]])
+    agree(shown[name], Number(tool[key]).toPrecision(6), `c1 = 1.5: ${name}`);
+});
+
+test("a design that ran out of calls after finding a plan shows it, marked not proven least, as the tool does", () => {
+  const cases = [
+    { aql: "0.01", ltpd: "0.05", n2: "free", r1: "free", max_calls: "20000" },
+    { aql: "0.001", ltpd: "0.005", max_calls: "300" },
+  ];
+  for (const d of cases) {
+    const answer = core.request("design", d);
+    assert.equal(answer.ok, true, JSON.stringify(answer));
+    const r = spawnSync(tool, ["design", "--aql", d.aql, "--ltpd", d.ltpd, ...(d.n2 ? ["--n2", d.n2, "--r1", d.r1] : []),
+      "--max-calls", d.max_calls, "--json"], { cwd: work, encoding: "utf8" });
+    const json = JSON.parse(r.stdout);
+    assert.equal(answer.found, json.found, JSON.stringify(d));
+    assert.equal(answer.complete, false);
+    assert.equal(json.complete, false);
+    assert.equal(answer.evaluations, json.evaluations);
+    if (json.found) {
+      assert.equal(r.status, 6);
+      assert.deepEqual(answer.double, json.plan);
+      assert.ok(answer.lines.some((line) => line.startsWith("NOT PROVEN LEAST: the best plan found so far")), answer.lines.join("\n"));
+      assert.ok(answer.lines.some((line) => line.startsWith("Plan: ")));
+      assert.ok(!answer.lines.some((line) => line.startsWith("No plan")));
+      assert.equal(answer.table.rows[0][0], "double");
+    } else {
+      assert.equal(r.status, 5);
+      assert.ok(answer.lines.some((line) => line.startsWith("No plan: the search stopped")), answer.lines.join("\n"));
+      assert.equal(answer.double, undefined);
+    }
+  }
+  const refused = core.request("design", { aql: "0.01", ltpd: "0.05", max_calls: "0" });
+  assert.equal(refused.field, "max_calls");
+  const r = spawnSync(tool, ["design", "--aql", "0.01", "--ltpd", "0.05", "--max-calls", "0"], { cwd: work, encoding: "utf8" });
+  assert.ok(r.stderr.includes(refused.message), `page '${refused.message}', tool '${r.stderr.trim()}'`);
+});
+
 test("a plan the module refuses is refused with the module's reason, at the argument's field", () => {
   const answer = core.request("plan", { c1: "1", r1: "2", c2: "4", n1: "50", n2: "100", model: "binomial", quality: "0.02" });
   assert.equal(answer.ok, false);

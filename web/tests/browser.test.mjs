@@ -177,7 +177,8 @@ test("bad inputs are refused at their field, in the tool's words", async () => {
     { set: { n1: "abc" }, field: "n1", tool: ["1", "4", "4", "abc", "100", "0.02"] },
     { set: { r1: "2" }, field: "r1", tool: ["1", "2", "4", "50", "100", "0.02"] },
     { set: { quality: "1.5" }, field: "quality", tool: ["1", "4", "4", "50", "100", "1.5"] },
-    { set: { model: "lot", lot: "100", quality: "3" }, field: "lot", tool: ["1", "4", "4", "50", "100", "3", "100"] },
+    // The plan view is the oc command's: a lot that cannot hold both samples.
+    { set: { model: "lot", lot: "100", quality: "3" }, field: "lot", tool: ["oc", "1", "4", "4", "50", "100", "--lot", "100"] },
   ];
   for (const c of cases) {
     await setPlan(page, { ...base, ...c.set });
@@ -201,6 +202,35 @@ test("bad inputs are refused at their field, in the tool's words", async () => {
   await page.fill("#d-alpha", "2");
   await page.click("#design-run");
   assert.match(await page.textContent("#d-alpha-error"), /between 0 and 1/);
+  await context.close();
+});
+
+test("a lot of N makes the quality a D: switching the model, and a lot design's plan", async () => {
+  const { page, context } = await open(pageUrl());
+  await page.waitForSelector("#measures td[data-measure=Pa]");
+  assert.equal(await page.inputValue("#quality"), "0.02");
+  await page.check("#model-lot");
+  await page.fill("#lot", "1000");
+  await page.click("#plan-form button[type=submit]");
+  await page.waitForSelector("#measures td[data-measure=AOQ]");
+  assert.equal(await page.inputValue("#quality"), "20");
+  assert.equal((await page.textContent("#measures-at")).trim(), "D = 20");
+  const at = toolJson("oc", "1", "4", "4", "50", "100", "--lot", "1000", "--points", "2", "--max", "20", "--json", "--digits", "6").curve[1];
+  assert.equal(at.D, 20);
+  for (const [name, key] of [["Pa", "pa"], ["AOQ", "aoq"], ["ATI", "ati"]]) assert.equal(await measure(page, name), String(at[key]));
+  // Back to the binomial model: D / N.
+  await page.check("#model-binomial");
+  await page.click("#plan-form button[type=submit]");
+  await page.waitForFunction(() => document.querySelector("#measures-at").textContent.trim() === "p = 0.02");
+  // A design in a lot of 5000: its plan's curves at D = round(0.02 N).
+  await page.click('[data-view="design"]');
+  await page.waitForSelector("#design-use", { timeout: 30000 });
+  await page.fill("#d-lot", "5000");
+  await page.click("#design-run");
+  await page.waitForFunction(() => document.querySelector("#design-result").textContent.includes("lot of N = 5000"), null, { timeout: 60000 });
+  await page.click("#design-use");
+  await page.waitForFunction(() => document.querySelector("#measures-at").textContent.trim() === "D = 100");
+  assert.equal(await page.inputValue("#quality"), "100");
   await context.close();
 });
 

@@ -8,7 +8,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { DEFAULTS, readState, stateHash } from "../src/state.js";
+import { DEFAULTS, fitQuality, readState, stateHash } from "../src/state.js";
 import { requestText } from "../src/core.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -27,6 +27,29 @@ test("an address with an unknown view or unknown keys falls back to the defaults
   assert.equal(state.view, "plan");
   assert.equal(state.c1, "3");
   assert.equal("evil" in state, false);
+});
+
+test("the quality follows the model: p becomes D = round(p N) in a lot of N, and back", () => {
+  const cases = [
+    // quality, model, lot, what the field then holds
+    ["0.02", "lot", "1000", "20"],
+    ["0.0125", "lot", "1000", "13"],  // round(12.5)
+    ["0.02", "lot", "", "0.02"],  // no lot size yet: left for the core to judge
+    ["0.02", "lot", "1.5", "0.02"],
+    ["20", "lot", "1000", "20"],  // already a D
+    ["0", "lot", "1000", "0"],
+    ["abc", "lot", "1000", "abc"],
+    ["", "lot", "1000", ""],
+    ["20", "binomial", "1000", "0.02"],
+    ["7", "binomial", "1000", "0.007"],
+    ["2000", "binomial", "1000", DEFAULTS.quality],  // more than the lot holds
+    ["20", "binomial", "", DEFAULTS.quality],
+    ["1", "binomial", "", "1"],  // p = 1
+    ["1", "binomial", "1000", "0.001"],
+    ["0.05", "binomial", "1000", "0.05"],
+  ];
+  for (const [quality, model, lot, expected] of cases)
+    assert.equal(fitQuality(quality, model, lot), expected, `${quality} ${model} N = ${lot}`);
 });
 
 test("a request is the command and one field a line, with no line break inside a value", () => {

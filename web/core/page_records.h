@@ -1,0 +1,30 @@
+// The tool's records on the page: a command of the answers layer (evaluate,
+// oc, assess) answered from the fields as the page has them, by the same
+// reader and answer as `probacc2 <command> ... --json`, written by the same
+// JSON writer. The page's views show these records; the test across the
+// front ends compares them with the tool's and the Python package's.
+#pragma once
+
+#include <string>
+
+#include "answers/raw_request.h"
+#include "answers/refusal.h"
+#include "plans/acceptance_source.h"
+
+namespace page {
+
+// Whether the answers layer has a record for the command.
+bool has_record(std::string const& command);
+
+// {"ok": true, "exit_code": 0, "record": {...}} with the record as the
+// tool's --json writes it (exit_code as the tool would exit: 5 for a plan
+// that does not meet its points), or the refusal.
+std::string record_answer(std::string const& command, answers::RawRequest const& raw,
+                          plans::AcceptanceSource& source);
+
+// {"ok": false, "field": ..., "message": ..., "exit_code": ...}: the
+// reader's or the module's refusal, at the field it names (for a refused
+// argument of the module, the field of that argument).
+std::string refused(answers::Refusal const& refusal);
+
+}  // namespace page
