@@ -12,6 +12,10 @@
 #                               designs against the tool's, number for number
 #   web.Browser                 the page in headless chromium (skipped without
 #                               chromium or web/node_modules: cd web && npm ci)
+#   web.SameRecordsAcrossFrontEnds  353 seeded requests and fixtures through the
+#                               tool, the page's core and the Python package:
+#                               the same outputs, refusals and exit codes, every
+#                               number to the bit (tools/compare_front_ends.py)
 # Without them one test says what is missing and is skipped. Always:
 #   web.CharconvCompat          the wasm build's number conversions (native)
 find_program(TIRSOLEK_EMCMAKE emcmake)
@@ -97,6 +101,17 @@ if(TARGET probacc2)
   add_test(NAME web.AnalysisAgainstTool COMMAND ${TIRSOLEK_NODE} --test ${CMAKE_SOURCE_DIR}/web/tests/analysis.test.mjs)
   set_tests_properties(web.AnalysisAgainstTool PROPERTIES LABELS web TIMEOUT 300
     ENVIRONMENT "TIRSOLEK_WEB_BUILD=${TIRSOLEK_WEB_BUILD};TIRSOLEK_PROBACC2=$<TARGET_FILE:probacc2>")
+  if(TIRSOLEK_PYTHON3)
+    set(front_ends_libm "")
+    if(TARGET emscripten_libm)
+      set(front_ends_libm --emscripten-libm $<TARGET_FILE:emscripten_libm>)
+    endif()
+    add_test(NAME web.SameRecordsAcrossFrontEnds
+             COMMAND ${TIRSOLEK_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/compare_front_ends.py
+                     --tool $<TARGET_FILE:probacc2> --web-build ${TIRSOLEK_WEB_BUILD} --node ${TIRSOLEK_NODE}
+                     --python-build ${CMAKE_BINARY_DIR} ${front_ends_libm} --count 300)
+    set_tests_properties(web.SameRecordsAcrossFrontEnds PROPERTIES LABELS "web;front_ends" TIMEOUT 300)
+  endif()
   add_test(NAME web.Browser COMMAND ${TIRSOLEK_NODE} ${CMAKE_SOURCE_DIR}/web/tests/browser.test.mjs)
   set_tests_properties(web.Browser PROPERTIES
     LABELS web SKIP_RETURN_CODE 77 TIMEOUT 900

@@ -46,8 +46,7 @@ Request parse_request(std::string const& text) {
 
 answers::RawRequest raw_request(Request const& r) {
     answers::RawRequest raw;
-    for (auto const& [name, value] : r.fields)
-        if (!value.empty()) raw.text(name, value);
+    for (auto const& [name, value] : r.fields) raw.text(name, value);
     for (std::string const& name : r.flags) raw.flag(name);
     return raw;
 }

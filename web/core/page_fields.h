@@ -26,7 +26,7 @@ struct Request {
 Request parse_request(std::string const& text);
 
 // The request as the answers layer reads it: every field as the text typed
-// (an empty one left out: not given), every flag a flag.
+// (an empty one too, as the tool takes an empty word), every flag a flag.
 answers::RawRequest raw_request(Request const& r);
 // The plan view's fields as the tool's words: c1 ... n2 as typed (empty
 // ones too, which the reader refuses at their field), the model's lot as

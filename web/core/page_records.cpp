@@ -17,22 +17,38 @@ using answers::Result;
 using text::JsonValue;
 
 // A command's reader, answer and record, as the tool's cmd_<command> calls
-// them.
-template <class Read, class Answer, class Value, class ExitCode>
+// them; `output` is what the tool writes on standard output for the
+// request's form (text, CSV or JSON), `exit_code` how it exits.
+template <class Read, class Answer, class Value, class Output, class ExitCode>
 std::string record_of(RawRequest const& raw, plans::AcceptanceSource& source, Read read, Answer answer, Value value,
-                      ExitCode exit_code) {
+                      Output output, ExitCode exit_code) {
     const auto request = read(raw);
     if (!request.ok()) return refused(request.refusal());
     const auto a = answer(source, *request);
     if (!a.ok()) return refused(a.refusal());
     const std::string record = text::write_json(value(*a));
-    // The record, and its text as the tool writes it.
     return "{\"ok\": true, \"exit_code\": " + std::to_string(exit_code(*a)) + ", \"record\": " + record +
-           ", \"json\": " + text::json_string(record) + "}";
+           ", \"json\": " + text::json_string(record) + ", \"output\": " + text::json_string(output(*a, record)) +
+           "}";
 }
 
 constexpr auto exit_ok = [](auto const&) { return int{answers::EXIT_OK}; };
 constexpr auto exit_of = [](auto const& answer) { return answer.exit_code(); };
+
+std::string evaluate_output(answers::EvaluateAnswer const& a, std::string const&) {
+    return answers::evaluate_text(a) + "\n";
+}
+std::string oc_output(answers::OcAnswer const& a, std::string const& record) {
+    switch (a.request.form) {
+        case answers::Form::Csv: return answers::oc_csv(a);
+        case answers::Form::Json: return record + "\n";
+        case answers::Form::Text: break;
+    }
+    return answers::oc_text(a);
+}
+std::string assess_output(answers::AssessAnswer const& a, std::string const& record) {
+    return a.request.form == answers::Form::Json ? record + "\n" : answers::assess_text(a);
+}
 
 }  // namespace
 
@@ -43,13 +59,13 @@ bool has_record(std::string const& command) {
 std::string record_answer(std::string const& command, RawRequest const& raw, plans::AcceptanceSource& source) {
     if (command == "evaluate")
         return record_of(raw, source, answers::read_evaluate, answers::answer_evaluate, answers::evaluate_value,
-                         exit_ok);
+                         evaluate_output, exit_ok);
     if (command == "oc")
-        return record_of(raw, source, answers::read_oc, answers::answer_oc, answers::oc_value,
+        return record_of(raw, source, answers::read_oc, answers::answer_oc, answers::oc_value, oc_output,
                          exit_ok);
     if (command == "assess")
         return record_of(raw, source, answers::read_assess, answers::answer_assess, answers::assess_value,
-                         exit_of);
+                         assess_output, exit_of);
     return refused(answers::Refusal{"unknown command " + text::quoted_input(command), {}, answers::EXIT_USAGE, true});
 }
 
@@ -68,6 +84,8 @@ std::string refused(answers::Refusal const& refusal) {
     v.add("field", JsonValue::text(field));
     v.add("message", JsonValue::text(refusal.message));
     v.add("exit_code", JsonValue::whole(refusal.exit_code));
+    // Whether the tool would point to the command's help.
+    v.add("help", JsonValue::boolean(refusal.help));
     return text::write_json(v);
 }
 

@@ -16,13 +16,16 @@ namespace page {
 // Whether the answers layer has a record for the command.
 bool has_record(std::string const& command);
 
-// {"ok": true, "exit_code": 0, "record": {...}} with the record as the
-// tool's --json writes it (exit_code as the tool would exit: 5 for a plan
-// that does not meet its points), or the refusal.
+// {"ok": true, "exit_code": 0, "record": {...}, "json": text, "output":
+// text}: the record, its text as the tool's --json writes it, and what the
+// tool writes on standard output for the request's form (text, CSV or
+// JSON); exit_code as the tool would exit (5 for a plan that does not meet
+// its points). Or the refusal.
 std::string record_answer(std::string const& command, answers::RawRequest const& raw,
                           plans::AcceptanceSource& source);
 
-// {"ok": false, "field": ..., "message": ..., "exit_code": ...}: the
+// {"ok": false, "field": ..., "message": ..., "exit_code": ..., "help":
+// whether the tool points to its help}: the
 // reader's or the module's refusal, at the field it names (for a refused
 // argument of the module, the field of that argument).
 std::string refused(answers::Refusal const& refusal);

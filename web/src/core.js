@@ -5,22 +5,25 @@
 // "message": text} (a field the tool would refuse, in the tool's words) or
 // {"ok": false, "message": text} (a plan the module refuses, with its reason).
 
-// The fields as the core reads them: "command\nname=value\n...". A value
-// cannot hold a line break (the core would read the rest as another field).
-export function requestText(command, fields) {
+// The fields as the core reads them: "command\nname=value\n...", then a
+// line with the name alone for each flag. A value cannot hold a line break
+// (the core would read the rest as another field).
+export function requestText(command, fields, flags = []) {
   const lines = [command];
   for (const [name, value] of Object.entries(fields)) {
     lines.push(`${name}=${String(value).replace(/[\r\n]+/g, " ")}`);
   }
+  for (const name of flags) lines.push(String(name).replace(/[\r\n=]+/g, " "));
   return lines.join("\n");
 }
 
-// Wraps an instantiated core: request(command, fields) returns the parsed
-// answer.
+// Wraps an instantiated core: request(command, fields, flags) returns the
+// parsed answer. The command "record oc" (evaluate, assess) answers with
+// the tool's record of that command.
 export function coreRequests(core) {
   return {
-    request(command, fields) {
-      const text = requestText(command, fields);
+    request(command, fields, flags = []) {
+      const text = requestText(command, fields, flags);
       const size = core.lengthBytesUTF8(text) + 1;
       const pointer = core._malloc(size);
       try {
