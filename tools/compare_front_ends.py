@@ -3,7 +3,7 @@
 page's core and the Python package give the same records.
 
 A seeded set of requests of the commands the answers layer composes
-(evaluate, oc, assess), and a table of fixtures (fractional plan numbers, a
+(evaluate, oc, assess, compare, report), and a table of fixtures (fractional plan numbers, a
 lot's fractional D, text, missing and NaN inputs, option values outside
 their ranges, the AQL as a fraction and in percent), go
 
@@ -15,6 +15,9 @@ their ranges, the AQL as a fraction and in percent), go
   - through the Python package: its values of the same request (probacc2,
     DoublePlan.oc, .risk_points, .aoql, .assess), compared member by member
     with the record, every number by its bits.
+
+A report's record header names the front end that made it (its date, the
+tool or the page, the module); the report's other facts must be equal.
 
 The tool and the page must agree byte for byte: the same output, the same
 message, the same exit code. The wasm core's logarithm and cube root are
@@ -50,11 +53,6 @@ ROOT = os.path.dirname(HERE)
 # (no --emscripten-libm): as tools/compare_module_results.py --against wasm.
 WASM_RELATIVE_BOUND = 5e-12
 
-POSITIONAL = {
-    "evaluate": None,  # c1 r1 c2 n1 n2 p, or c1 r1 c2 n1 n2 D N
-    "oc": ["c1", "r1", "c2", "n1", "n2"],
-    "assess": ["c1", "r1", "c2", "n1", "n2"],
-}
 PLAN = ["c1", "r1", "c2", "n1", "n2"]
 
 
@@ -63,9 +61,14 @@ def request(command: str, fields: Dict[str, str], flags: Optional[List[str]] = N
 
 
 def positional_names(r: Dict[str, Any]) -> List[str]:
+    f = r["fields"]
     if r["command"] == "evaluate":
-        return PLAN + (["D", "N"] if "D" in r["fields"] or "N" in r["fields"] else ["p"])
-    return POSITIONAL[r["command"]]
+        return PLAN + (["D", "N"] if "D" in f or "N" in f else ["p"])
+    if r["command"] == "compare":
+        return sorted((n for n in f if n.startswith("plan")), key=lambda n: int(n[4:]))
+    if r["command"] == "report" and "plan" in f:
+        return ["plan"]
+    return PLAN
 
 
 def tool_words(r: Dict[str, Any]) -> List[str]:
@@ -120,6 +123,23 @@ FIXTURES = [
     *[request("assess", {**PLAN_A, "aql": v, "ltpd": "0.08"}, ["json"], f"AQL {v}")
       for v in ["0.01", "1%", "1.0%", "0.5%", "1e-2", "0x1", "1", "100%", "0%", "1 %"]],
     request("assess", {**PLAN_A, "aql": "1%", "ltpd": "8%", "lot": "1000"}, [], "both in percent, text"),
+    request("oc", {**PLAN_A, "points": "4"}, ["json", "reject"], "the P(reject) column"),
+    # Report's plan forms: five numbers, or one word; never a single plan.
+    request("report", {**PLAN_A, "html": "a.html", "points": "3"}, ["json"], "report of five numbers"),
+    request("report", {"plan": "1,4,4,50,100", "html": "b.html", "points": "3"}, ["json"], "report of one word"),
+    request("report", {"plan": "1.5,4,4,50,100", "html": "c.html", "points": "3"}, ["json"], "report, c1 = 1.5"),
+    request("report", {"plan": "80,2", "html": "d.html"}, ["json"], "report of a single plan"),
+    request("report", {"plan": "1,4,4,50", "html": "e.html"}, ["json"], "report of four numbers"),
+    request("report", {**PLAN_A, "html": "f.html", "lot": "5000", "aql": "1%", "ltpd": "0.08", "points": "3"}, ["json"],
+            "report assessed in a lot"),
+    request("report", {**PLAN_A, "html": "g.html", "rectify": "100"}, ["json"], "report, a lot smaller than n1 + n2"),
+    request("compare", {"plan1": "1,4,4,50,100", "plan2": "80,2", "points": "3"}, ["json"], "compare double and single"),
+    request("compare", {"plan1": "1.5,4,4,50,100", "plan2": "1,4,4,50,100", "points": "3"}, ["json"], "compare, c1 = 1.5"),
+    request("compare", {"plan1": "1,4,4,50,100", "plan2": "80,2.5", "points": "3", "lot": "2000"}, ["json", "asn"],
+            "compare in a lot"),
+    request("compare", {"plan1": "1,4,4,50,100", "plan2": "80,81"}, ["json"], "compare, c above n"),
+    request("compare", {"plan1": "1,4,4,50"}, ["json"], "compare, four numbers"),
+    request("compare", {"plan1": "1,4,4,50,100", "points": "3"}, [], "compare, text"),
 ]
 
 
@@ -165,10 +185,22 @@ def random_model(rng: random.Random, plan: List[int], fields: Dict[str, str]) ->
     return None
 
 
+KINDS = ["evaluate", "oc", "assess", "compare", "report"]
+
+
+def plan_word(rng: random.Random) -> str:
+    if rng.random() < 0.3:
+        n = rng.randint(5, 300)
+        return f"{n},{rng.randint(0, 6)}"
+    fields: Dict[str, str] = {}
+    random_plan(rng, fields)
+    return ",".join(fields[n] for n in PLAN)
+
+
 def random_requests(rng: random.Random, count: int) -> List[Dict[str, Any]]:
     out = []
     for k in range(count):
-        command = ["evaluate", "oc", "assess"][k % 3]
+        command = KINDS[k % len(KINDS)]
         fields: Dict[str, str] = {}
         flags: List[str] = []
         plan = random_plan(rng, fields)
@@ -191,6 +223,25 @@ def random_requests(rng: random.Random, count: int) -> List[Dict[str, Any]]:
                 fields["digits"] = option_value(rng, str(rng.randint(1, 17)), ["0", "18"])
             u = rng.random()
             flags = ["json"] if u < 0.6 else ["csv"] if u < 0.75 else [] if u < 0.97 else ["json", "csv"]
+        elif command == "compare":
+            for name in PLAN:
+                del fields[name]
+            for i in range(rng.randint(1, 3)):
+                fields[f"plan{i + 1}"] = plan_word(rng)
+            random_model(rng, [0, 0, 0, 150, 150], fields)
+            fields["points"] = option_value(rng, str(rng.randint(2, 12)), ["1", "0x4"])
+            flags = (["json"] if rng.random() < 0.8 else []) + (["asn"] if rng.random() < 0.3 else [])
+        elif command == "report":
+            if rng.random() < 0.4:
+                fields = {"plan": ",".join(fields[n] for n in PLAN)}
+            fields["html"] = f"r{k}.html"
+            random_model(rng, plan, fields)
+            fields["points"] = str(rng.randint(2, 12))
+            if rng.random() < 0.4:
+                aql = round(rng.uniform(0.001, 0.04), 4)
+                fields["aql"] = repr(aql)
+                fields["ltpd"] = repr(round(aql * rng.uniform(2, 8), 4))
+            flags = ["json"]
         else:
             random_model(rng, plan, fields)
             aql = round(rng.uniform(0.001, 0.04), 4)
@@ -235,6 +286,16 @@ def compare_tool_page(r: Dict[str, Any], tool: Dict[str, Any], page: Dict[str, A
     if page["ok"]:
         if tool["code"] != page["exit_code"]:
             faults.append(f"{where}: the tool exits {tool['code']} ({tool['stderr'].strip()}), the page {page['exit_code']}")
+        elif r["command"] == "report":
+            # The record header names the front end (its date, the tool or
+            # the page, the module); every other member is the same.
+            def facts(text: str) -> Any:
+                d = json.loads(text)
+                d.pop("record", None)
+                return d
+            if facts(tool["stdout"]) != facts(page["output"]):
+                faults.append(f"{where}: the report's facts differ\n  tool: {tool['stdout'][:400]!r}\n"
+                              f"  page: {page['output'][:400]!r}")
         elif tool["stdout"] != page["output"]:
             faults.append(f"{where}: the outputs differ\n  tool: {tool['stdout'][:400]!r}\n  page: {page['output'][:400]!r}")
         elif tool["stderr"]:
@@ -273,11 +334,15 @@ def python_number(text: str) -> Any:
 def python_leg_inputs(r: Dict[str, Any], page: Dict[str, Any]) -> Optional[str]:
     """Why the package's leg leaves the request out, or None to compare it."""
     f = r["fields"]
+    if r["command"] in ("compare", "report"):
+        return f"{r['command']} (not yet compared with the package's own form)"
     if any(isinstance(python_number(f[n]), str) for n in positional_names(r) if n in f):
         return "text that is not a Python number (the package takes numbers)"
     if r["command"] != "evaluate":
         if not page["ok"]:
             return "a refused option or plan (the package checks its options its own way today)"
+        if "reject" in r["flags"]:
+            return "the P(reject) column (the package has none yet)"
         if "json" not in r["flags"] or "digits" in f:
             return "a record of fewer digits than the package's values (not --json, or --digits)"
         if any(not float(python_number(f[n])).is_integer() for n in PLAN):

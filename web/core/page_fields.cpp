@@ -46,6 +46,8 @@ Request parse_request(std::string const& text) {
 
 answers::RawRequest raw_request(Request const& r) {
     answers::RawRequest raw;
+    // "record oc": the command a refusal names.
+    raw.command = r.command.rfind("record ", 0) == 0 ? r.command.substr(7) : r.command;
     for (auto const& [name, value] : r.fields) raw.text(name, value);
     for (std::string const& name : r.flags) raw.flag(name);
     return raw;
@@ -53,6 +55,7 @@ answers::RawRequest raw_request(Request const& r) {
 
 answers::RawRequest plan_raw_request(Request const& r) {
     answers::RawRequest raw;
+    raw.command = r.command == "plan" ? "oc" : r.command;
     for (char const* name : {"c1", "r1", "c2", "n1", "n2"}) raw.text(name, r.field(name));
     const std::string kind = r.field("model");
     if (kind == "lot") raw.text("lot", r.field("lot"));

@@ -1,8 +1,10 @@
 #include "web/core/page_records.h"
 
 #include "answers/assess.h"
+#include "answers/compare.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
+#include "answers/report.h"
 #include "text/json_value.h"
 #include "text/numbers.h"
 #include "text/quote.h"
@@ -50,10 +52,34 @@ std::string assess_output(answers::AssessAnswer const& a, std::string const& rec
     return a.request.form == answers::Form::Json ? record + "\n" : answers::assess_text(a);
 }
 
+std::string compare_output(answers::CompareAnswer const& a, std::string const& record) {
+    return a.request.json ? record + "\n" : answers::compare_text(a);
+}
+
+// The report's facts, with the page's record header (its date the field
+// date, as the browser gives it); the page itself is not written.
+struct ReportAnswer {
+    render::ReportData data;
+    answers::ReportRequest request;
+};
+answers::Result<ReportAnswer> answer_report(plans::AcceptanceSource& source, answers::ReportRequest const& request,
+                                            RawRequest const& raw) {
+    auto data = answers::answer_report(source, request);
+    if (!data.ok()) return data.refusal();
+    std::string date;
+    if (auto const* v = raw.find("date"); v && v->kind == answers::RawValue::Kind::Text) date = v->text;
+    data->header = page_record_header(date);
+    return ReportAnswer{*data, request};
+}
+std::string report_output(ReportAnswer const& a, std::string const& record) {
+    return a.request.json ? record + "\n" : answers::report_text(a.data, a.request.page_name);
+}
+
 }  // namespace
 
 bool has_record(std::string const& command) {
-    return command == "evaluate" || command == "oc" || command == "assess";
+    return command == "evaluate" || command == "oc" || command == "assess" || command == "compare" ||
+           command == "report";
 }
 
 std::string record_answer(std::string const& command, RawRequest const& raw, plans::AcceptanceSource& source) {
@@ -66,7 +92,29 @@ std::string record_answer(std::string const& command, RawRequest const& raw, pla
     if (command == "assess")
         return record_of(raw, source, answers::read_assess, answers::answer_assess, answers::assess_value,
                          assess_output, exit_of);
+    if (command == "compare")
+        return record_of(raw, source, answers::read_compare, answers::answer_compare, answers::compare_value,
+                         compare_output, exit_ok);
+    if (command == "report")
+        return record_of(
+            raw, source, answers::read_report,
+            [&raw](plans::AcceptanceSource& s, answers::ReportRequest const& r) { return answer_report(s, r, raw); },
+            [](ReportAnswer const& a) { return answers::report_value(a.data, a.request); }, report_output, exit_ok);
     return refused(answers::Refusal{"unknown command " + text::quoted_input(command), {}, answers::EXIT_USAGE, true});
+}
+
+#define PAGE_STRING(x) #x
+#define PAGE_VERSION_TEXT(a, b, c) PAGE_STRING(a) "." PAGE_STRING(b) "." PAGE_STRING(c)
+
+render::RecordHeader page_record_header(std::string const& date) {
+    render::RecordHeader h;
+    h.date_time = date;
+    h.tool_version = TIRSOLEK_VERSION " (the web page)";
+    h.module_release = "none loaded: PROBACC2's own models, compiled into the page's WebAssembly core";
+    h.module_version = "tirsolek " TIRSOLEK_VERSION;
+    h.module_build = "WebAssembly (wasm32), emscripten " PAGE_VERSION_TEXT(__EMSCRIPTEN_major__, __EMSCRIPTEN_minor__,
+                                                                            __EMSCRIPTEN_tiny__);
+    return h;
 }
 
 std::string refused(answers::Refusal const& refusal) {

@@ -1,5 +1,5 @@
 // The tool's records on the page: a command of the answers layer (evaluate,
-// oc, assess) answered from the fields as the page has them, by the same
+// oc, assess, compare, report) answered from the fields as the page has them, by the same
 // reader and answer as `probacc2 <command> ... --json`, written by the same
 // JSON writer. The page's views show these records; the test across the
 // front ends compares them with the tool's and the Python package's.
@@ -10,6 +10,7 @@
 #include "answers/raw_request.h"
 #include "answers/refusal.h"
 #include "plans/acceptance_source.h"
+#include "render/html_report.h"
 
 namespace page {
 
@@ -29,5 +30,10 @@ std::string record_answer(std::string const& command, answers::RawRequest const&
 // reader's or the module's refusal, at the field it names (for a refused
 // argument of the module, the field of that argument).
 std::string refused(answers::Refusal const& refusal);
+
+// The record header of a page's report: the date the browser gave (UTC,
+// ISO 8601), and that the numbers come from PROBACC2's own models compiled
+// into the page, no module loaded.
+render::RecordHeader page_record_header(std::string const& date);
 
 }  // namespace page

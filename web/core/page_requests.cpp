@@ -408,51 +408,24 @@ std::string compare_answer(Request const& r) {
 
 // ---- Report -----------------------------------------------------------------
 
-#define PAGE_STRING(x) #x
-#define PAGE_VERSION_TEXT(a, b, c) PAGE_STRING(a) "." PAGE_STRING(b) "." PAGE_STRING(c)
-
-// The record's header of a page's report: the date the browser gave (UTC,
-// ISO 8601), and that the numbers come from PROBACC2's own models compiled
-// into the page, no module loaded.
-render::RecordHeader page_record_header(std::string const& date) {
-    render::RecordHeader h;
-    h.date_time = date;
-    h.tool_version = TIRSOLEK_VERSION " (the web page)";
-    h.module_release = "none loaded: PROBACC2's own models, compiled into the page's WebAssembly core";
-    h.module_version = "tirsolek " TIRSOLEK_VERSION;
-    h.module_build = "WebAssembly (wasm32), emscripten " PAGE_VERSION_TEXT(__EMSCRIPTEN_major__, __EMSCRIPTEN_minor__,
-                                                                            __EMSCRIPTEN_tiny__);
-    return h;
-}
 
 std::string report_answer(Request const& r) {
     if (auto e = check_model_word(r)) return refused(*e);
     answers::RawRequest raw = plan_raw_request(r);
-    const bool assessed = r.has("aql") || r.has("ltpd");
-    if (assessed) {
+    if (r.has("aql") || r.has("ltpd")) {
         for (char const* name : {"aql", "ltpd"}) raw.text(name, r.field(name));
         for (char const* name : {"alpha", "beta"})
             if (r.has(name)) raw.text(name, r.field(name));
     }
-    DoublePlan plan;
-    Model model;
-    if (auto no = answers::read_plan_numbers(raw, &plan)) return refused(*no);
-    if (auto no = answers::read_lot(raw, &model)) return refused(*no);
-    std::optional<DesignRequest> points;
-    if (assessed) {
-        points.emplace();
-        points->model = model;
-        if (auto no = answers::read_risk_points(raw, true, &*points)) return refused(*no);
-    }
+    // The page is handed to the browser to save; the record names no file.
+    raw.text("html", "report.html");
+    const auto request = answers::read_report(raw);
+    if (!request.ok()) return refused(request.refusal());
     ProgressSource source;
-    // The report names the plan the module evaluated: its whole numbers.
-    if (auto no = answers::judge_plan(source, &plan)) return refused(*no);
-    if (auto no = answers::check_lot_holds(plan, model)) return refused(*no);
-    Outcome failure;
-    auto d = answers::gather_report(source, plan, model, DEFAULT_POINTS, 0, points, DIGITS, &failure);
-    if (!d) return refused(failure);
+    auto d = answers::answer_report(source, *request);
+    if (!d.ok()) return refused(d.refusal());
     d->header = page_record_header(r.field("date"));
-    return Json().str("html", render::render_report_html(*d)).done();
+    return Json().str("html", answers::report_html(*d)).done();
 }
 
 // ---- The standard's tables -----------------------------------------------

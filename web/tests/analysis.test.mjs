@@ -156,8 +156,9 @@ test("the plan's numbers and D are read as the module reads them: the measures a
 
 test("a design that ran out of calls after finding a plan shows it, marked not proven least, as the tool does", () => {
   const cases = [
-    { aql: "0.01", ltpd: "0.05", n2: "free", r1: "free", max_calls: "20000" },
+    { aql: "0.01", ltpd: "0.05", n2: "free", r1: "free", max_calls: "2000" },
     { aql: "0.001", ltpd: "0.005", max_calls: "300" },
+    { aql: "0.001", ltpd: "0.005", max_calls: "30" },  // stopped before any plan
   ];
   for (const d of cases) {
     const answer = core.request("design", d);
@@ -168,8 +169,8 @@ test("a design that ran out of calls after finding a plan shows it, marked not p
     assert.equal(answer.found, json.found, JSON.stringify(d));
     assert.equal(answer.complete, false);
     assert.equal(json.complete, false);
-    assert.equal(answer.evaluations, json.evaluations);
     if (json.found) {
+      assert.equal(answer.evaluations, json.evaluations);
       assert.equal(r.status, 6);
       assert.deepEqual(answer.double, json.plan);
       assert.ok(answer.lines.some((line) => line.startsWith("NOT PROVEN LEAST: the best plan found so far")), answer.lines.join("\n"));
@@ -178,6 +179,7 @@ test("a design that ran out of calls after finding a plan shows it, marked not p
       assert.equal(answer.table.rows[0][0], "double");
     } else {
       assert.equal(r.status, 5);
+      assert.equal(answer.evaluations, Number(d.max_calls));
       assert.ok(answer.lines.some((line) => line.startsWith("No plan: the search stopped")), answer.lines.join("\n"));
       assert.equal(answer.double, undefined);
     }
