@@ -12,9 +12,14 @@ their ranges, the AQL as a fraction and in percent), go
   - through the page's core under node (web/tools/records.mjs): the record,
     what the tool would print for the request's form (text, CSV or JSON),
     the exit code, or the refusal with its message and field;
-  - through the Python package: its values of the same request (probacc2,
-    DoublePlan.oc, .risk_points, .aoql, .assess), compared member by member
-    with the record, every number by its bits.
+  - through the Python package's extension (_tirsolek.answer), in two
+    forms: every field as the text the tool gets, and the plan's numbers,
+    p, D and N as Python numbers; its record must be the page's member for
+    member, every number the same double, and its refusals the page's
+    (the message too, for the text form), with the same exit code;
+  - through the package's own objects (probacc2, DoublePlan.oc,
+    .risk_points, .aoql, .assess): their values must be the record's
+    members, every number by its bits.
 
 A report's record header names the front end that made it (its date, the
 tool or the page, the module); the report's other facts must be equal.
@@ -26,8 +31,8 @@ with those preloaded, so that every number is the same double (without it
 the C runtimes' logarithms differ in the last bits, and the comparison of
 numbers allows the bound of tools/compare_module_results.py --against wasm).
 
-The package takes Python numbers (float, None for the missing value, NaN),
-not text; a request it cannot take in its own form is left out of its leg
+The package's objects take Python numbers (float, None for the missing
+value, NaN), not text; a request they cannot take is left out of that leg
 and counted, each reason by name.
 
   python3 tools/compare_front_ends.py --tool build/probacc2 --web-build build/web \\
@@ -54,6 +59,8 @@ ROOT = os.path.dirname(HERE)
 WASM_RELATIVE_BOUND = 5e-12
 
 PLAN = ["c1", "r1", "c2", "n1", "n2"]
+# The commands whose records the package's extension gives.
+PYTHON_RECORDS = ("evaluate", "oc", "assess", "compare")
 
 
 def request(command: str, fields: Dict[str, str], flags: Optional[List[str]] = None, note: str = "") -> Dict[str, Any]:
@@ -379,6 +386,28 @@ def python_leg(path: str) -> None:
 
     with open(path, encoding="utf-8") as fh:
         work = json.load(fh)
+    if "records" in work:
+        # The layer's record through the extension, in two forms of the
+        # same request: every field as the text the tool gets, and the
+        # plan's numbers (and p, D, N) as Python numbers.
+        from tirsolek import _tirsolek
+        session = tirsolek.module()._session
+        answers = []
+        for r in work["records"]:
+            f = r["fields"]
+            forms = {"text": dict(f)}
+            numbers = {n: python_number(f[n]) for n in positional_names(r) if n in f}
+            if r["command"] != "compare" and any(not isinstance(v, str) for v in numbers.values()):
+                forms["numbers"] = dict(f, **numbers)
+            got = {}
+            for form, fields in forms.items():
+                for flag in r["flags"]:
+                    fields[flag] = True
+                record, refusal = _tirsolek.answer(session, r["command"], fields)
+                got[form] = {"record": bits(record), "refusal": refusal}
+            answers.append(got)
+        json.dump(answers, sys.stdout)
+        return
     out = []
     for item in work:
         r, record = item["request"], item["record"]
@@ -460,6 +489,54 @@ def compare_members(ours: Any, theirs: Any, where: str, exact: bool, faults: Lis
         faults.append(f"{where}: the package {ours!r}, the record {theirs!r}")
 
 
+def shortest_record(r: Dict[str, Any]) -> Optional[int]:
+    """None when the record's numbers are the shortest round trip, else the
+    digits it writes them with."""
+    if "digits" in r["fields"]:
+        try:
+            return int(r["fields"]["digits"])
+        except ValueError:
+            return 6
+    if r["command"] == "evaluate" or "json" in r["flags"] or "csv" in r["flags"]:
+        return None
+    return 6
+
+
+def compare_record(ours: Any, theirs: Any, where: str, digits: Optional[int], exact: bool, faults: List[str],
+                   counted: List[int]) -> None:
+    """The extension's record (numbers by their bits) against the page's,
+    read from its JSON text: the same members in the same order, the same
+    texts, every number the same double (or, where the record writes fewer
+    digits, the package's value to that many)."""
+    if isinstance(ours, dict):
+        if not isinstance(theirs, dict) or list(ours) != list(theirs):
+            faults.append(f"{where}: members {list(ours) if isinstance(ours, dict) else ours!r:.200} against "
+                          f"{list(theirs) if isinstance(theirs, dict) else theirs!r:.200}")
+            return
+        for k in ours:
+            compare_record(ours[k], theirs[k], f"{where}.{k}", digits, exact, faults, counted)
+    elif isinstance(ours, list):
+        if not isinstance(theirs, list) or len(ours) != len(theirs):
+            faults.append(f"{where}: {len(ours)} items against {theirs!r:.100}")
+            return
+        for i, (a, b) in enumerate(zip(ours, theirs)):
+            compare_record(a, b, f"{where}[{i}]", digits, exact, faults, counted)
+    elif isinstance(ours, str) and ours.startswith("bits:"):
+        counted[0] += 1
+        value = struct.unpack("<d", bytes.fromhex(ours[5:]))[0]
+        if isinstance(theirs, bool) or not isinstance(theirs, (int, float)):
+            faults.append(f"{where}: the package {value!r}, the page {theirs!r}")
+        elif digits is None or float(value).is_integer():
+            if not same_number(ours, theirs, exact):
+                faults.append(f"{where}: the package {value!r}, the page {theirs!r}")
+        elif not (same_number(ours, theirs, exact) or abs(value - float(theirs)) <= 10.0 ** (1 - digits) * abs(value)):
+            # Written with `digits` significant digits (a count's whole
+            # part in full): the package's value to that many.
+            faults.append(f"{where}: the package {value!r}, the page {theirs!r} ({digits} digits)")
+    elif ours != theirs:
+        faults.append(f"{where}: the package {ours!r}, the page {theirs!r}")
+
+
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--tool")
@@ -506,6 +583,44 @@ def main() -> int:
         else:
             with open(interpreter_file, encoding="utf-8") as fh:
                 interpreter = fh.read().strip()
+            penv = dict(env, PYTHONPATH=os.path.join(os.path.abspath(a.python_build), "python"),
+                        PYTHONDONTWRITEBYTECODE="1")
+            # The extension's records (the layer's commands it has).
+            has_answer = subprocess.run([interpreter, "-c", "from tirsolek import _tirsolek; _tirsolek.answer"],
+                                        env=penv, capture_output=True).returncode == 0
+            if not has_answer:
+                print("python: the extension gives no records (no _tirsolek.answer); its records' leg is skipped")
+            else:
+                chosen = [(r, p) for r, p in zip(requests, page) if r["command"] in PYTHON_RECORDS]
+                path = os.path.join(work, "python-records.json")
+                with open(path, "w", encoding="utf-8") as fh:
+                    json.dump({"records": [r for r, _ in chosen]}, fh)
+                run = subprocess.run([interpreter, os.path.abspath(__file__), "--python-leg", path],
+                                     capture_output=True, text=True, env=penv, timeout=600)
+                if run.returncode != 0:
+                    print(run.stderr, file=sys.stderr)
+                    return 1
+                counted, forms = [0], 0
+                for (r, p), got in zip(chosen, json.loads(run.stdout)):
+                    for form, g in got.items():
+                        forms += 1
+                        where = f"python record ({form}), {r['note']}: probacc2 {' '.join(tool_words(r))}"
+                        if p["ok"]:
+                            if g["refusal"] is not None:
+                                faults.append(f"{where}: the package refuses {g['refusal']}")
+                            else:
+                                compare_record(g["record"], json.loads(p["json"]), where, shortest_record(r), exact,
+                                               faults, counted)
+                        elif g["refusal"] is None:
+                            faults.append(f"{where}: the page refuses {p['message']!r}, the package answers")
+                        elif g["refusal"]["exit_code"] != p["exit_code"] or (
+                                form == "text" and g["refusal"]["message"] != p["message"]):
+                            faults.append(f"{where}: the page refuses with exit code {p['exit_code']}: "
+                                          f"{p['message']!r}; the package {g['refusal']}")
+                print(f"python records: {len(chosen)} requests ({forms} forms: the text the tool gets, and the "
+                      f"numbers as Python numbers), {counted[0]} numbers "
+                      + ("identical to the bit" if exact else f"within {WASM_RELATIVE_BOUND}")
+                      + "; the same refusals and exit codes")
             leg, left_out = [], {}
             for r, p in zip(requests, page):
                 why = python_leg_inputs(r, p)
@@ -516,8 +631,6 @@ def main() -> int:
             path = os.path.join(work, "python.json")
             with open(path, "w", encoding="utf-8") as fh:
                 json.dump(leg, fh)
-            penv = dict(env, PYTHONPATH=os.path.join(os.path.abspath(a.python_build), "python"),
-                        PYTHONDONTWRITEBYTECODE="1")
             run = subprocess.run([interpreter, os.path.abspath(__file__), "--python-leg", path], capture_output=True,
                                  text=True, env=penv, timeout=600)
             if run.returncode != 0:
@@ -546,11 +659,11 @@ def main() -> int:
                 if r["command"] == "oc":
                     values = {"curve": values["curve"], "risk_points": values["risk_points"], "aoql": values["aoql"]}
                 compare_members(values, p["record"], where, exact, faults, counted)
-            print(f"python: {len(leg)} requests compared, {counted[0]} numbers "
+            print(f"python objects: {len(leg)} requests compared, {counted[0]} numbers "
                   + ("identical to the bit" if exact else f"within {WASM_RELATIVE_BOUND}") + "; left out: "
                   + ("; ".join(f"{n} with {why}" for why, n in sorted(left_out.items())) or "none"))
             for line in reworded:
-                print("python: the same argument and status, the reason in other words: " + line)
+                print("python objects: the same argument and status, the reason in other words: " + line)
     for fault in faults[:40]:
         print("FAULT " + fault)
     if len(faults) > 40:
