@@ -8,6 +8,7 @@
 #include "answers/design.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
+#include "answers/table.h"
 #include "python/src/session.h"
 
 namespace py = pybind11;
@@ -113,6 +114,11 @@ void add_answer_bindings(py::module_& m) {
                 return answer_of(session, *raw, answers::read_compare, answers::answer_compare, answers::compare_value);
             if (command == "design")
                 return answer_of(session, *raw, answers::read_design, answers::answer_design, answers::design_value);
+            if (command == "table")
+                return answer_of(
+                    session, *raw, answers::read_table,
+                    [](plans::AcceptanceSource&, answers::TableRequest const& r) { return answers::answer_table(r); },
+                    answers::table_value);
             return py::make_tuple(py::none(), refusal_dict(answers::usage_refusal("no command '" + command + "'")));
         },
         py::arg("session"), py::arg("command"), py::arg("fields"),

@@ -400,14 +400,6 @@ void add_plan_bindings(py::module_& m) {
     // The standard's tables: the lookup's record, as probacc2 table --json
     // writes it.
     m.def(
-        "standard_plan_record",
-        [](std::string const& lot_size, std::string const& level, std::string const& aql,
-           std::string const& inspection) {
-            return to_python(answers::standard_value(standard_plan_of(lot_size, level, aql, inspection)));
-        },
-        py::arg("lot_size"), py::arg("level"), py::arg("aql"), py::arg("inspection"));
-
-    m.def(
         "standard_reference_record",
         [](std::string const& reference) {
             const plans::StandardReference ref = answers::read_standard_reference(reference);
@@ -461,26 +453,40 @@ void add_plan_bindings(py::module_& m) {
             const plans::Model model = model_of(model_values);
             const auto n = static_cast<py::ssize_t>(xs.size());
             py::array_t<double> pa(n), reinstate(n);
+            py::array_t<std::int32_t> status(n);
             double const* at = xs.data();
             double* to_pa = pa.mutable_data();
             double* to_reinstate = reinstate.mutable_data();
-            plans::Outcome failure;
-            bool ok = true;
+            std::int32_t* to_status = status.mutable_data();
+            // A refused quality (the call's sixth argument) gives NaN there,
+            // as probacc2 does; any other refusal (the plan, the lot) is the
+            // request's and raises.
+            std::optional<plans::Outcome> refused_request;
+            std::string refusal;
+            py::ssize_t refused_at = -1;
             {
                 py::gil_scoped_release unlocked;
-                for (py::ssize_t i = 0; i < n && ok; ++i) {
+                for (py::ssize_t i = 0; i < n && !refused_request; ++i) {
                     const plans::TableAcceptance a = plans::table_plan_acceptance(*lookup.plan, model, at[i],
                                                                                   session.source());
-                    ok = a.ok;
-                    if (!ok) failure = a.failure;
-                    to_pa[i] = a.pa;
-                    to_reinstate[i] = a.reinstate;
+                    to_pa[i] = a.ok ? a.pa : std::numeric_limits<double>::quiet_NaN();
+                    to_reinstate[i] = a.ok ? a.reinstate : std::numeric_limits<double>::quiet_NaN();
+                    to_status[i] = a.ok ? STATUS_OK : a.failure.status;
+                    if (a.ok) continue;
+                    if (a.failure.position != 6) refused_request = a.failure;
+                    if (refused_at < 0) {
+                        refused_at = i;
+                        refusal = plans::describe(a.failure);
+                    }
                 }
             }
-            if (!ok) refuse(failure);
+            if (refused_request) refuse(*refused_request);
             py::dict out;
             out["pa"] = pa;
             out["reinstate"] = reinstate;
+            out["status"] = status;
+            out["refusal"] = refusal;
+            out["refused_at"] = refused_at;
             return out;
         },
         py::arg("session"), py::arg("reference"), py::arg("model"), py::arg("xs"));

@@ -271,3 +271,37 @@ def test_batch_refuses_a_cell_holding_a_container_without_looking_into_it():
     assert out["message"].tolist()[1:] == [f"argument 6 (p): a {t} is not a number" for t in ("Spy", "ndarray", "list")]
     assert out["status"].isna().tolist() == [False, True, True, True]
     assert Spy.looked == 0
+
+
+# ---- The standard's tables --------------------------------------------------
+
+@pytest.mark.parametrize("keywords, words", [
+    (dict(lot_size=1200, level="II", aql="0x1"), ["--lot-size", "1200", "--level", "II", "--aql", "0x1"]),
+    (dict(lot_size=1200, level="1", aql=1.0), ["--lot-size", "1200", "--level", "1", "--aql", "1.0"]),
+    (dict(lot_size=1200, level="II", aql=0.3), ["--lot-size", "1200", "--level", "II", "--aql", "0.3"]),
+    (dict(lot_size=1, level="II", aql=1.0), ["--lot-size", "1", "--level", "II", "--aql", "1.0"]),
+], ids=["hexadecimal aql", "a bare digit for a level", "no such column", "too small a lot"])
+def test_a_table_cell_is_read_and_refused_as_the_tools_table_command(tool, keywords, words):
+    out = run_tool(tool, "table", *words)
+    assert out.returncode == 1, out.stdout
+    with pytest.raises(ValueError) as refused:
+        tirsolek.standard_plan(**keywords)
+    assert str(refused.value) == out.stderr.splitlines()[0].removeprefix("probacc2: ")
+
+
+def test_a_table_cells_record_is_the_tools(tool):
+    want = tool_json(tool, "table", "--lot-size", 1200, "--level", "S-3", "--aql", "2.5", "--inspection", "reduced",
+                     "--json")
+    got = tirsolek.standard_plan(1200, "S-3", 2.5, "reduced")
+    assert {k: got[k] for k in want} == want
+
+
+def test_standard_acceptance_gives_nan_where_the_module_refuses_a_quality():
+    a = tirsolek.standard_acceptance("1200:II:1.0", [0.02, float("nan"), 2.0])
+    assert a["pa"][0] == tirsolek.standard_acceptance("1200:II:1.0", [0.02])["pa"][0]
+    assert np.isnan(a["pa"][1:]).all() and a["status"][0] == 0 and (a["status"][1:] != 0).all()
+    with pytest.raises(ValueError, match=r"element \(2,\): .*p must not exceed 1"):
+        tirsolek.standard_acceptance("1200:II:1.0", [0.02, 0.03, 2.0], errors="raise")
+    # A lot too small for the plan is the request's refusal, not an element's.
+    with pytest.raises(ValueError, match="lot"):
+        tirsolek.standard_acceptance("1200:II:1.0", [1], model=Model.lot(60))

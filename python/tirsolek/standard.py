@@ -18,7 +18,7 @@ from typing import Any, Dict, List, Sequence, Union
 import numpy as np
 
 from . import _tirsolek
-from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _count, _model, _session
+from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _answer, _count, _model, _session
 
 Number = Union[int, float, str]
 
@@ -32,6 +32,12 @@ def _word(name: str, v: Any) -> str:
     if isinstance(v, float) and math.isfinite(v) and v == math.floor(v) and name == "lot_size":
         return str(int(v))
     return repr(v) if isinstance(v, float) else str(v)
+
+
+def _text(name: str, v: Any) -> str:
+    if not isinstance(v, str):
+        raise TypeError(f"{name} must be a word, not {type(v).__name__}")
+    return v
 
 
 def _with_plans(record: Dict[str, Any]) -> Dict[str, Any]:
@@ -65,8 +71,9 @@ def standard_plan(lot_size: Number, level: str = "II", aql: Number = 1.0,
     >>> standard_plan(1200, "II", 1.0, "tightened")["table"]
     'Table III-B'
     """
-    record = _tirsolek.standard_plan_record(_word("lot_size", lot_size), str(level), _word("aql", aql),
-                                            str(inspection))
+    fields = dict(lot_size=_word("lot_size", lot_size), level=_text("level", level), aql=_word("aql", aql),
+                  inspection=_text("inspection", inspection), json=True)
+    record = _answer(_session(None), "table", fields)
     return _with_plans(record)
 
 
@@ -80,14 +87,17 @@ def standard_reference(reference: str) -> Dict[str, Any]:
     return _with_plans(_tirsolek.standard_reference_record(str(reference)))
 
 
-def standard_acceptance(reference: str, x: Any, *, model: Model = BINOMIAL,
+def standard_acceptance(reference: str, x: Any, *, model: Model = BINOMIAL, errors: str = "nan",
                         module: Any = None) -> Dict[str, np.ndarray]:
     """The acceptance of a table plan (``LOT:LEVEL:AQL[:INSPECTION]``) at
     the qualities x (p, or D in the lot-size model; any shape): ``pa``,
     P(the lot is accepted), a reduced plan's gap counted as accepted, and
     ``reinstate``, P(accepted, but normal inspection reinstated from the next
     lot on), 0 without a gap; as ``probacc2 oc --standard`` gives them,
-    under either second-sample model of the lot-size model.
+    under either second-sample model of the lot-size model. ``status`` is
+    the module's status at each quality: a quality it refuses (missing,
+    NaN, p above 1, ...) gives NaN there, as :func:`tirsolek.probacc2` does,
+    or with ``errors="raise"`` ValueError in the tool's words.
 
     >>> a = standard_acceptance("1200:II:1.0:reduced", [0.02])
     >>> bool(a["reinstate"][0] > 0)
@@ -96,9 +106,14 @@ def standard_acceptance(reference: str, x: Any, *, model: Model = BINOMIAL,
     from . import _as_float64
 
     model = _model(model)
+    if errors not in ("nan", "raise"):
+        raise ValueError('errors must be "nan" or "raise"')
     xs = _as_float64(model.quality, x)
     out = _tirsolek.standard_acceptance(_session(module), str(reference), model._record(), xs.ravel())
-    return {k: v.reshape(xs.shape) for k, v in out.items()}
+    if errors == "raise" and out["refused_at"] >= 0:
+        index = tuple(int(k) for k in np.unravel_index(out["refused_at"], xs.shape)) if xs.shape else ()
+        raise ValueError(f"element {index}: {out['refusal']}")
+    return {k: out[k].reshape(xs.shape) for k in ("pa", "reinstate", "status")}
 
 
 def scheme(lot_size: Number, level: str = "II", aql: Number = 1.0, *, points: int = 21, x_max: float = 0,
