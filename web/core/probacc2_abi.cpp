@@ -52,7 +52,7 @@ __attribute__((used)) void tk_probacc2_rows(double const* values, std::int32_t c
 // Many calls in the text form of the bit comparisons (host/refhost_bits and
 // web/tests/wasm_bits.cjs): one call a line, six or seven arguments as the
 // 16 hexadecimal digits of their IEEE-754 patterns, separated by blanks;
-// blank lines and lines starting with '#' skipped. Returns a buffer (from
+// empty lines and lines starting with '#' skipped. Returns a buffer (from
 // malloc; the caller frees it) with one line per call, the status in decimal
 // and the result's pattern in 16 hexadecimal digits, and its length in
 // *length. On a line that is not of that form: null, with -(line number) in
@@ -74,11 +74,15 @@ __attribute__((used)) char* tk_probacc2_bits(char const* text, int size, int* le
     while (p < end) {
         ++line;
         const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* const next = eol == nullptr ? end : eol + 1;
         if (eol == nullptr) eol = end;
+        if (eol > p && eol[-1] == '\r') --eol;
         const char* q = p;
-        p = eol + 1;
-        while (q < eol && blank(static_cast<unsigned char>(*q))) ++q;
+        p = next;
+        // An empty line, or one starting with '#', is skipped; a line of
+        // blanks is a line without arguments, as for the reference host.
         if (q == eol || *q == '#') continue;
+        while (q < eol && blank(static_cast<unsigned char>(*q))) ++q;
         double values[8];
         int count = 0;
         while (q < eol) {
