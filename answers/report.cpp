@@ -5,6 +5,7 @@
 #include "answers/pictures.h"
 #include "answers/plan_values.h"
 #include "answers/readers.h"
+#include "answers/record_fields.h"
 #include "plans/measures.h"
 #include "plans/switching_scheme.h"
 #include "plans/table_plan_acceptance.h"
@@ -63,7 +64,7 @@ Result<ReportData> answer_report(AcceptanceSource& source, ReportRequest const& 
 
 namespace {
 
-JsonValue record_value(ReportData const& d) {
+JsonValue record_header_value(ReportData const& d) {
     std::vector<std::string> command = {"probacc2"};
     JsonValue arguments = JsonValue::array();
     for (std::string const& w : d.command_line) {
@@ -85,61 +86,97 @@ JsonValue record_value(ReportData const& d) {
 
 }  // namespace
 
+namespace {
+
+using text::FieldKind;
+
+// The report's facts and the request that named the page and the digits.
+struct ReportRecord {
+    ReportData const& data;
+    ReportRequest const& request;
+    int digits() const { return request.json_digits; }
+};
+
+// A point of the curve with the measures there and P(reject), or why the
+// plan has none.
+JsonValue report_point(ReportRecord const& r, RiskPoint const& point, Measures const& m) {
+    Model const& model = r.data.model;
+    JsonValue p = JsonValue::object().add("target", JsonValue::number(point.target, text::DIGITS_SHORTEST));
+    if (point.exists()) {
+        const JsonValue measures = measures_value(m, model, r.digits());
+        for (std::size_t i = 0; i < measures.items().size(); ++i) p.add(measures.names()[i], measures.items()[i]);
+        p.add("p_reject", JsonValue::number(rejection_probability(m.pa), r.digits()));
+    } else {
+        p.add(model.quality_name(), JsonValue()).add("absent", JsonValue::text(point.absent));
+    }
+    return p;
+}
+
+Value report_scheme(ReportRecord const& r) {
+    ReportData const& d = r.data;
+    if (!d.scheme) return JsonValue();
+    JsonValue scheme = JsonValue::object()
+                           .add("normal", JsonValue::text(d.scheme->table.normal->reference()))
+                           .add("tightened", JsonValue::text(d.scheme->table.tightened->reference()));
+    if (!d.scheme->at_aql) return scheme.add("at_aql", JsonValue());
+    SchemeOc const& o = d.scheme->at_aql->oc;
+    const int digits = r.digits();
+    return scheme.add("at_aql", JsonValue::object()
+                                    .add("p", JsonValue::number(d.scheme->at_aql->p, digits))
+                                    .add("pa_normal", JsonValue::number(o.pa_normal, digits))
+                                    .add("pa_tightened", JsonValue::number(o.pa_tightened, digits))
+                                    .add("pa_scheme", JsonValue::number(o.pa, digits))
+                                    .add("fraction_normal", JsonValue::number(o.fraction_normal, digits)));
+}
+
+constexpr Member<ReportRecord> REPORT_MEMBERS[] = {
+    {{"plan", FieldKind::Record, "", ""}, [](ReportRecord const& r) -> Value { return plan_value(r.data.plan); }},
+    {{"standard", FieldKind::Record, "", ""}, [](ReportRecord const& r) -> Value { return standard_value(r.data.standard); }},
+    {{"model", FieldKind::Text, "", ""}, [](ReportRecord const& r) -> Value { return model_name_value(r.data.model); }},
+    {{"N", FieldKind::Count, "items", ""}, [](ReportRecord const& r) -> Value { return lot_value(r.data.model); }},
+    {{"second_sample", FieldKind::Text, "", ""},
+     [](ReportRecord const& r) -> Value { return second_sample_value(r.data.model); }},
+    {{"rectify", FieldKind::Count, "items", ""}, [](ReportRecord const& r) -> Value { return rectify_value(r.data.model); }},
+    {{"risk_points", FieldKind::List, "", ""},
+     [](ReportRecord const& r) -> Value {
+         return JsonValue::array()
+             .push(report_point(r, r.data.curve.producer, r.data.at_producer))
+             .push(report_point(r, r.data.curve.consumer, r.data.at_consumer));
+     }},
+    {{"indifference", FieldKind::Record, "", ""},
+     [](ReportRecord const& r) -> Value { return report_point(r, r.data.indifference, r.data.at_indifference); }},
+    {{"aoql", FieldKind::Record, "", ""},
+     [](ReportRecord const& r) -> Value { return aoql_value(r.data.model, r.data.aoql, r.digits()); }},
+    // The assessment's, null without one.
+    {{"aql", FieldKind::Record, "", ""},
+     [](ReportRecord const& r) -> Value {
+         if (!r.data.assessment) return JsonValue();
+         Assessment const& a = *r.data.assessment;
+         return point_value(a.at_aql, r.data.model, a.producer_risk, r.data.points.alpha, a.producer_met, r.digits());
+     }},
+    {{"ltpd", FieldKind::Record, "", ""},
+     [](ReportRecord const& r) -> Value {
+         if (!r.data.assessment) return JsonValue();
+         Assessment const& a = *r.data.assessment;
+         return point_value(a.at_ltpd, r.data.model, a.consumer_risk, r.data.points.beta, a.consumer_met, r.digits());
+     }},
+    {{"met", FieldKind::Flag, "", ""},
+     [](ReportRecord const& r) -> Value {
+         return r.data.assessment ? JsonValue::boolean(r.data.assessment->met()) : JsonValue();
+     }},
+    {{"scheme", FieldKind::Record, "", ""}, report_scheme},
+    {{"title", FieldKind::Text, "", ""},
+     [](ReportRecord const& r) -> Value { return r.data.title.empty() ? JsonValue() : JsonValue::text(r.data.title); }},
+    {{"record", FieldKind::Record, "", ""}, [](ReportRecord const& r) -> Value { return record_header_value(r.data); }},
+    {{"html", FieldKind::Text, "", ""}, [](ReportRecord const& r) -> Value { return JsonValue::text(r.request.page_name); }},
+};
+
+}  // namespace
+
+std::vector<text::Field> report_fields() { return record_fields<ReportRecord>(REPORT_MEMBERS); }
+
 JsonValue report_value(ReportData const& d, ReportRequest const& request) {
-    const int digits = request.json_digits;
-    Model const& model = d.model;
-    JsonValue v = JsonValue::object();
-    v.add("plan", plan_value(d.plan));
-    v.add("standard", standard_value(d.standard));
-    add_model_members(&v, model);
-    auto point = [&](RiskPoint const& r, Measures const& m) {
-        JsonValue p = JsonValue::object().add("target", JsonValue::number(r.target, text::DIGITS_SHORTEST));
-        if (r.exists()) {
-            JsonValue measures = measures_value(m, model, digits);
-            for (std::size_t i = 0; i < measures.items().size(); ++i)
-                p.add(measures.names()[i], measures.items()[i]);
-            p.add("p_reject", JsonValue::number(rejection_probability(m.pa), digits));
-        } else {
-            p.add(model.quality_name(), JsonValue()).add("absent", JsonValue::text(r.absent));
-        }
-        return p;
-    };
-    v.add("risk_points", JsonValue::array()
-                             .push(point(d.curve.producer, d.at_producer))
-                             .push(point(d.curve.consumer, d.at_consumer)));
-    v.add("indifference", point(d.indifference, d.at_indifference));
-    v.add("aoql", aoql_value(model, d.aoql, digits));
-    if (d.assessment) {
-        Assessment const& a = *d.assessment;
-        v.add("aql", point_value(a.at_aql, model, a.producer_risk, d.points.alpha, a.producer_met, digits));
-        v.add("ltpd", point_value(a.at_ltpd, model, a.consumer_risk, d.points.beta, a.consumer_met, digits));
-        v.add("met", JsonValue::boolean(a.met()));
-    } else {
-        v.add("aql", JsonValue()).add("ltpd", JsonValue()).add("met", JsonValue());
-    }
-    if (d.scheme) {
-        JsonValue scheme = JsonValue::object()
-                               .add("normal", JsonValue::text(d.scheme->table.normal->reference()))
-                               .add("tightened", JsonValue::text(d.scheme->table.tightened->reference()));
-        if (d.scheme->at_aql) {
-            SchemeOc const& o = d.scheme->at_aql->oc;
-            scheme.add("at_aql", JsonValue::object()
-                                     .add("p", JsonValue::number(d.scheme->at_aql->p, digits))
-                                     .add("pa_normal", JsonValue::number(o.pa_normal, digits))
-                                     .add("pa_tightened", JsonValue::number(o.pa_tightened, digits))
-                                     .add("pa_scheme", JsonValue::number(o.pa, digits))
-                                     .add("fraction_normal", JsonValue::number(o.fraction_normal, digits)));
-        } else {
-            scheme.add("at_aql", JsonValue());
-        }
-        v.add("scheme", std::move(scheme));
-    } else {
-        v.add("scheme", JsonValue());
-    }
-    v.add("title", d.title.empty() ? JsonValue() : JsonValue::text(d.title));
-    v.add("record", record_value(d));
-    v.add("html", JsonValue::text(request.page_name));
-    return v;
+    return record_value<ReportRecord>(REPORT_MEMBERS, ReportRecord{d, request});
 }
 
 std::string report_html(ReportData const& data) { return render::render_report_html(data); }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "answers/raw_request.h"
 #include "answers/refusal.h"
@@ -11,6 +12,7 @@
 #include "plans/design.h"
 #include "plans/sampling_tables.h"
 #include "render/html_report.h"
+#include "text/fields.h"
 #include "text/json_value.h"
 
 namespace answers {
@@ -39,9 +41,10 @@ Result<ReportRequest> read_report(RawRequest const& raw);
 // tool, module) and its command line before the page is drawn.
 Result<render::ReportData> answer_report(plans::AcceptanceSource& source, ReportRequest const& request);
 
-// The page's facts: plan, standard, model, N, second_sample, rectify,
-// risk_points, indifference, aoql, aql, ltpd, met, scheme, title, record,
-// html.
+// The page's facts, the record's members: plan, standard, model, N,
+// second_sample, rectify, risk_points, indifference, aoql, aql, ltpd, met,
+// scheme, title, record, html.
+std::vector<text::Field> report_fields();
 text::JsonValue report_value(render::ReportData const& data, ReportRequest const& request);
 // The page itself (render::render_report_html).
 std::string report_html(render::ReportData const& data);
