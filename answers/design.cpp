@@ -7,6 +7,7 @@
 #include "answers/option_values.h"
 #include "answers/plan_values.h"
 #include "answers/readers.h"
+#include "answers/record_fields.h"
 #include "render/design_words.h"
 #include "render/plan_words.h"
 #include "text/numbers.h"
@@ -172,54 +173,140 @@ Result<DesignAnswer> answer_design(plans::AcceptanceSource& source, DesignReques
     return a;
 }
 
-JsonValue design_value(DesignAnswer const& a) {
-    plans::DesignRequest const& r = a.request.search;
-    Model const& model = r.model;
-    const int digits = a.request.digits;
-    JsonValue v = JsonValue::object();
-    v.add("found", JsonValue::boolean(a.found.found));
-    v.add("complete", JsonValue::boolean(a.found.complete));
-    v.add("searched", JsonValue::text(a.searched));
-    if (!a.found.complete)
-        v.add("note", JsonValue::text((a.found.found ? "not proven least: " : "") + stopped_text(a.found)));
-    if (!a.found.found) return v;
-    add_model_members(&v, model);
-    if (a.request.least_ati()) {
-        plans::SingleAtiDesign const& single = a.single_ati;
-        v.add("objective", JsonValue::text("ati"));
-        v.add("request", least_ati_request_value(r));
-        v.add("plan", plan_value(a.found.plan));
-        v.add("at_average", measures_value(a.at_average, model, digits));
-        v.add("constraint", JsonValue::object()
-                                .add("measure", JsonValue::text(r.aoql_constraint() ? "aoql" : "pa_ltpd"))
-                                .add("value", JsonValue::number(a.constraint, digits))
-                                .add("at_most", JsonValue::number(r.aoql_constraint() ? r.aoql_limit : r.beta,
-                                                                  text::DIGITS_SHORTEST)));
-        v.add("aoql", aoql_value(model, a.aoql, digits));
-        v.add("single", single.found ? plan_value(single.plan)
-                                           .add("ati", JsonValue::number(single.at_average.ati, digits))
-                                           .add("pa", JsonValue::number(single.at_average.pa, digits))
-                                           .add("constraint", JsonValue::number(single.constraint, digits))
-                                     : JsonValue());
-    } else {
-        plans::Assessment const& s = a.assessment;
-        v.add("request", risk_request_value(r));
-        v.add("plan", plan_value(a.found.plan));
-        v.add("aql", point_value(s.at_aql, model, s.producer_risk, r.alpha, s.producer_met, digits));
-        v.add("ltpd", point_value(s.at_ltpd, model, s.consumer_risk, r.beta, s.consumer_met, digits));
-        v.add("asn_max", JsonValue::number(a.asn_max, digits));
-        v.add("aoql", aoql_value(model, a.aoql, digits));
-        v.add("single", a.single.found ? plan_value(a.single.plan)
-                                             .add("pa_aql", JsonValue::number(a.single.pa_aql, digits))
-                                             .add("pa_ltpd", JsonValue::number(a.single.pa_ltpd, digits))
-                                       : JsonValue());
-        v.add("asn_saving", JsonValue::object()
-                                .add("aql", JsonValue::number(a.saving_aql, digits))
-                                .add("ltpd", JsonValue::number(a.saving_ltpd, digits)));
-    }
-    v.add("evaluations", JsonValue::whole(static_cast<double>(a.found.evaluations)));
-    return v;
-}
+namespace {
+
+using text::FieldKind;
+
+// The members of either search's record; those of the other search, and
+// all but the first three (and the note) without a plan, are left out.
+bool with_plan(DesignAnswer const& a) { return a.found.found; }
+bool least_asn(DesignAnswer const& a) { return a.found.found && !a.request.least_ati(); }
+bool least_ati(DesignAnswer const& a) { return a.found.found && a.request.least_ati(); }
+Model const& model_of(DesignAnswer const& a) { return a.request.search.model; }
+
+constexpr Member<DesignAnswer> DESIGN_MEMBERS[] = {
+    {{"found", FieldKind::Flag, "", ""}, [](DesignAnswer const& a) -> Value { return JsonValue::boolean(a.found.found); }},
+    {{"complete", FieldKind::Flag, "", ""},
+     [](DesignAnswer const& a) -> Value { return JsonValue::boolean(a.found.complete); }},
+    {{"searched", FieldKind::Text, "", ""}, [](DesignAnswer const& a) -> Value { return JsonValue::text(a.searched); }},
+    // Only when the budget of calls ran out.
+    {{"note", FieldKind::Text, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (a.found.complete) return std::nullopt;
+         return JsonValue::text((a.found.found ? "not proven least: " : "") + stopped_text(a.found));
+     }},
+    {{"model", FieldKind::Text, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!with_plan(a)) return std::nullopt;
+         return JsonValue::text(model_of(a).name());
+     }},
+    {{"N", FieldKind::Count, "items", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!with_plan(a)) return std::nullopt;
+         return model_of(a).lot_size_model() ? JsonValue::whole(model_of(a).N) : JsonValue();
+     }},
+    {{"second_sample", FieldKind::Text, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!with_plan(a)) return std::nullopt;
+         return model_of(a).lot_size_model() ? JsonValue::text(plans::second_draw_name(model_of(a).second)) : JsonValue();
+     }},
+    {{"rectify", FieldKind::Count, "items", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!with_plan(a)) return std::nullopt;
+         return model_of(a).rectify > 0 ? JsonValue::whole(model_of(a).rectify) : JsonValue();
+     }},
+    {{"objective", FieldKind::Text, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!least_ati(a)) return std::nullopt;
+         return JsonValue::text("ati");
+     }},
+    // The risk points (least ASN), or the process average and the constraint.
+    {{"request", FieldKind::Record, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!with_plan(a)) return std::nullopt;
+         return a.request.least_ati() ? least_ati_request_value(a.request.search) : risk_request_value(a.request.search);
+     }},
+    {{"plan", FieldKind::Record, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!with_plan(a)) return std::nullopt;
+         return plan_value(a.found.plan);
+     }},
+    {{"aql", FieldKind::Record, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!least_asn(a)) return std::nullopt;
+         plans::Assessment const& s = a.assessment;
+         return point_value(s.at_aql, model_of(a), s.producer_risk, a.request.search.alpha, s.producer_met,
+                            a.request.digits);
+     }},
+    {{"ltpd", FieldKind::Record, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!least_asn(a)) return std::nullopt;
+         plans::Assessment const& s = a.assessment;
+         return point_value(s.at_ltpd, model_of(a), s.consumer_risk, a.request.search.beta, s.consumer_met,
+                            a.request.digits);
+     }},
+    {{"at_average", FieldKind::Record, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!least_ati(a)) return std::nullopt;
+         return measures_value(a.at_average, model_of(a), a.request.digits);
+     }},
+    // P(accept) at the LTPD, or the AOQL, and its limit.
+    {{"constraint", FieldKind::Record, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!least_ati(a)) return std::nullopt;
+         plans::DesignRequest const& r = a.request.search;
+         return JsonValue::object()
+             .add("measure", JsonValue::text(r.aoql_constraint() ? "aoql" : "pa_ltpd"))
+             .add("value", JsonValue::number(a.constraint, a.request.digits))
+             .add("at_most", JsonValue::number(r.aoql_constraint() ? r.aoql_limit : r.beta, text::DIGITS_SHORTEST));
+     }},
+    {{"asn_max", FieldKind::Expected, "items", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!least_asn(a)) return std::nullopt;
+         return JsonValue::number(a.asn_max, a.request.digits);
+     }},
+    {{"aoql", FieldKind::Record, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!with_plan(a)) return std::nullopt;
+         return aoql_value(model_of(a), a.aoql, a.request.digits);
+     }},
+    // The single plan for comparison, null when none meets the same request.
+    {{"single", FieldKind::Record, "", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!with_plan(a)) return std::nullopt;
+         const int digits = a.request.digits;
+         if (a.request.least_ati()) {
+             plans::SingleAtiDesign const& single = a.single_ati;
+             if (!single.found) return JsonValue();
+             return plan_value(single.plan)
+                 .add("ati", JsonValue::number(single.at_average.ati, digits))
+                 .add("pa", JsonValue::number(single.at_average.pa, digits))
+                 .add("constraint", JsonValue::number(single.constraint, digits));
+         }
+         if (!a.single.found) return JsonValue();
+         return plan_value(a.single.plan)
+             .add("pa_aql", JsonValue::number(a.single.pa_aql, digits))
+             .add("pa_ltpd", JsonValue::number(a.single.pa_ltpd, digits));
+     }},
+    {{"asn_saving", FieldKind::Record, "items", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!least_asn(a)) return std::nullopt;
+         return JsonValue::object()
+             .add("aql", JsonValue::number(a.saving_aql, a.request.digits))
+             .add("ltpd", JsonValue::number(a.saving_ltpd, a.request.digits));
+     }},
+    {{"evaluations", FieldKind::Count, "calls", ""},
+     [](DesignAnswer const& a) -> Value {
+         if (!with_plan(a)) return std::nullopt;
+         return JsonValue::whole(static_cast<double>(a.found.evaluations));
+     }},
+};
+
+}  // namespace
+
+std::vector<text::Field> design_fields() { return record_fields<DesignAnswer>(DESIGN_MEMBERS); }
+
+JsonValue design_value(DesignAnswer const& a) { return record_value<DesignAnswer>(DESIGN_MEMBERS, a); }
 
 std::string design_text(DesignAnswer const& a) {
     plans::DesignRequest const& r = a.request.search;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "answers/oc.h"
 #include "answers/raw_request.h"
@@ -15,6 +16,7 @@
 #include "plans/acceptance_source.h"
 #include "plans/design.h"
 #include "plans/design_ati.h"
+#include "text/fields.h"
 #include "text/json_value.h"
 
 namespace answers {
@@ -65,6 +67,7 @@ Result<DesignAnswer> answer_design(plans::AcceptanceSource& source, DesignReques
 // evaluations; for the least ATI objective, request, plan, at_average,
 // constraint (measure, value, at_most), aoql, single (n, c, ati, pa,
 // constraint), evaluations.
+std::vector<text::Field> design_fields();
 text::JsonValue design_value(DesignAnswer const& answer);
 std::string design_text(DesignAnswer const& answer);
 
