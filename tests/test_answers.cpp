@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "answers/batch.h"
 #include "answers/design.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
@@ -390,6 +391,43 @@ TEST(TableAnswers, SaysTheAqlsUnitAndReadsItByOneRule) {
     }
     EXPECT_EQ(text::write_json(answers::table_value(*answers::answer_table(*table("1.0%", nullptr)))),
               text::write_json(answers::table_value(*answers::answer_table(*table("1.0", nullptr)))));
+}
+
+// batch's options through the one reader: counts in their range, decimal
+// only, the delimiter's words, the header flags that exclude each other.
+TEST(BatchAnswers, ReadTheOptionsByOneRule) {
+    struct Case {
+        RawRequest raw;
+        char const* refusal;  // "" when read
+        bool (*holds)(answers::BatchRequest const&);
+    };
+    const Case cases[] = {
+        {RawRequest().text("threads", "1024"), "", [](answers::BatchRequest const& r) { return r.threads == 1024; }},
+        {RawRequest().text("threads", "1025"), "--threads takes a whole number from 1 to 1024 (here '1025')", nullptr},
+        {RawRequest().number("threads", 2.5), "--threads takes a whole number from 1 to 1024 (here 2.5)", nullptr},
+        {RawRequest().text("digits", "0x3"), "--digits takes a whole number from 1 to 17 (here '0x3')", nullptr},
+        {RawRequest().text("delimiter", "tab"), "", [](answers::BatchRequest const& r) { return r.delimiter == '\t'; }},
+        {RawRequest().text("delimiter", ";").flag("no_header"), "",
+         [](answers::BatchRequest const& r) { return r.delimiter == ';' && r.header == text::HeaderChoice::Absent; }},
+        {RawRequest().text("delimiter", "x"), "--delimiter takes ',', ';', '|' or a tab (written tab) (here 'x')", nullptr},
+        {RawRequest().flag("header").flag("no_header"), "--header and --no-header exclude each other", nullptr},
+        {RawRequest().text("file", ""), "batch needs a file name (or - for standard input), not an empty one", nullptr},
+        {RawRequest(), "",
+         [](answers::BatchRequest const& r) {
+             return r.threads == 1 && r.delimiter == ',' && r.header == text::HeaderChoice::Auto && r.file.empty();
+         }},
+    };
+    for (Case const& c : cases) {
+        const auto read = answers::read_batch(c.raw);
+        if (*c.refusal) {
+            ASSERT_FALSE(read.ok()) << c.refusal;
+            EXPECT_EQ(read.refusal().message, c.refusal);
+            EXPECT_EQ(read.refusal().exit_code, answers::EXIT_USAGE);
+        } else {
+            ASSERT_TRUE(read.ok()) << read.refusal().message;
+            EXPECT_TRUE(c.holds(*read));
+        }
+    }
 }
 
 }  // namespace

@@ -1,28 +1,25 @@
 // The options of probacc2 batch, read once before any row.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "text/csv.h"
-#include "cli/io/output.h"
-#include "text/numbers.h"
+#include "answers/batch.h"
+#include "answers/refusal.h"
 
 namespace cli {
 
 using text::HeaderChoice;
 
 struct BatchOptions {
-    bool help = false;       // --help: print the help and read nothing
-    int threads = 1;         // --threads N
-    char delimiter = ',';    // --delimiter C
-    int digits = text::DIGITS_SHORTEST;              // --digits N
-    HeaderChoice header = HeaderChoice::Auto;  // --header, --no-header
-    std::string path;        // the input file; "" or "-" for standard input
+    bool help = false;  // --help: print the help and read nothing
+    // --threads, --delimiter, --digits, --header or --no-header, and the
+    // file (answers::read_batch).
+    answers::BatchRequest request;
 };
 
-// Reads batch's words into *options: EXIT_OK, or the exit code of a usage
-// error, whose message has been printed.
-int read_batch_options(std::vector<std::string> const& words, BatchOptions* options);
+// Reads batch's words into *options, or gives the refusal.
+std::optional<answers::Refusal> read_batch_options(std::vector<std::string> const& words, BatchOptions* options);
 
 }  // namespace cli

@@ -15,6 +15,7 @@
 #include "cli/batch/batch_row.h"
 #include "cli/batch/batch_threads.h"
 #include "cli/commands/commands.h"
+#include "cli/options/plan_options.h"
 #include "text/csv.h"
 #include "cli/io/output.h"
 
@@ -68,14 +69,14 @@ int input_failed(BlockReader const& reader, std::string const& input_name) {
 
 int run_batch(std::vector<std::string> const& words, Globals const& globals) {
     BatchOptions options;
-    if (const int code = read_batch_options(words, &options); code != EXIT_OK) return code;
+    if (const auto refused = read_batch_options(words, &options)) return refuse(*refused, "batch");
     if (options.help) {
         standard_output().write(help_text("batch"));
         return EXIT_OK;
     }
     std::string error;
     InputFile input;
-    if (!input.open(options.path, &error)) {
+    if (!input.open(options.request.file, &error)) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
@@ -86,12 +87,12 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
     }
 
     Layout layout;
-    layout.delimiter = options.delimiter;
-    layout.digits = options.digits;
-    BlockReader reader(input.descriptor(), options.delimiter);
+    layout.delimiter = options.request.delimiter;
+    layout.digits = options.request.digits;
+    BlockReader reader(input.descriptor(), options.request.delimiter);
     std::unique_ptr<Block> first = std::make_unique<Block>();
     int exit_code = EXIT_OK;
-    const bool any = read_layout(reader, input.name(), options.header, &layout, first.get(), &exit_code);
+    const bool any = read_layout(reader, input.name(), options.request.header, &layout, first.get(), &exit_code);
     if (exit_code != EXIT_OK) return exit_code;
     if (!any && reader.failed()) return input_failed(reader, input.name());
 
@@ -112,7 +113,7 @@ int run_batch(std::vector<std::string> const& words, Globals const& globals) {
         if (exit_code == EXIT_OK) exit_code = block.exit_code;  // that of the first row that failed
     };
     flow.stop = [&] { return out.failed(); };
-    run_blocks(session, layout, options.threads, flow);
+    run_blocks(session, layout, options.request.threads, flow);
 
     if (reader.failed() && !out.failed()) {
         out.flush();
