@@ -85,6 +85,25 @@ def scalar_overhead():
     print()
 
 
+def frames(repeat):
+    """tirsolek.batch over a frame of 10^6 rows: a float column, and an
+    object column of numbers with one cell holding an array (refused without
+    being looked into; the numbers converted at once)."""
+    import pandas as pd
+
+    n = 1_000_000
+    plan = {"c1": 1, "r1": 4, "c2": 4, "n1": 50, "n2": 100}
+    floats = pd.DataFrame(dict(plan, p=np.full(n, 0.02)))
+    cells = pd.Series(np.full(n, 0.02), dtype=object)
+    cells[n // 2] = np.zeros(n)
+    objects = pd.DataFrame(dict(plan, p=cells))
+    print("| `tirsolek.batch` of 10^6 rows, 4 threads | seconds |")
+    print("|---|---:|")
+    for name, frame in (("p a float column", floats), ("p an object column, one cell an array of 10^6", objects)):
+        print(f"| {name} | {best_of(repeat, lambda: tirsolek.batch(frame, threads=4)):.3f} |")
+    print()
+
+
 def on_dask(args, six, rows_wanted):
     import dask.array as da
     import distributed
@@ -145,6 +164,7 @@ def main():
     evaluate_all(six, seven, 1)  # the module loaded, pages touched
     vectorised(args, six, seven, rows)
     scalar_overhead()
+    frames(args.repeat)
     if not args.skip_dask:
         import tirsolek.dask  # noqa: F401
         on_dask(args, six, rows)

@@ -45,8 +45,10 @@ namespace {
     std::string message = refusal.message;
     if (!refusal.field.empty()) {
         const std::string word = answers::option_word(refusal.field);
+        // The package's keyword where it is not the field's name.
+        const std::string keyword = refusal.field == "max" ? "x_max" : refusal.field;
         if (message.compare(0, word.size(), word) == 0 && (message.size() == word.size() || message[word.size()] == ' '))
-            message = refusal.field + message.substr(word.size());
+            message = keyword + message.substr(word.size());
     }
     throw py::value_error(message);
 }

@@ -192,8 +192,8 @@ def test_option_values_have_the_tools_ranges_and_words(tool, tmp_path, monkeypat
     got = str(refused.value)
     keyword, rest = want.split(" ", 1)
     assert keyword.startswith("--")
-    assert re.sub(r" \(here .*\)$", "", got) == re.sub(r" \(here .*\)$", "",
-                                                       keyword[2:].replace("-", "_") + " " + rest), name
+    keyword = {"--max": "x_max"}.get(keyword, keyword[2:].replace("-", "_"))
+    assert re.sub(r" \(here .*\)$", "", got) == re.sub(r" \(here .*\)$", "", keyword + " " + rest), name
     assert not list(tmp_path.iterdir())  # nothing written
 
 
@@ -305,3 +305,21 @@ def test_standard_acceptance_gives_nan_where_the_module_refuses_a_quality():
     # A lot too small for the plan is the request's refusal, not an element's.
     with pytest.raises(ValueError, match="lot"):
         tirsolek.standard_acceptance("1200:II:1.0", [1], model=Model.lot(60))
+
+
+def test_batch_reads_an_object_column_cell_by_cell_kind():
+    pd = pytest.importorskip("pandas")
+    import decimal
+    cells = [0.02, 3, 10 ** 400, float("nan"), None, "0.05", np.float64(0.04), decimal.Decimal("0.01"), True, 0]
+    frame = pd.DataFrame({"c1": 1, "r1": 4, "c2": 4, "n1": 50, "n2": 100, "p": pd.Series(cells, dtype=object)})
+    out = tirsolek.batch(frame)
+    pa = [tirsolek.probacc2(*PLAN, p) for p in (0.02, 0.05, 0.04, 0.01, 0.0)]
+    got = out["result"].to_numpy()
+    assert [got[i] for i in (0, 5, 6, 7, 9)] == pa
+    assert np.isnan(got[[1, 2, 3, 4, 8]]).all()
+    status = out["status"]
+    assert status[1] == tirsolek.STATUS_INVALID_ARGUMENT
+    assert status[3] == status[4] == tirsolek.STATUS_BAD_ARGUMENT
+    assert status.isna().tolist() == [i in (2, 8) for i in range(len(cells))]
+    assert out["message"][8] == "argument 6 (p): a bool is not a number"
+    assert out["message"][2].startswith("argument 6 (p): ")

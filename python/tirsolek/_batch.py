@@ -11,6 +11,9 @@ from . import _tirsolek
 
 OUTPUT_COLUMNS = ("result", "status", "message")
 
+# The type of each element of an object array, in one pass.
+_type_of = np.frompyfunc(type, 1, 1)
+
 
 def _column_values(series: Any, position: int, count: int) -> Tuple[np.ndarray, List[Optional[str]]]:
     """A column of arguments as doubles (missing values as the host's), and
@@ -22,9 +25,25 @@ def _column_values(series: Any, position: int, count: int) -> Tuple[np.ndarray, 
     kind = getattr(series.dtype, "kind", "O")
     if kind in "iuf":
         return _as_float64("column", series), unread
-    values = np.empty(len(series), dtype=np.float64)
+    cells = series.to_numpy(dtype=object)
+    values = np.empty(len(cells), dtype=np.float64)
+    # Cells that are Python floats (and Python ints within a double's reach)
+    # are converted at once; only the others are looked at one by one.
+    types = _type_of(cells) if len(cells) else np.empty(0, dtype=object)
+    plain = types == float
+    ints = types == int
+    if ints.any():
+        try:
+            cells[ints].astype(np.float64)
+            plain |= ints
+        except OverflowError:
+            pass  # an int beyond any double: they go one by one
+    if plain.any():
+        values[plain] = cells[plain].astype(np.float64)
+        values[plain & np.isnan(values)] = MISSING
     name = _tirsolek.argument_name(position, count)
-    for i, v in enumerate(series.to_numpy(dtype=object)):
+    for i in np.flatnonzero(~plain):
+        v = cells[i]
         if _is_missing_scalar(v) or (isinstance(v, float) and np.isnan(v)):
             values[i] = MISSING
         elif isinstance(v, (bool, np.bool_)):
