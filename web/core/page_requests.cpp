@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "answers/assess.h"
+#include "answers/compare.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
 #include "answers/pictures.h"
@@ -342,48 +343,37 @@ std::string design_search(Request const& r) {
 // ---- Compare ----------------------------------------------------------------
 
 std::string compare_answer(Request const& r) {
-    Model model = Model::binomial();
-    if (r.has("lot")) {
-        Request lot = r;
-        lot.fields["model"] = "lot";
-        DoublePlan ignored;
-        for (char const* k : {"c1", "r1", "c2", "n1", "n2"}) lot.fields[k] = "0";
-        if (auto e = read_plan(lot, &ignored, &model)) return refused(*e);
-    }
-    std::vector<Plan> plans;
+    // The plans of the form, one a line (';' between them here), as the
+    // compare command's words plan1, plan2, ...; the lot size as its lot.
+    answers::RawRequest raw;
+    raw.command = "compare";
     const std::string list = r.field("plans");
     std::size_t from = 0;
+    int count = 0;
     while (from <= list.size()) {
         std::size_t end = list.find(';', from);
         if (end == std::string::npos) end = list.size();
         const std::string word = list.substr(from, end - from);
         from = end + 1;
         if (word.find_first_not_of(" \t") == std::string::npos) continue;
-        Plan plan;
-        std::string error;
-        if (!parse_plan(word, &plan, &error)) return refused(FieldError{"plans", error});
-        // A double plan's numbers are judged by PROBACC2 in the comparison;
-        // a single plan's by the same rules here.
-        bool missing = false;
-        if (auto* single = std::get_if<SinglePlan>(&plan)) {
-            if (const auto problem = single_plan_problem(single, &missing))
-                return refused(FieldError{"plans", "plan '" + word + "': " + *problem});
-        } else {
-            take_whole_parts(&std::get<DoublePlan>(plan));
-        }
-        plans.push_back(plan);
+        raw.text("plan" + std::to_string(++count), word);
     }
-    if (plans.empty()) return refused(FieldError{"plans", "give one plan or more: c1,r1,c2,n1,n2 or n,c"});
+    if (count == 0) return refused(FieldError{"plans", "give one plan or more: c1,r1,c2,n1,n2 or n,c"});
+    if (r.has("lot")) raw.text("lot", r.field("lot"));
+    raw.flag("asn");
+    const auto request = answers::read_compare(raw);
+    // Every plan is a line of the one field plans.
+    auto at_plans = [](answers::Refusal no) {
+        if (no.field.rfind("plan", 0) == 0 || no.field.empty()) no.field = "plans";
+        return no;
+    };
+    if (!request.ok()) return refused(at_plans(request.refusal()));
     ProgressSource source;
-    ComparisonRequest request;
-    request.plans = plans;
-    request.model = model;
-    ComparisonFailure why;
-    const auto compared = compare_plans(source, request, &why);
-    if (!compared)
-        return refused(FieldError{"plans", "plan " + std::to_string(why.plan + 1) + " (" + plan_text(plans[why.plan]) +
-                                               "): " + refusal_text(why.outcome)});
-    const std::vector<render::Plot> pictures = render::compare_plots(*compared, model, true);
+    const auto answer = answers::answer_compare(source, *request);
+    if (!answer.ok()) return refused(at_plans(answer.refusal()));
+    Model const& model = answer->request.model;
+    std::vector<plans::ComparedPlan> const& compared = answer->plans;
+    const std::vector<render::Plot> pictures = render::compare_plots(compared, model, true);
     std::vector<std::string> curves;
     for (std::size_t k = 0; k < pictures.size(); ++k) {
         render::Plot const& plot = pictures[k];

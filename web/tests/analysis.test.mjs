@@ -190,6 +190,28 @@ test("a design that ran out of calls after finding a plan shows it, marked not p
   assert.ok(r.stderr.includes(refused.message), `page '${refused.message}', tool '${r.stderr.trim()}'`);
 });
 
+test("compare reads its plans as the tool does, and refuses them at the plans field in the tool's words", () => {
+  const cases = [
+    // the page's field, the tool's words
+    { plans: "1,4,4,50", words: ["1,4,4,50"] },
+    { plans: "1,2,4,50,100;80,2", words: ["1,2,4,50,100", "80,2"] },
+    { plans: "80,81", words: ["80,81"] },
+    { plans: "1,4,4,50,100;80,x", words: ["1,4,4,50,100", "80,x"] },
+  ];
+  for (const c of cases) {
+    const answer = core.request("compare", { plans: c.plans, lot: "" });
+    assert.equal(answer.ok, false, c.plans);
+    assert.equal(answer.field, "plans");
+    const r = spawnSync(tool, ["compare", ...c.words], { cwd: work, encoding: "utf8" });
+    assert.equal(r.stderr.split("\n")[0], `probacc2: ${answer.message}`);
+  }
+  // Fractional numbers are the module's whole parts: the same pictures.
+  const typed = core.request("compare", { plans: "1.5,4,4,50,100;80,2.5", lot: "" });
+  const whole = core.request("compare", { plans: "1,4,4,50,100;80,2", lot: "" });
+  assert.equal(typed.ok, true, JSON.stringify(typed));
+  assert.deepEqual(typed.curves, whole.curves);
+});
+
 test("a plan the module refuses is refused with the module's reason, at the argument's field", () => {
   const answer = core.request("plan", { c1: "1", r1: "2", c2: "4", n1: "50", n2: "100", model: "binomial", quality: "0.02" });
   assert.equal(answer.ok, false);
