@@ -3,7 +3,7 @@
 page's core and the Python package give the same records.
 
 A seeded set of requests of the commands the answers layer composes
-(evaluate, oc, assess, compare, report), and a table of fixtures (fractional plan numbers, a
+(evaluate, oc, assess, compare, report; design among the fixtures), and a table of fixtures (fractional plan numbers, a
 lot's fractional D, text, missing and NaN inputs, option values outside
 their ranges, the AQL as a fraction and in percent), go
 
@@ -60,7 +60,7 @@ WASM_RELATIVE_BOUND = 5e-12
 
 PLAN = ["c1", "r1", "c2", "n1", "n2"]
 # The commands whose records the package's extension gives.
-PYTHON_RECORDS = ("evaluate", "oc", "assess", "compare")
+PYTHON_RECORDS = ("evaluate", "oc", "assess", "compare", "design")
 
 
 def request(command: str, fields: Dict[str, str], flags: Optional[List[str]] = None, note: str = "") -> Dict[str, Any]:
@@ -75,6 +75,8 @@ def positional_names(r: Dict[str, Any]) -> List[str]:
         return sorted((n for n in f if n.startswith("plan")), key=lambda n: int(n[4:]))
     if r["command"] == "report" and "plan" in f:
         return ["plan"]
+    if r["command"] == "design":
+        return []
     return PLAN
 
 
@@ -147,6 +149,20 @@ FIXTURES = [
     request("compare", {"plan1": "1,4,4,50,100", "plan2": "80,81"}, ["json"], "compare, c above n"),
     request("compare", {"plan1": "1,4,4,50"}, ["json"], "compare, four numbers"),
     request("compare", {"plan1": "1,4,4,50,100", "points": "3"}, [], "compare, text"),
+    # Designs: found, out of calls after a plan (not proven least), out of
+    # calls before one, and refused options.
+    request("design", {"aql": "0.01", "ltpd": "0.05"}, ["json"], "design"),
+    request("design", {"aql": "1%", "ltpd": "5%", "lot": "5000"}, ["json"], "design in a lot, in percent"),
+    request("design", {"aql": "0.01", "ltpd": "0.05", "n2": "free", "r1": "free", "max_calls": "2000"}, ["json"],
+            "design out of calls, a plan found"),
+    request("design", {"aql": "0.001", "ltpd": "0.005", "max_calls": "30"}, ["json"], "design out of calls, no plan"),
+    request("design", {"aql": "0.01", "ltpd": "0.05", "max_calls": "0"}, ["json"], "design, max_calls 0"),
+    request("design", {"aql": "0.01", "ltpd": "0.05", "max_calls": "1e13"}, ["json"], "design, max_calls 1e13"),
+    request("design", {"aql": "0.01", "ltpd": "0.05", "max_c": "0"}, ["json"], "design, max_c 0"),
+    request("design", {"aql": "0.01", "ltpd": "0.05", "n2": "triple"}, ["json"], "design, n2 triple"),
+    request("design", {"aql": "0.01", "ltpd": "0.05", "minimise": "asn"}, ["json"], "design, minimise asn"),
+    request("design", {"aql": "0.01", "ltpd": "0.05", "minimise": "asn-max", "n2": "double"}, ["json"],
+            "design, least largest ASN"),
 ]
 
 
@@ -341,7 +357,7 @@ def python_number(text: str) -> Any:
 def python_leg_inputs(r: Dict[str, Any], page: Dict[str, Any]) -> Optional[str]:
     """Why the package's leg leaves the request out, or None to compare it."""
     f = r["fields"]
-    if r["command"] in ("compare", "report"):
+    if r["command"] in ("compare", "report", "design"):
         return f"{r['command']} (not yet compared with the package's own form)"
     if any(isinstance(python_number(f[n]), str) for n in positional_names(r) if n in f):
         return "text that is not a Python number (the package takes numbers)"

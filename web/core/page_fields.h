@@ -1,6 +1,6 @@
-// The page's fields as the core reads them: each the text the user typed,
-// by name, read with the tool's own number reader and judged with the
-// tool's limits and words. A field that fails names itself and says why.
+// The page's fields as the core has them: each the text the user typed, by
+// name, turned into the answers layer's raw request, whose readers judge
+// them with the tool's limits and words. A field that fails names itself.
 #pragma once
 
 #include <map>
@@ -9,8 +9,6 @@
 #include <string>
 
 #include "answers/raw_request.h"
-#include "plans/design.h"
-#include "plans/plan.h"
 
 namespace page {
 
@@ -40,20 +38,6 @@ struct FieldError {
     std::string field;
     std::string message;
 };
-
-// The plan c1, r1, c2, n1, n2 and its model (model = binomial | lot, with
-// lot = N, or rectify = the lot size of rectifying inspection). The plan's
-// values go to PROBACC2 as typed (it takes their whole parts and refuses
-// what it cannot evaluate); N and the rectifying lot are whole sizes.
-std::optional<FieldError> read_plan(Request const& r, plans::DoublePlan* plan, plans::Model* model);
-// The quality to evaluate at: p, or D in the lot-size model.
-std::optional<FieldError> read_quality(Request const& r, plans::Model const& model, double* x);
-// The two risk points (aql, alpha, ltpd, beta) into request; alpha and beta
-// have the tool's defaults when empty.
-std::optional<FieldError> read_points(Request const& r, plans::DesignRequest* request);
-// The design's choices: n2 (equal, double, free), r1 (c2+1, free),
-// objective (asn-aql, asn-ltpd, asn-max), and lot = N (optional).
-std::optional<FieldError> read_design(Request const& r, plans::DesignRequest* request);
 
 // The field of PROBACC2's argument at a 1-based position: c1 ... n2, then
 // quality (p or D) and lot (N).

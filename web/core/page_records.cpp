@@ -2,6 +2,7 @@
 
 #include "answers/assess.h"
 #include "answers/compare.h"
+#include "answers/design.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
 #include "answers/report.h"
@@ -52,6 +53,10 @@ std::string assess_output(answers::AssessAnswer const& a, std::string const& rec
     return a.request.form == answers::Form::Json ? record + "\n" : answers::assess_text(a);
 }
 
+std::string design_output(answers::DesignAnswer const& a, std::string const& record) {
+    return a.request.form == answers::Form::Json ? record + "\n" : answers::design_text(a);
+}
+
 std::string compare_output(answers::CompareAnswer const& a, std::string const& record) {
     return a.request.json ? record + "\n" : answers::compare_text(a);
 }
@@ -79,7 +84,7 @@ std::string report_output(ReportAnswer const& a, std::string const& record) {
 
 bool has_record(std::string const& command) {
     return command == "evaluate" || command == "oc" || command == "assess" || command == "compare" ||
-           command == "report";
+           command == "report" || command == "design";
 }
 
 std::string record_answer(std::string const& command, RawRequest const& raw, plans::AcceptanceSource& source) {
@@ -92,6 +97,9 @@ std::string record_answer(std::string const& command, RawRequest const& raw, pla
     if (command == "assess")
         return record_of(raw, source, answers::read_assess, answers::answer_assess, answers::assess_value,
                          assess_output, exit_of);
+    if (command == "design")
+        return record_of(raw, source, answers::read_design, answers::answer_design, answers::design_value,
+                         design_output, exit_of);
     if (command == "compare")
         return record_of(raw, source, answers::read_compare, answers::answer_compare, answers::compare_value,
                          compare_output, exit_ok);

@@ -21,7 +21,7 @@ bool has_record(std::string const& command);
 // text}: the record, its text as the tool's --json writes it, and what the
 // tool writes on standard output for the request's form (text, CSV or
 // JSON); exit_code as the tool would exit (5 for a plan that does not meet
-// its points). Or the refusal.
+// its points, 6 for a design not proven least). Or the refusal.
 std::string record_answer(std::string const& command, answers::RawRequest const& raw,
                           plans::AcceptanceSource& source);
 

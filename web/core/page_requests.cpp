@@ -1,18 +1,22 @@
 // The page's requests: one C entry, tk_request, that takes a command and
-// the fields as the user typed them and answers in JSON, with every number
-// already written as the tool writes it (text/, render/), and the pictures
-// as the tool draws them (render/). The acceptance probabilities come from
-// PROBACC2's own models in this process (plans::InProcessSource), the same
-// bits the module gives.
+// the fields as the user typed them and answers in JSON. Each view turns
+// its fields into the answers layer's raw request of the tool's command
+// and goes through that command's reader and answer, so it reads, refuses
+// and records as the tool does; the record comes with what the view shows
+// of it (words, tables, pictures drawn by render/). The acceptance
+// probabilities come from PROBACC2's own models in this process
+// (plans::InProcessSource), the same bits the module gives.
 //
 // Commands:
-//   plan         the plan at a quality and its curves: c1 r1 c2 n1 n2 model
-//                lot rectify quality
-//   assess       the plan against two risk points: the plan's fields and
-//                aql alpha ltpd beta
+//   plan         the oc command's record of the plan, the measures at a
+//                quality and the curves: c1 r1 c2 n1 n2 model lot rectify
+//                quality
+//   assess       the assess command's record: the plan's fields and aql
+//                alpha ltpd beta
 //   design-check the design's fields alone, read and judged
-//   design       the least-ASN double plan and the smallest single plan: aql
-//                alpha ltpd beta n2 r1 objective lot
+//   design       the design command's record (the least-ASN double plan and
+//                the smallest single plan): aql alpha ltpd beta n2 r1
+//                objective lot max_calls
 //   design-search the double plan's search alone, as bench/bench_design.cpp
 //                times it natively (bench/bench_web.mjs times it here)
 //   compare      several plans on one OC and ASN plot: plans (c1,r1,c2,n1,n2
@@ -21,9 +25,11 @@
 //                its record dated by the field date (the browser's clock)
 //   lookup       the standard's plan for a lot: lot level aql (in percent)
 //                inspection
-// Answers: {"ok": true, ...}; {"ok": false, "field": name, "message": why}
-// for a field the tool would refuse or an argument the module refuses;
-// {"ok": false, "message": why} otherwise.
+//   record <command>  the tool's record of evaluate, oc, assess, compare or
+//                report from the command's own fields (web/core/page_records.h)
+// Answers: {"ok": true, ...}; {"ok": false, "field": name, "message": why,
+// "exit_code": n, "help": b} for a field the tool would refuse or an
+// argument the module refuses; {"ok": false, "message": why} otherwise.
 #include <emscripten.h>
 
 #include <cmath>
@@ -33,6 +39,7 @@
 
 #include "answers/assess.h"
 #include "answers/compare.h"
+#include "answers/design.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
 #include "answers/pictures.h"
@@ -291,51 +298,65 @@ std::string assess_answer(Request const& r) {
 
 // ---- Design -----------------------------------------------------------------
 
+// The design form's fields as the design command's: the two points, the
+// space (n2, r1), the objective (the command's minimise), the lot and the
+// budget of calls.
+answers::RawRequest design_raw_request(Request const& r) {
+    answers::RawRequest raw;
+    raw.command = "design";
+    for (char const* name : {"aql", "ltpd"}) raw.text(name, r.field(name));
+    for (char const* name : {"alpha", "beta", "n2", "r1", "lot", "max_calls"})
+        if (r.has(name)) raw.text(name, r.field(name));
+    if (r.has("objective")) raw.text("minimise", r.field("objective"));
+    raw.flag("json");
+    return raw;
+}
+
+// The design's reading, its refusal at the form's field.
+answers::Result<answers::DesignRequest> read_page_design(Request const& r) {
+    auto request = answers::read_design(design_raw_request(r));
+    if (!request.ok()) {
+        answers::Refusal no = request.refusal();
+        if (no.field == "minimise") no.field = "objective";
+        return no;
+    }
+    return request;
+}
+
 std::string design_check(Request const& r) {
-    DesignRequest request;
-    if (auto e = read_design(r, &request)) return refused(*e);
-    return Json().num("max_c", request.max_c).done();
+    const auto request = read_page_design(r);
+    if (!request.ok()) return refused(request.refusal());
+    return Json().num("max_c", request->search.max_c).done();
 }
 
 std::string design_answer(Request const& r) {
-    DesignRequest request;
-    if (auto e = read_design(r, &request)) return refused(*e);
+    const auto request = read_page_design(r);
+    if (!request.ok()) return refused(request.refusal());
     ProgressSource source;
-    Outcome failure;
-    const auto found = design_double(source, request, &failure);
-    if (!found) return refused(failure);
-    const SingleDesign single = design_single(request);
-    std::optional<Assessment> a;
-    if (found->found) {
-        a = assess_plan(source, found->plan, request, &failure);
-        if (!a) return refused(failure);
-    }
+    const auto d = answers::answer_design(source, *request);
+    if (!d.ok()) return refused(d.refusal());
+    // The design command's record, and its members the page shows.
+    const text::JsonValue record = answers::design_value(*d);
     Json out;
-    out.raw("found", found->found ? "true" : "false")
-        .raw("complete", found->complete ? "true" : "false")
-        .num("evaluations", static_cast<double>(found->evaluations));
-    if (found->found) {
-        out.raw("double", "{\"c1\": " + json_number(found->plan.c1) + ", \"r1\": " + json_number(found->plan.r1) +
-                              ", \"c2\": " + json_number(found->plan.c2) + ", \"n1\": " + json_number(found->plan.n1) +
-                              ", \"n2\": " + json_number(found->plan.n2) + "}");
-        out.raw("table", design_table(*found, *a, single));
-        // The numbers as the design command's JSON has them, in full.
-        out.s += ",\n" + render::json_points(*a, request, text::DIGITS_SHORTEST);
-        out.raw("single", single.found ? "{\"n\": " + json_number(single.plan.n) + ", \"c\": " + json_number(single.plan.c) +
-                                             ", \"pa_aql\": " + json_number(single.pa_aql) +
-                                             ", \"pa_ltpd\": " + json_number(single.pa_ltpd) + "}"
-                                       : "null");
+    out.raw("record", text::write_json(record));
+    for (char const* name : {"found", "complete", "evaluations", "aql", "ltpd", "single"})
+        if (text::JsonValue const* v = record.find(name)) out.raw(name, text::write_json(*v));
+    std::optional<Assessment> a;
+    if (d->found.found) {
+        a = d->assessment;
+        out.raw("double", text::write_json(*record.find("plan")));
+        out.raw("table", design_table(d->found, *a, d->single));
     }
-    out.raw("lines", strings(design_lines(request, *found, a, single)));
+    out.raw("lines", strings(design_lines(request->search, d->found, a, d->single)));
     return out.done();
 }
 
 std::string design_search(Request const& r) {
-    DesignRequest request;
-    if (auto e = read_design(r, &request)) return refused(*e);
+    const auto request = read_page_design(r);
+    if (!request.ok()) return refused(request.refusal());
     InProcessSource source;
     Outcome failure;
-    const auto found = design_double(source, request, &failure);
+    const auto found = design_double(source, request->search, &failure);
     if (!found) return refused(failure);
     return Json().raw("found", found->found ? "true" : "false").num("evaluations", static_cast<double>(found->evaluations)).done();
 }

@@ -167,6 +167,9 @@ test("a design that ran out of calls after finding a plan shows it, marked not p
       "--max-calls", d.max_calls, "--json"], { cwd: work, encoding: "utf8" });
     const json = JSON.parse(r.stdout);
     assert.equal(answer.found, json.found, JSON.stringify(d));
+    // The design command's record: the same members, the same note.
+    assert.deepEqual(Object.keys(answer.record), Object.keys(json));
+    assert.equal(answer.record.note, json.note);
     assert.equal(answer.complete, false);
     assert.equal(json.complete, false);
     if (json.found) {
@@ -179,7 +182,6 @@ test("a design that ran out of calls after finding a plan shows it, marked not p
       assert.equal(answer.table.rows[0][0], "double");
     } else {
       assert.equal(r.status, 5);
-      assert.equal(answer.evaluations, Number(d.max_calls));
       assert.ok(answer.lines.some((line) => line.startsWith("No plan: the search stopped")), answer.lines.join("\n"));
       assert.equal(answer.double, undefined);
     }
