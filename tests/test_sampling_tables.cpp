@@ -7,6 +7,7 @@
 // tools/make_table_plan_reference.py with exact fractions).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -283,13 +284,109 @@ TEST(SamplingTables, HandCheckedCells) {
     TableCell const& star = cell_at(Inspection::normal, 'K', "0.10");
     EXPECT_EQ(star.kind, CellKind::use_single);
     EXPECT_EQ(std::make_tuple(star.single_n, star.single_ac, star.single_re), std::make_tuple(125, 0, 1));
-    // The diagonal the transcriptions disagree on: tightened G/1.0 is an up
-    // arrow to the 0 1 plan of F (n = 20), flagged.
-    TableCell const& resolved = cell_at(Inspection::tightened, 'G', "1.0");
-    EXPECT_EQ(resolved.kind, CellKind::use_single);
-    EXPECT_EQ(std::make_tuple(resolved.single_n, resolved.single_ac, resolved.single_re), std::make_tuple(20, 0, 1));
-    ASSERT_GE(resolved.flag, 0);
-    EXPECT_EQ(std::string(table_flags()[resolved.flag]).rfind("resolved_up", 0), 0u);
+    // The diagonal the transcriptions disagree on (tightened C/6.5 ... Q/0.025,
+    // the cell right of each tightened 0 1 plan): a down arrow to the 0 2 / 1 2
+    // plan two letters below, flagged. Tightened G/1.0: J's plan, 50 + 50.
+    for (auto [letter, aql, target, n1] : {std::tuple{'C', "6.5", 'E', 8}, std::tuple{'G', "1.0", 'J', 50},
+                                           std::tuple{'Q', "0.025", 'S', 2000}}) {
+        TableCell const& resolved = cell_at(Inspection::tightened, letter, aql);
+        const std::string where = std::string("tightened ") + letter + "/" + aql;
+        EXPECT_EQ(resolved.kind, CellKind::arrow_down) << where;
+        EXPECT_EQ(resolved.points_to, target) << where;
+        EXPECT_EQ(resolved.n1, n1) << where;
+        EXPECT_EQ(numbers(resolved), std::make_tuple(0, 2, 1, 2)) << where;
+        ASSERT_GE(resolved.flag, 0) << where;
+        EXPECT_EQ(std::string(table_flags()[resolved.flag]).rfind("resolved_down", 0), 0u) << where;
+    }
+}
+
+// ---- Tightened inspection accepts no more than normal inspection ----------------------
+
+// The plan of a cell, as the look-up gives it.
+StandardPlan plan_of_cell(TableCell const& cell) {
+    StandardPlan plan;
+    plan.request.inspection = cell.inspection;
+    plan.letter = cell.letter;
+    plan.aql_column = cell.aql_column;
+    plan.cell = &cell;
+    plan.single = cell.kind == CellKind::use_single;
+    plan.double_plan = {cell.n1, cell.n2, cell.ac1, cell.re1, cell.ac2, cell.re2};
+    plan.single_plan = {cell.single_n, cell.single_ac, cell.single_re};
+    return plan;
+}
+
+int largest_sample(StandardPlan const& plan) {
+    return plan.single ? plan.single_plan.n : plan.double_plan.n1 + plan.double_plan.n2;
+}
+
+// Whether P_T(p) <= P_N(p) + slack for every p in [0, 1], shown through the
+// Bernstein form of the binomial OC. For any M at least both plans' largest
+// samples, a plan's binomial OC is
+//   Pa(p) = sum_{D=0}^{M} C(M, D) p^D (1 - p)^(M - D) h(D),
+// h(D) the plan's acceptance probability in a lot of M holding D, drawn
+// without replacement (the second sample from the M - n1 items the first
+// left): M Bernoulli items, given D defectives among them, are arranged at
+// random. The weights are non-negative and sum to 1, so
+//   P_T(p) - P_N(p) <= max over D of (h_T(D) - h_N(D))   for every p,
+// and h_T <= h_N + slack at every D proves the OC order over the whole
+// range. The condition is sufficient, and it becomes necessary as M grows
+// (the Bernstein coefficients tend to the function), so M is doubled up to
+// three times before the pair is called out of order. The slack covers the
+// rounding of h where the two agree exactly (both 1 or both 0).
+bool tightened_oc_below_normal(StandardPlan const& tightened, StandardPlan const& normal, double slack,
+                               int* lot_used) {
+    InProcessSource source;
+    const int least = std::max(largest_sample(tightened), largest_sample(normal));
+    for (int M = least; M <= 8 * least; M *= 2) {
+        const Model lot = Model::lot_of(M, SecondDraw::RemainingLot);
+        bool ordered = true;
+        for (int D = 0; D <= M && ordered; ++D) {
+            const TableAcceptance t = table_plan_acceptance(tightened, lot, D, source);
+            const TableAcceptance n = table_plan_acceptance(normal, lot, D, source);
+            if (!t.ok || !n.ok) return false;
+            ordered = t.pa <= n.pa + slack;
+        }
+        if (ordered) {
+            *lot_used = M;
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(SamplingTables, TightenedOcLiesBelowTheNormalOcInEveryCell) {
+    int pairs = 0;
+    for (int letter = 0; letter < CODE_LETTER_COUNT; ++letter) {
+        for (int column = 0; column < AQL_COLUMN_COUNT; ++column) {
+            if (!(aql_columns()[column].percent <= 10)) continue;
+            const StandardPlan normal = plan_of_cell(table_cells()[cell_index(Inspection::normal, letter, column)]);
+            const StandardPlan tightened =
+                plan_of_cell(table_cells()[cell_index(Inspection::tightened, letter, column)]);
+            int lot = 0;
+            EXPECT_TRUE(tightened_oc_below_normal(tightened, normal, 1e-12, &lot))
+                << CODE_LETTERS[letter] << "/" << aql_columns()[column].label;
+            ++pairs;
+        }
+    }
+    EXPECT_EQ(pairs, 256);
+}
+
+// The rule catches the cells as they were taken before: tightened C/6.5 as an
+// up arrow to B's single 0 1 plan (n = 3) accepts more than normal C/6.5 (the
+// 0 2 / 1 2 plan of D, 5 + 5): at p = 0.195, 0.805^3 = 0.5217 against 0.476.
+TEST(SamplingTables, TheRuleRefusesTheUpArrowOfTheOldTightenedCell) {
+    const StandardPlan normal = plan_of_cell(cell_at(Inspection::normal, 'C', "6.5"));
+    StandardPlan up = plan_of_cell(cell_at(Inspection::tightened, 'C', "6.5"));
+    up.single = true;
+    up.single_plan = {3, 0, 1};
+    int lot = 0;
+    EXPECT_FALSE(tightened_oc_below_normal(up, normal, 1e-12, &lot));
+    InProcessSource source;
+    const TableAcceptance t = table_plan_acceptance(up, Model::binomial(), 0.195, source);
+    const TableAcceptance n = table_plan_acceptance(normal, Model::binomial(), 0.195, source);
+    ASSERT_TRUE(t.ok && n.ok);
+    EXPECT_NEAR(t.pa, 0.521660125, 1e-12);  // 0.805^3
+    EXPECT_GT(t.pa, n.pa);
 }
 
 // ---- The lookup ------------------------------------------------------------------------
