@@ -75,9 +75,8 @@ std::string single_plan_lines(StandardPlan const& p) {
 std::string cell_text(StandardPlan const& p) {
     std::string s = "Lot of " + number(p.request.lot_size) + " items, inspection level " +
                     plans::level_name(p.request.level) + ": code letter " + p.letter + " (Table I)\n";
-    // The column's unit with its value: percent nonconforming, or above 10
-    // nonconformities per hundred units.
-    s += p.reference() + (p.request.aql > 10 ? " per 100 units (" : " % (") + plans::inspection_name(p.request.inspection) + " inspection, double sampling)\n";
+    s += std::string(plans::double_table_name(p.request.inspection)) + ", code letter " + p.letter + ", AQL " +
+         aql_with_unit(p) + " (" + plans::inspection_name(p.request.inspection) + " inspection, double sampling)\n";
     const std::string arrow = p.arrow_text();
     s += arrow.empty() ? "The cell holds code letter " + std::string(1, p.letter) + "'s own plan.\n"
                        : "The cell: " + arrow + ".\n";
@@ -132,6 +131,10 @@ Result<TableAnswer> answer_table(TableRequest const& request) {
     const plans::StandardLookup lookup = plans::look_up_standard_plan(request.cell);
     if (!lookup.plan) return usage_refusal(lookup.error);
     return TableAnswer{request, *lookup.plan};
+}
+
+std::string aql_with_unit(StandardPlan const& plan) {
+    return std::string(plan.aql_label()) + (plan.request.aql > 10 ? " per 100 units" : " %");
 }
 
 text::JsonValue table_value(TableAnswer const& answer) { return standard_value(answer.plan); }

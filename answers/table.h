@@ -34,6 +34,10 @@ struct TableAnswer {
 // refused with the nearest columns named.
 Result<TableAnswer> answer_table(TableRequest const& request);
 
+// A cell's AQL column with its unit: "1.0 %", or above 10 (nonconformities
+// per hundred units) "25 per 100 units".
+std::string aql_with_unit(plans::StandardPlan const& plan);
+
 // The cell and its plan: standard_value's members.
 text::JsonValue table_value(TableAnswer const& answer);
 std::string table_text(TableAnswer const& answer);

@@ -12,6 +12,7 @@
 #include "answers/design.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
+#include "answers/scheme.h"
 #include "answers/standard_reading.h"
 #include "answers/table.h"
 #include "numeric/host_values.h"
@@ -427,6 +428,46 @@ TEST(BatchAnswers, ReadTheOptionsByOneRule) {
             ASSERT_TRUE(read.ok()) << read.refusal().message;
             EXPECT_TRUE(c.holds(*read));
         }
+    }
+}
+
+// scheme's record: each row of the curve has the point's fields, those of
+// reduced inspection with the three-state scheme only, and the header says
+// the AQL's unit; its words and forms are read by the one rule.
+TEST_F(Answers, SchemeRowsHaveThePointsFields) {
+    for (bool reduced : {false, true}) {
+        RawRequest raw;
+        raw.text("lot_size", "1000").text("aql", "1.0").text("points", "3");
+        if (reduced) raw.flag("reduced");
+        const auto request = answers::read_scheme(raw);
+        ASSERT_TRUE(request.ok()) << request.refusal().message;
+        const auto a = answers::answer_scheme(source_, *request);
+        ASSERT_TRUE(a.ok()) << a.refusal().message;
+        const JsonValue v = answers::scheme_value(*a);
+        const std::vector<text::Field> fields = answers::scheme_point_fields(reduced);
+        EXPECT_EQ(fields.size(), reduced ? 15u : 11u);
+        ASSERT_EQ(v.find("curve")->items().size(), 3u);
+        for (JsonValue const& row : v.find("curve")->items()) {
+            ASSERT_EQ(row.names().size(), fields.size());
+            for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(row.names()[i], fields[i].name);
+        }
+        EXPECT_EQ(v.find("reduced")->is_null(), !reduced);
+        EXPECT_NE(answers::scheme_text(*a).find(", AQL 1.0 % (code letter J)"), std::string::npos);
+    }
+    const std::pair<RawRequest, char const*> refused[] = {
+        {RawRequest().text("lot_size", "1000").text("aql", "1.0").flag("csv").flag("json"),
+         "--csv and --json exclude each other"},
+        {RawRequest().text("lot_size", "1000").text("aql", "1.0").text("edition", "Z1.4 "),
+         "--edition takes 105e, z1.4 or iso1999"},
+        {RawRequest().text("lot_size", "1000").text("aql", "1.0").text("inspection", "normal"),
+         "--inspection does not apply here: the scheme uses the normal and the tightened plan"},
+        {RawRequest().text("lot_size", "1000").text("aql", "1.0").text("points", "1"),
+         "--points takes a whole number from 2 to 100000 (here '1')"},
+    };
+    for (auto const& [raw, message] : refused) {
+        const auto request = answers::read_scheme(raw);
+        ASSERT_FALSE(request.ok()) << message;
+        EXPECT_EQ(request.refusal().message, message);
     }
 }
 
