@@ -3,7 +3,8 @@
 page's core and the Python package give the same records.
 
 A seeded set of requests of the commands the answers layer composes
-(evaluate, oc, assess, compare, report; design among the fixtures), and a table of fixtures (fractional plan numbers, a
+(evaluate, oc, assess, compare, report; design and table among the
+fixtures), and a table of fixtures (fractional plan numbers, a
 lot's fractional D, text, missing and NaN inputs, option values outside
 their ranges, the AQL as a fraction and in percent), go
 
@@ -75,7 +76,7 @@ def positional_names(r: Dict[str, Any]) -> List[str]:
         return sorted((n for n in f if n.startswith("plan")), key=lambda n: int(n[4:]))
     if r["command"] == "report" and "plan" in f:
         return ["plan"]
-    if r["command"] == "design":
+    if r["command"] in ("design", "table"):
         return []
     return PLAN
 
@@ -163,6 +164,17 @@ FIXTURES = [
     request("design", {"aql": "0.01", "ltpd": "0.05", "minimise": "asn"}, ["json"], "design, minimise asn"),
     request("design", {"aql": "0.01", "ltpd": "0.05", "minimise": "asn-max", "n2": "double"}, ["json"],
             "design, least largest ASN"),
+    # The standard's tables: the AQL a column in percent, with or without
+    # its sign; no other base, no level by number.
+    *[request("table", {"lot_size": "1000", "aql": v}, ["json"], f"table, AQL {v}")
+      for v in ["1.0", "1", "1%", "1.0%", "0.65", "0.01", "0x1", "1e0", "1000", "7"]],
+    *[request("table", {"lot_size": "1000", "aql": "1.0", "level": v}, ["json"], f"table, level {v}")
+      for v in ["I", "II", "III", "S-1", "1", "ii", ""]],
+    *[request("table", {"lot_size": v, "aql": "1.0"}, ["json"], f"table, lot size {v}")
+      for v in ["1", "2", "1.5", "500000", "1e6", "0x10", "."]],
+    *[request("table", {"lot_size": "5000", "aql": "2.5", "inspection": v}, ["json"], f"table, {v} inspection")
+      for v in ["normal", "tightened", "reduced", "lax"]],
+    request("table", {"lot_size": "1200", "aql": "1.0", "level": "II"}, [], "table, text"),
 ]
 
 
@@ -357,8 +369,9 @@ def python_number(text: str) -> Any:
 def python_leg_inputs(r: Dict[str, Any], page: Dict[str, Any]) -> Optional[str]:
     """Why the package's leg leaves the request out, or None to compare it."""
     f = r["fields"]
-    if r["command"] in ("compare", "report", "design"):
-        return f"{r['command']} (not yet compared with the package's own form)"
+    if r["command"] in ("compare", "report", "design", "table"):
+        return (f"{r['command']} (its records compared above)" if r["command"] in PYTHON_RECORDS else
+                f"{r['command']} (not among the package's records yet)")
     if any(isinstance(python_number(f[n]), str) for n in positional_names(r) if n in f):
         return "text that is not a Python number (the package takes numbers)"
     if r["command"] != "evaluate":

@@ -6,6 +6,7 @@
 #include "answers/evaluate.h"
 #include "answers/oc.h"
 #include "answers/report.h"
+#include "answers/table.h"
 #include "text/json_value.h"
 #include "text/numbers.h"
 #include "text/quote.h"
@@ -57,6 +58,10 @@ std::string design_output(answers::DesignAnswer const& a, std::string const& rec
     return a.request.form == answers::Form::Json ? record + "\n" : answers::design_text(a);
 }
 
+std::string table_output(answers::TableAnswer const& a, std::string const& record) {
+    return a.request.form == answers::Form::Json ? record + "\n" : answers::table_text(a);
+}
+
 std::string compare_output(answers::CompareAnswer const& a, std::string const& record) {
     return a.request.json ? record + "\n" : answers::compare_text(a);
 }
@@ -84,7 +89,7 @@ std::string report_output(ReportAnswer const& a, std::string const& record) {
 
 bool has_record(std::string const& command) {
     return command == "evaluate" || command == "oc" || command == "assess" || command == "compare" ||
-           command == "report" || command == "design";
+           command == "report" || command == "design" || command == "table";
 }
 
 std::string record_answer(std::string const& command, RawRequest const& raw, plans::AcceptanceSource& source) {
@@ -97,6 +102,11 @@ std::string record_answer(std::string const& command, RawRequest const& raw, pla
     if (command == "assess")
         return record_of(raw, source, answers::read_assess, answers::answer_assess, answers::assess_value,
                          assess_output, exit_of);
+    if (command == "table")
+        return record_of(
+            raw, source, answers::read_table,
+            [](plans::AcceptanceSource&, answers::TableRequest const& r) { return answers::answer_table(r); },
+            answers::table_value, table_output, exit_ok);
     if (command == "design")
         return record_of(raw, source, answers::read_design, answers::answer_design, answers::design_value,
                          design_output, exit_of);

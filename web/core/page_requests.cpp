@@ -45,6 +45,7 @@
 #include "answers/pictures.h"
 #include "answers/readers.h"
 #include "answers/report.h"
+#include "answers/table.h"
 #include "answers/standard_reading.h"
 #include "plans/compare.h"
 #include "plans/design.h"
@@ -442,28 +443,37 @@ std::string report_answer(Request const& r) {
 // ---- The standard's tables -----------------------------------------------
 
 std::string lookup_answer(Request const& r) {
-    const StandardReference ref =
-        answers::read_standard_request(r.field("lot"), r.field("level"), r.field("aql"), r.field("inspection"));
-    if (!ref.request) {
-        // Each refusal names what it refuses first ("the lot size must ...").
-        std::string field;
+    // The table command's fields: the page's lot is its lot size.
+    answers::RawRequest raw;
+    raw.command = "table";
+    raw.text("lot_size", r.field("lot"));
+    raw.text("aql", r.field("aql"));
+    for (char const* name : {"level", "inspection"})
+        if (r.has(name)) raw.text(name, r.field(name));
+    raw.flag("json");
+    // The refusal at the form's field: the reader names the cell's part it
+    // refuses first ("the lot size must ...", "AQL 7 is not a column ...").
+    auto at_form = [](answers::Refusal no) {
+        if (no.field == "lot_size") no.field = "lot";
         for (auto const& [start, name] : {std::pair{"the lot size", "lot"}, std::pair{"the inspection level", "level"},
-                                          std::pair{"the AQL", "aql"}, std::pair{"the inspection", "inspection"}})
-            if (field.empty() && ref.error.rfind(start, 0) == 0) field = name;
-        return refused(FieldError{field, ref.error});
-    }
-    const StandardLookup found = look_up_standard_plan(*ref.request);
-    if (!found.plan) return refused(FieldError{"aql", found.error});
-    StandardPlan const& p = *found.plan;
+                                          std::pair{"the AQL", "aql"}, std::pair{"AQL ", "aql"},
+                                          std::pair{"the inspection", "inspection"}})
+            if (no.field.empty() && no.message.rfind(start, 0) == 0) no.field = name;
+        if (no.field.empty()) no.field = "aql";  // a cell the tables do not hold
+        return no;
+    };
+    const auto request = answers::read_table(raw);
+    if (!request.ok()) return refused(at_form(request.refusal()));
+    const auto found = answers::answer_table(*request);
+    if (!found.ok()) return refused(at_form(found.refusal()));
+    StandardPlan const& p = found->plan;
+    const text::JsonValue record = answers::table_value(*found);
     Json out;
+    out.raw("record", text::write_json(record));
     out.str("reference", p.reference()).str("lines", render::standard_plan_lines(p));
-    if (!p.single) {
-        TableDoublePlan const& d = p.double_plan;
-        // The five numbers of the other views: c1 = Ac1, r1 = Re1, c2 = Ac2.
-        out.raw("double", "{\"c1\": " + json_number(d.ac1) + ", \"r1\": " + json_number(d.re1) + ", \"c2\": " +
-                              json_number(d.ac2) + ", \"n1\": " + json_number(d.n1) + ", \"n2\": " +
-                              json_number(d.n2) + "}");
-    }
+    // The five numbers of the other views: c1 = Ac1, r1 = Re1, c2 = Ac2.
+    if (text::JsonValue const* five = record.find("five_numbers"); five && !five->is_null())
+        out.raw("double", text::write_json(*five));
     return out.done();
 }
 

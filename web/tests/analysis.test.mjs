@@ -214,6 +214,34 @@ test("compare reads its plans as the tool does, and refuses them at the plans fi
   assert.deepEqual(typed.curves, whole.curves);
 });
 
+test("the standard's tables are looked up as the table command does, a refusal at the field it names", () => {
+  const base = { lot: "1000", level: "II", aql: "1.0", inspection: "normal" };
+  const cases = [
+    // what the form holds, the field refused ("" for none), the tool's options
+    [{}, "", []],
+    [{ aql: "1%" }, "", []],
+    [{ level: "1" }, "level", []],
+    [{ aql: "7" }, "aql", []],
+    [{ aql: "0x1" }, "aql", []],
+    [{ lot: "abc" }, "lot", []],
+    [{ inspection: "lax" }, "inspection", []],
+    [{ inspection: "reduced", lot: "5000", aql: "2.5" }, "", []],
+  ];
+  for (const [set, field] of cases) {
+    const f = { ...base, ...set };
+    const answer = core.request("lookup", f);
+    const r = spawnSync(tool, ["table", "--lot-size", f.lot, "--level", f.level, "--aql", f.aql, "--inspection", f.inspection, "--json"],
+      { cwd: work, encoding: "utf8" });
+    if (field === "") {
+      assert.equal(answer.ok, true, JSON.stringify(answer));
+      assert.deepEqual(answer.record, JSON.parse(r.stdout));
+    } else {
+      assert.equal(answer.field, field, JSON.stringify(set));
+      assert.equal(r.stderr.split("\n")[0], `probacc2: ${answer.message}`);
+    }
+  }
+});
+
 test("a plan the module refuses is refused with the module's reason, at the argument's field", () => {
   const answer = core.request("plan", { c1: "1", r1: "2", c2: "4", n1: "50", n2: "100", model: "binomial", quality: "0.02" });
   assert.equal(answer.ok, false);
