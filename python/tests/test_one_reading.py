@@ -177,6 +177,9 @@ RANGES = [  # name, Python call, the tool's command words
     ("aql 0", lambda: DoublePlan(*PLAN).assess(aql=0, ltpd=0.08), ["assess", *PLAN, "--aql", "0", "--ltpd", "0.08"]),
     ("beta 1", lambda: DoublePlan(*PLAN).assess(aql=0.01, ltpd=0.08, beta=1),
      ["assess", *PLAN, "--aql", "0.01", "--ltpd", "0.08", "--beta", "1"]),
+    ("threads 0", lambda: tirsolek.probacc2(*PLAN, 0.02, threads=0), ["batch", "--threads", "0"]),
+    ("threads 1025 of a frame", lambda: tirsolek.batch(__import__("pandas").DataFrame({"p": [0.02]}), threads=1025),
+     ["batch", "--threads", "1025"]),
     ("alpha missing", lambda: design(alpha=float("nan")), ["design", "--aql", "0.01", "--ltpd", "0.05", "--alpha", "."]),
 ]
 

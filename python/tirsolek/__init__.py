@@ -242,13 +242,12 @@ def _arguments(c1, r1, c2, n1, n2, p, D, N):
 
 
 def _threads(threads: Optional[int]) -> int:
+    """threads as the tool's --threads reads it (1 to 1024), or the default."""
     if threads is None:
         return default_threads()
-    if isinstance(threads, (bool, np.bool_)) or not isinstance(threads, (int, np.integer)):
-        raise TypeError("threads must be a whole number")
-    if not 1 <= threads <= 1024:
-        raise ValueError("threads must be from 1 to 1024")
-    return int(threads)
+    from .plans import _count
+
+    return int(_count("threads", threads))
 
 
 # ---- The module ------------------------------------------------------------

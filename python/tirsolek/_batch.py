@@ -92,6 +92,7 @@ def batch(df: Any, *, threads: Optional[int] = None, module: Any = None) -> Any:
     import pandas as pd
     from . import module as default_module, _threads
 
+    n_threads = _threads(threads)  # the options first, as the tool reads them before the rows
     m = module if module is not None else default_module()
     for name in OUTPUT_COLUMNS:
         if name in df.columns:
@@ -129,7 +130,6 @@ def batch(df: Any, *, threads: Optional[int] = None, module: Any = None) -> Any:
     status = np.zeros(rows, dtype=np.int32)
     message = np.full(rows, "", dtype=object)
     unread_rows = np.array([r is not None for r in unread_reason], dtype=bool)
-    n_threads = _threads(threads)
     for c in (6, 7):
         take = np.flatnonzero((counts == c) & ~unread_rows)
         if take.size == 0:
