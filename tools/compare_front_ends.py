@@ -3,8 +3,8 @@
 page's core and the Python package give the same records.
 
 A seeded set of requests of the commands the answers layer composes
-(evaluate, oc, assess, compare, report; design and table among the
-fixtures), and a table of fixtures (fractional plan numbers, a
+(evaluate, oc, assess, compare, report; design, table and scheme among
+the fixtures), and a table of fixtures (fractional plan numbers, a
 lot's fractional D, text, missing and NaN inputs, option values outside
 their ranges, the AQL as a fraction and in percent), go
 
@@ -76,7 +76,7 @@ def positional_names(r: Dict[str, Any]) -> List[str]:
         return sorted((n for n in f if n.startswith("plan")), key=lambda n: int(n[4:]))
     if r["command"] == "report" and "plan" in f:
         return ["plan"]
-    if r["command"] in ("design", "table"):
+    if r["command"] in ("design", "table", "scheme"):
         return []
     return PLAN
 
@@ -175,6 +175,15 @@ FIXTURES = [
     *[request("table", {"lot_size": "5000", "aql": "2.5", "inspection": v}, ["json"], f"table, {v} inspection")
       for v in ["normal", "tightened", "reduced", "lax"]],
     request("table", {"lot_size": "1200", "aql": "1.0", "level": "II"}, [], "table, text"),
+    # The switching scheme of a cell, by edition.
+    request("scheme", {"lot_size": "1000", "aql": "1.0", "points": "5"}, ["json"], "scheme"),
+    request("scheme", {"lot_size": "1000", "aql": "1%", "points": "5", "edition": "z1.4"}, ["json", "reduced"],
+            "scheme with reduced inspection"),
+    request("scheme", {"lot_size": "5000", "aql": "2.5", "points": "4", "edition": "iso1999"}, ["csv"], "scheme, csv"),
+    request("scheme", {"lot_size": "1000", "aql": "1.0", "points": "4"}, [], "scheme, text"),
+    request("scheme", {"lot_size": "1000", "aql": "1.0", "edition": "1989"}, ["json"], "scheme, an unknown edition"),
+    request("scheme", {"lot_size": "1000", "aql": "7"}, ["json"], "scheme, no such column"),
+    request("scheme", {"lot_size": "1000", "aql": "1.0", "points": "1"}, ["json"], "scheme, one point"),
 ]
 
 
@@ -369,7 +378,7 @@ def python_number(text: str) -> Any:
 def python_leg_inputs(r: Dict[str, Any], page: Dict[str, Any]) -> Optional[str]:
     """Why the package's leg leaves the request out, or None to compare it."""
     f = r["fields"]
-    if r["command"] in ("compare", "report", "design", "table"):
+    if r["command"] in ("compare", "report", "design", "table", "scheme"):
         return (f"{r['command']} (its records compared above)" if r["command"] in PYTHON_RECORDS else
                 f"{r['command']} (not among the package's records yet)")
     if any(isinstance(python_number(f[n]), str) for n in positional_names(r) if n in f):

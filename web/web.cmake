@@ -12,7 +12,7 @@
 #                               designs against the tool's, number for number
 #   web.Browser                 the page in headless chromium (skipped without
 #                               chromium or web/node_modules: cd web && npm ci)
-#   web.SameRecordsAcrossFrontEnds  353 seeded requests and fixtures through the
+#   web.SameRecordsAcrossFrontEnds  300 seeded requests and fixtures through the
 #                               tool, the page's core and the Python package:
 #                               the same outputs, refusals and exit codes, every
 #                               number to the bit (tools/compare_front_ends.py)

@@ -6,6 +6,7 @@
 #include "answers/evaluate.h"
 #include "answers/oc.h"
 #include "answers/report.h"
+#include "answers/scheme.h"
 #include "answers/table.h"
 #include "text/json_value.h"
 #include "text/numbers.h"
@@ -62,6 +63,22 @@ std::string table_output(answers::TableAnswer const& a, std::string const& recor
     return a.request.form == answers::Form::Json ? record + "\n" : answers::table_text(a);
 }
 
+// The scheme: its cell judged first, as the tool judges it before it loads
+// the module.
+answers::Result<answers::SchemeAnswer> answer_scheme(plans::AcceptanceSource& source,
+                                                    answers::SchemeRequest const& request) {
+    if (auto no = answers::check_scheme_cell(source, request)) return *no;
+    return answers::answer_scheme(source, request);
+}
+std::string scheme_output(answers::SchemeAnswer const& a, std::string const& record) {
+    switch (a.request.form) {
+        case answers::Form::Json: return record + "\n";
+        case answers::Form::Csv: return answers::scheme_csv(a);
+        case answers::Form::Text: break;
+    }
+    return answers::scheme_text(a);
+}
+
 std::string compare_output(answers::CompareAnswer const& a, std::string const& record) {
     return a.request.json ? record + "\n" : answers::compare_text(a);
 }
@@ -89,7 +106,8 @@ std::string report_output(ReportAnswer const& a, std::string const& record) {
 
 bool has_record(std::string const& command) {
     return command == "evaluate" || command == "oc" || command == "assess" || command == "compare" ||
-           command == "report" || command == "design" || command == "table";
+           command == "report" || command == "design" || command == "table" ||
+           command == "scheme";
 }
 
 std::string record_answer(std::string const& command, RawRequest const& raw, plans::AcceptanceSource& source) {
@@ -107,6 +125,9 @@ std::string record_answer(std::string const& command, RawRequest const& raw, pla
             raw, source, answers::read_table,
             [](plans::AcceptanceSource&, answers::TableRequest const& r) { return answers::answer_table(r); },
             answers::table_value, table_output, exit_ok);
+    if (command == "scheme")
+        return record_of(raw, source, answers::read_scheme, answer_scheme, answers::scheme_value, scheme_output,
+                         exit_ok);
     if (command == "design")
         return record_of(raw, source, answers::read_design, answers::answer_design, answers::design_value,
                          design_output, exit_of);
