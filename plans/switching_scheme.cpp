@@ -68,8 +68,6 @@ constexpr std::int64_t TIGHTENED_ACCEPTED = 5;  // 5 consecutive accepted lots
 constexpr std::int64_t DISCONTINUE_REJECTED = 5;  // Z1.4, ISO 2859-1:1999: 5 lots not accepted in one tightened run
 constexpr std::int64_t DISCONTINUE_LOTS = 10;      // MIL-STD-105E: 10 consecutive lots on tightened
 
-bool counts_lots(Edition e) { return counts_discontinuation_lots(e); }
-
 // The lots the normal -> reduced condition counts: 10, or the lots of
 // score_step that reach the score (10 at 3, 15 at 2).
 std::int64_t reduced_window(Edition e, int score_step) {
@@ -114,15 +112,17 @@ char const* edition_word(Edition e) {
 std::optional<Edition> parse_edition(std::string_view text) {
     std::string s(text);
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (s == "105e" || s == "mil-std-105e") return Edition::mil_std_105e;
-    if (s == "z1.4" || s == "z14") return Edition::z1_4;
-    if (s == "iso1999" || s == "iso2859-1:1999") return Edition::iso_2859_1_1999;
+    for (int i = 0; i < EDITION_COUNT; ++i)
+        if (s == edition_word(static_cast<Edition>(i))) return static_cast<Edition>(i);
+    if (s == "mil-std-105e") return Edition::mil_std_105e;
+    if (s == "z14") return Edition::z1_4;
+    if (s == "iso2859-1:1999") return Edition::iso_2859_1_1999;
     return std::nullopt;
 }
 
 char const* discontinuation_rule(Edition e) {
-    return counts_lots(e) ? "10 consecutive lots remain on tightened inspection"
-                          : "5 lots not accepted while on tightened inspection";
+    return counts_discontinuation_lots(e) ? "10 consecutive lots remain on tightened inspection"
+                                          : "5 lots not accepted while on tightened inspection";
 }
 
 ReducedConditions reduced_conditions(SwitchingState const& s) {
@@ -163,7 +163,7 @@ std::optional<SwitchEvent> record_lot(SwitchingState& s, LotResult const& r) {
             start_run(s, Inspection::normal, lot);
             return e;
         }
-        const bool stop = counts_lots(s.edition) ? lot - s.run_start + 1 >= DISCONTINUE_LOTS
+        const bool stop = counts_discontinuation_lots(s.edition) ? lot - s.run_start + 1 >= DISCONTINUE_LOTS
                                                  : s.rejected_in_run >= DISCONTINUE_REJECTED;
         if (!stop) return std::nullopt;
         // Resumed as a fresh run on tightened inspection. Under the 5-lot
@@ -257,8 +257,9 @@ struct Chain {
 Chain build_chain(LotProbabilities const& lot, SchemeRules const& rules) {
     Chain c;
     const bool iso = rules.edition == Edition::iso_2859_1_1999;
+    const bool by_lots = counts_discontinuation_lots(rules.edition);
     if (rules.reduced) c.normal_s = int(reduced_window(rules.edition, rules.score_step));
-    c.tightened_d = counts_lots(rules.edition) ? int(DISCONTINUE_LOTS) : int(DISCONTINUE_REJECTED);
+    c.tightened_d = by_lots ? int(DISCONTINUE_LOTS) : int(DISCONTINUE_REJECTED);
     c.n = 5 * c.normal_s + 5 * c.tightened_d + (rules.reduced ? 1 : 0);
     c.p.assign(std::size_t(c.n) * std::size_t(c.n), 0.0);
     c.stop.assign(std::size_t(c.n), 0.0);
@@ -289,10 +290,10 @@ Chain build_chain(LotProbabilities const& lot, SchemeRules const& rules) {
             const bool last = d + 1 == c.tightened_d;
             if (t + 1 == 5)
                 c.at(i, c.normal_index(0, 0)) += lot.tightened;
-            else if (counts_lots(rules.edition) && last)
+            else if (by_lots && last)
                 c.stop[i] += lot.tightened;
             else
-                c.at(i, c.tightened_index(t + 1, counts_lots(rules.edition) ? d + 1 : d)) += lot.tightened;
+                c.at(i, c.tightened_index(t + 1, by_lots ? d + 1 : d)) += lot.tightened;
             if (last)
                 c.stop[i] += 1.0 - lot.tightened;
             else
@@ -505,7 +506,7 @@ SchemeCurve scheme_curve(StandardPlanRequest const& request, std::vector<double>
         pt.lot.reduced = d.pa;
         pt.lot.reduced_reinstate = d.reinstate;
         pt.chain = scheme_chain(pt.lot, c.rules);
-        if (!c.rules.reduced && !counts_lots(c.rules.edition)) {
+        if (!c.rules.reduced && !counts_discontinuation_lots(c.rules.edition)) {
             // Two states under the 5-lot rule: the closed forms hold, and keep
             // their digits where the runs are long (the chain's solve loses
             // digits in proportion to them).
