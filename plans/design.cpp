@@ -186,10 +186,8 @@ private:
             if (top <= known.bad_n2(n1)) top = 0;  // known to fail
             return Step{weight, top, top >= good};
         };
-        // The n1 whose top is not known to meet are judged in blocks that
-        // double while they fail: when the plan with the block's last n1 and
-        // its largest top fails the consumer's point, so does every plan of
-        // the block (each has both sizes at most that plan's).
+        // The n1 whose top is not known to meet are judged in blocks
+        // (n1_block) against the consumer's point.
         double block = 1;
         for (double n1 = n_low; !stopped();) {
             const std::optional<Step> here = step(n1);
@@ -199,13 +197,8 @@ private:
                 continue;
             }
             if (!here->known_met) {
-                double last = n1, top = here->top;
-                for (double k = n1 + 1; k < n1 + block; k += 1) {
-                    const std::optional<Step> s = step(k);
-                    if (!s || s->known_met || std::fmax(top, s->top) > largest_n2(r_, k)) break;
-                    last = k;
-                    top = std::fmax(top, s->top);
-                }
+                const auto [last, top] =
+                    n1_block(n1, here->top, block, step, [&](double k) { return largest_n2(r_, k); });
                 if (!consumer_met({c1, r1, c2, last, top})) {
                     n1 = last + 1;
                     block *= 2;

@@ -281,10 +281,8 @@ private:
         // One call that rules a plan out: the AOQ at the last peak, or the
         // consumer's point.
         auto fails_at_once = [&](DoublePlan const& q) { return r_.aoql_constraint() ? fails_at_peak(q) : !met(q); };
-        // The n1 whose top is not known to meet are judged in blocks that
-        // double while they fail: when the plan with the block's last n1 and
-        // its largest top fails, so does every plan of the block (each has
-        // both sizes at most that plan's).
+        // The n1 whose top is not known to meet are judged in blocks
+        // (n1_block) by fails_at_once.
         double block = 1;
         for (double n1 = n_low; !stopped();) {
             const std::optional<Step> here = step(n1);
@@ -295,13 +293,7 @@ private:
             }
             bool top_met = here->known_met, top_passes_at_peak = false;
             if (!here->known_met && (have_peak_ || !r_.aoql_constraint())) {
-                double last = n1, top = here->top;
-                for (double k = n1 + 1; k < n1 + block; k += 1) {
-                    const std::optional<Step> s = step(k);
-                    if (!s || s->known_met || std::fmax(top, s->top) > L_ - k) break;
-                    last = k;
-                    top = std::fmax(top, s->top);
-                }
+                const auto [last, top] = n1_block(n1, here->top, block, step, [&](double k) { return L_ - k; });
                 if (fails_at_once({c1, r1, c2, last, top})) {
                     n1 = last + 1;
                     block *= 2;

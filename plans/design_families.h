@@ -35,6 +35,29 @@ void search_families(DesignRequest const& r, Stopped&& stopped, Tied&& tied, Any
     });
 }
 
+// The walk over n1 of the pass over every n2 judges the n1 whose largest n2
+// worth judging (their top) is not known to meet the constraint in blocks
+// that double while they fail: when the plan with the block's last n1 and its
+// largest top fails, so does every plan of the block (each has both sizes at
+// most that plan's). The block of at most size n1 from n1, whose top is top:
+// its last n1 and largest top. It ends before an n1 where the walk ends
+// (step(k) nullopt), whose top is known to meet (step(k)->known_met), or
+// where the largest top would exceed the n2 allowed with it (largest_n2(k)).
+struct N1Block {
+    double last, top;
+};
+template <class Step, class LargestN2>
+N1Block n1_block(double n1, double top, double size, Step&& step, LargestN2&& largest_n2) {
+    N1Block b{n1, top};
+    for (double k = n1 + 1; k < n1 + size; k += 1) {
+        const auto s = step(k);
+        if (!s || s->known_met || std::fmax(b.top, s->top) > largest_n2(k)) break;
+        b.last = k;
+        b.top = std::fmax(b.top, s->top);
+    }
+    return b;
+}
+
 // What the pass with n2 = n1 learnt of one (c1, r1, c2), for the pass over
 // every n2, of a constraint that, once met, stays met as n1 or n2 grows: the
 // plans (n, n) fail it for every n <= fails_to, so every (n1, n2) with both
