@@ -19,8 +19,10 @@ foreach(file IN LISTS FILES)
   get_filename_component(name "${file}" NAME)
   file(SHA256 "${file}" sha256)
   file(READ "${file}" content)
-  # A ';' would split the list of lines below; it is no line's first character.
-  string(REPLACE ";" "," content "${content}")
+  # The lines below are a CMake list: a ';' would split a line, and a '['
+  # would join it to the lines up to a ']'. Neither is a line's first
+  # character that decides whether it is a row.
+  string(REGEX REPLACE "[][;]" "," content "${content}")
   string(REGEX MATCHALL "(^|\n)[^#\n][^\n]*" candidates "${content}")
   set(rows 0)
   foreach(line IN LISTS candidates)
