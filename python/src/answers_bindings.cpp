@@ -8,6 +8,7 @@
 #include "answers/design.h"
 #include "answers/evaluate.h"
 #include "answers/oc.h"
+#include "answers/scheme.h"
 #include "answers/table.h"
 #include "python/src/session.h"
 
@@ -114,6 +115,8 @@ void add_answer_bindings(py::module_& m) {
                 return answer_of(session, *raw, answers::read_compare, answers::answer_compare, answers::compare_value);
             if (command == "design")
                 return answer_of(session, *raw, answers::read_design, answers::answer_design, answers::design_value);
+            if (command == "scheme")
+                return answer_of(session, *raw, answers::read_scheme, answers::answer_scheme, answers::scheme_value);
             if (command == "table")
                 return answer_of(
                     session, *raw, answers::read_table,

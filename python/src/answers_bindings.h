@@ -23,7 +23,7 @@ answers::Result<answers::RawRequest> raw_request_of(pybind11::dict fields, std::
 pybind11::object python_value(text::JsonValue const& value);
 
 // answer(session, command, fields) -> (record or None, refusal or None):
-// evaluate, oc, assess, compare, design and table through their readers and answers; a
+// evaluate, oc, assess, compare, design, scheme and table through their readers and answers; a
 // refusal is a dict of message, field and exit_code.
 void add_answer_bindings(pybind11::module_& m);
 

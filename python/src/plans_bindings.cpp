@@ -128,58 +128,6 @@ py::dict measure_columns(std::vector<plans::Measures> const& rows) {
     return out;
 }
 
-// A cell of the standard's tables, refused in the table command's words.
-plans::StandardPlan standard_plan_of(std::string const& lot_size, std::string const& level, std::string const& aql,
-                                     std::string const& inspection) {
-    const plans::StandardReference ref = answers::read_standard_request(lot_size, level, aql, inspection);
-    if (!ref.request) throw py::value_error(ref.error);
-    const plans::StandardLookup lookup = plans::look_up_standard_plan(*ref.request);
-    if (!lookup.plan) throw py::value_error(lookup.error);
-    return *lookup.plan;
-}
-
-// The normal or tightened plan of a scheme, as probacc2 scheme --json names it.
-py::dict scheme_plan_dict(plans::StandardPlan const& p) {
-    py::dict d;
-    d["reference"] = p.reference();
-    if (p.single) {
-        d["kind"] = "single";
-        d["n"] = p.single_plan.n;
-        d["ac"] = p.single_plan.ac;
-        d["re"] = p.single_plan.re;
-    } else {
-        plans::TableDoublePlan const& t = p.double_plan;
-        d["kind"] = "double";
-        d["n1"] = t.n1;
-        d["n2"] = t.n2;
-        d["ac1"] = t.ac1;
-        d["re1"] = t.re1;
-        d["ac2"] = t.ac2;
-        d["re2"] = t.re2;
-    }
-    d["flag"] = p.flag().empty() ? py::object(py::none()) : py::object(py::str(p.flag()));
-    return d;
-}
-
-// A point of the normal <-> tightened scheme under the default edition's
-// rules, with the members of probacc2 scheme --json.
-py::dict scheme_point_dict(plans::SchemePoint const& pt) {
-    plans::SchemeChain const& o = pt.chain;
-    py::dict d;
-    d["p"] = pt.p;
-    d["pa_normal"] = pt.lot.normal;
-    d["pa_tightened"] = pt.lot.tightened;
-    d["pa_scheme"] = o.pa;
-    d["run_normal"] = o.run[0];
-    d["run_tightened"] = o.run[1];
-    d["fraction_normal"] = o.fraction[0];
-    d["fraction_tightened"] = o.fraction[1];
-    d["p_discontinue"] = o.discontinue_probability;
-    d["lots_to_discontinuation"] = o.lots_to_discontinuation;
-    d["discontinuations_per_1000"] = o.discontinuations_per_1000;
-    return d;
-}
-
 // The risk points of a curve, as the oc record writes them: target, the
 // quality and pa, or null there with a note where the point is not on the
 // curve.
@@ -411,38 +359,6 @@ void add_plan_bindings(py::module_& m) {
             return to_python(answers::standard_value(*lookup.plan));
         },
         py::arg("reference"));
-
-    m.def(
-        "standard_scheme",
-        [](Session& session, std::string const& lot_size, std::string const& level, std::string const& aql,
-           int points, double x_max) {
-            const plans::StandardPlan cell = standard_plan_of(lot_size, level, aql, "");
-            plans::SchemeOcCurve scheme;
-            {
-                py::gil_scoped_release unlocked;
-                scheme = plans::scheme_oc_curve(cell.request, points, x_max, session.source());
-            }
-            if (!scheme.error.empty()) throw py::value_error(scheme.error);
-            if (!scheme.failure.ok()) refuse(scheme.failure);
-            plans::SchemeCurve const& c = scheme.table;
-            py::dict out;
-            out["lot_size"] = c.normal->request.lot_size;
-            out["level"] = plans::level_name(c.normal->request.level);
-            out["aql"] = c.normal->aql_label();
-            out["code_letter"] = std::string(1, c.normal->letter);
-            out["model"] = "binomial";
-            out["edition"] = plans::edition_word(c.rules.edition);
-            out["normal"] = scheme_plan_dict(*c.normal);
-            out["tightened"] = scheme_plan_dict(*c.tightened);
-            out["reduced"] = py::none();
-            py::list curve;
-            for (plans::SchemePoint const& pt : c.points) curve.append(scheme_point_dict(pt));
-            out["curve"] = curve;
-            out["at_aql"] = scheme.at_aql ? py::object(scheme_point_dict(*scheme.at_aql)) : py::object(py::none());
-            return out;
-        },
-        py::arg("session"), py::arg("lot_size"), py::arg("level"), py::arg("aql"), py::arg("points"),
-        py::arg("x_max"));
 
     m.def(
         "standard_acceptance",

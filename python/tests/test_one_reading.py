@@ -22,6 +22,23 @@ def tool_json(tool, *args):
     return json.loads(out.stdout)
 
 
+def assert_same_record(got, want, where=""):
+    """The same members in the same order, numbers by their bits (the tool's
+    text gives an int for a whole value)."""
+    if isinstance(want, dict):
+        assert list(got) == list(want), where
+        for k in want:
+            assert_same_record(got[k], want[k], f"{where}.{k}")
+    elif isinstance(want, list):
+        assert len(got) == len(want), where
+        for i, (g, w) in enumerate(zip(got, want)):
+            assert_same_record(g, w, f"{where}[{i}]")
+    elif isinstance(want, (int, float)) and not isinstance(want, bool):
+        assert np.float64(got).view(np.uint64) == np.float64(want).view(np.uint64), f"{where}: {got!r} {want!r}"
+    else:
+        assert got == want and type(got) is type(want), f"{where}: {got!r} {want!r}"
+
+
 def tool_refusal(tool, *args):
     out = run_tool(tool, *[str(a) for a in args])
     assert out.returncode == 1, out.stdout
@@ -326,3 +343,24 @@ def test_batch_reads_an_object_column_cell_by_cell_kind():
     assert status.isna().tolist() == [i in (2, 8) for i in range(len(cells))]
     assert out["message"][8] == "argument 6 (p): a bool is not a number"
     assert out["message"][2].startswith("argument 6 (p): ")
+
+
+@pytest.mark.parametrize("keywords, words", [
+    (dict(reduced=True), ["--reduced"]),
+    (dict(edition="105e", x_max=0.05), ["--edition", "105e", "--max", "0.05"]),
+    (dict(edition="iso1999", reduced=True), ["--edition", "iso1999", "--reduced"]),
+], ids=["reduced", "105e", "iso1999-reduced"])
+def test_the_schemes_options_are_the_tools(tool, keywords, words):
+    want = tool_json(tool, "scheme", "--lot-size", 1200, "--level", "II", "--aql", "1.0", "--points", 5, "--json",
+                     *words)
+    got = tirsolek.scheme(1200, "II", 1.0, points=5, **keywords)
+    assert got.keys() == want.keys() and got["edition"] == want["edition"]
+    assert_same_record(got, want)
+
+
+def test_the_schemes_refusals_are_the_tools(tool):
+    for keywords, words in ((dict(points=1), ["--points", "1"]), (dict(edition="z1.5"), ["--edition", "z1.5"])):
+        want = tool_refusal(tool, "scheme", "--lot-size", 1200, "--level", "II", "--aql", "1.0", *words)
+        with pytest.raises(ValueError) as refused:
+            tirsolek.scheme(1200, "II", 1.0, **keywords)
+        assert str(refused.value).split(" (here")[0] == re.sub(r"^--", "", want).split(" (here")[0]

@@ -13,12 +13,12 @@ DoublePlan(0, 3, 3, 50, 50)
 from __future__ import annotations
 
 import math
-from typing import Any, Dict, List, Sequence, Union
+from typing import Any, Dict, List, Optional, Sequence, Union
 
 import numpy as np
 
 from . import _tirsolek
-from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _answer, _count, _model, _session
+from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _answer, _grid, _model, _session
 
 Number = Union[int, float, str]
 
@@ -117,26 +117,32 @@ def standard_acceptance(reference: str, x: Any, *, model: Model = BINOMIAL, erro
 
 
 def scheme(lot_size: Number, level: str = "II", aql: Number = 1.0, *, points: int = 21, x_max: float = 0,
-           module: Any = None) -> Dict[str, Any]:
-    """The long-run OC of the normal <-> tightened switching scheme for the
-    cell's normal and tightened plans (binomial model), as ``probacc2 scheme
-    --json``: ``lot_size``, ``level``, ``aql``, ``code_letter``, ``model``,
-    ``edition`` (``z1.4``: discontinued after 5 lots not accepted on
-    tightened inspection), ``normal`` and ``tightened`` (``reference``, the
-    plan's numbers, ``flag``), ``reduced`` (None), ``curve`` (``points`` rows
-    of ``p``, ``pa_normal``, ``pa_tightened``, ``pa_scheme``,
+           edition: Optional[str] = None, reduced: bool = False, module: Any = None) -> Dict[str, Any]:
+    """The long-run OC of the switching scheme of the cell's plans (binomial
+    model), normal <-> tightened, and with ``reduced=True`` normal <->
+    reduced too, under the rules of ``edition`` (``"105e"``, ``"z1.4"``, the
+    default, or ``"iso1999"``), as ``probacc2 scheme --json``: ``lot_size``,
+    ``level``, ``aql``, ``code_letter``, ``model``, ``edition``, ``normal``
+    and ``tightened`` (``reference``, the plan's numbers, ``flag``),
+    ``reduced`` (None without reduced inspection), ``curve`` (``points``
+    rows of ``p``, ``pa_normal``, ``pa_tightened``, ``pa_scheme``,
     ``run_normal``, ``run_tightened``, ``fraction_normal``,
     ``fraction_tightened``, ``p_discontinue``, ``lots_to_discontinuation``,
-    ``discontinuations_per_1000``; a run length is ``inf`` where the tool
-    writes null) and ``at_aql`` (the same at p = AQL / 100).
+    ``discontinuations_per_1000``, and those of reduced inspection; a run
+    length is None where it has no end, as the tool writes null) and
+    ``at_aql`` (the same at p = AQL / 100).
 
     >>> s = scheme(1200, "II", 1.0, points=3)
     >>> [round(r["pa_scheme"], 6) for r in s["curve"]]
     [1.0, 0.165126, 0.016507]
     """
-    points = int(_count("points", points))
-    return dict(_tirsolek.standard_scheme(_session(module), _word("lot_size", lot_size), str(level),
-                                          _word("aql", aql), points, float(x_max)))
+    fields = dict(lot_size=_word("lot_size", lot_size), level=_text("level", level), aql=_word("aql", aql),
+                  **_grid(points, x_max), json=True)
+    if edition is not None:
+        fields["edition"] = _text("edition", edition)
+    if reduced:
+        fields["reduced"] = True
+    return _answer(_session(module), "scheme", fields)
 
 
 def next_inspection(accepted: Sequence[bool], start: str = "normal") -> Dict[str, Any]:
