@@ -256,6 +256,7 @@ std::string plan_answer(Request const& r) {
     const text::JsonValue record = answers::oc_value(*oc);
     return Json()
         .raw("record", text::write_json(record))
+        .str("record_json", text::write_json(record) + "\n")
         .str("plan_text", plan_text(plan, model))
         .str("words", render::plan_in_words(plan, model))
         .str("quality_name", model.quality_name())

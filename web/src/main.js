@@ -304,6 +304,13 @@ function downloadCsv() {
   saveFile(planFileName(lastPlan.fields, "-curves.csv"), "text/csv", lastPlan.answer.csv);
 }
 
+// The oc command's record of the plan, as the tool's --json writes it: the
+// plan as the module used it, the curve table, the risk points, the AOQL.
+function downloadRecord() {
+  if (!lastPlan) return;
+  saveFile(planFileName(lastPlan.fields, "-oc.json"), "application/json", lastPlan.answer.record_json);
+}
+
 // ---- Wiring ------------------------------------------------------------------
 
 // ---- The standard's tables ----------------------------------------------------
@@ -383,6 +390,7 @@ function wire() {
   $("download-report").addEventListener("click", () => downloadReport(false));
   $("download-assess-report").addEventListener("click", () => downloadReport(true));
   $("download-csv").addEventListener("click", downloadCsv);
+  $("download-record").addEventListener("click", downloadRecord);
   window.addEventListener("hashchange", () => {
     restore();
     RUN[state.view]();

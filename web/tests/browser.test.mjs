@@ -291,6 +291,20 @@ test("the report, the plots and the curve table download, and the report is the 
   const lines = csv.text.trim().split("\n");
   assert.equal(lines[0], "p,pa,pa1,pa2,p2,asn,asn_curtailed,aoq,ati");
   assert.equal(lines.length, 22);
+  // The record: the tool's oc --json of the plan, member for member (the
+  // numbers to the bound the C runtimes' logarithms leave, as elsewhere).
+  const record = await save("#download-record");
+  assert.equal(record.name, "plan-1-4-4-50-100-oc.json");
+  const sameRecord = (ours, theirs, where) => {
+    if (typeof theirs === "number") {
+      assert.equal(typeof ours, "number", where);
+      assert.ok(Object.is(ours, theirs) || Math.abs(ours - theirs) <= 5e-12 * Math.abs(theirs), `${where}: ${ours} ${theirs}`);
+    } else if (theirs && typeof theirs === "object") {
+      assert.deepEqual(Object.keys(ours), Object.keys(theirs), where);
+      for (const key of Object.keys(theirs)) sameRecord(ours[key], theirs[key], `${where}.${key}`);
+    } else assert.equal(ours, theirs, where);
+  };
+  sameRecord(JSON.parse(record.text), toolJson("oc", "1", "4", "4", "50", "100", "--rectify", "1000", "--json"), "record");
   const svg = await save("#curves figure:first-of-type .figure-actions button");
   assert.equal(svg.name, "plan-1-4-4-50-100-oc.svg");
   assert.match(svg.text, /^<\?xml/);
