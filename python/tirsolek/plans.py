@@ -130,9 +130,23 @@ def _count(name: str, v: Any) -> float:
 
 
 def _model(model: Any) -> "Model":
+    """The model, its fields read as the tool reads --lot, --rectify and
+    --second-sample (a Model made directly, not by Model.lot or
+    Model.binomial, is read here)."""
     if not isinstance(model, Model):
         raise TypeError(f"model must be a tirsolek.Model (Model.binomial() or Model.lot(N)), "
                         f"not {type(model).__name__}")
+    if model.model == "lot-size":
+        _count("lot", model.N)
+        if model.second_sample not in (None, "whole", "remaining"):
+            raise ValueError(f'second_sample takes "whole" or "remaining" (here {model.second_sample!r})')
+    elif model.model == "binomial":
+        if model.rectify is not None:
+            _count("rectify", model.rectify)
+        if model.second_sample not in (None, "whole"):
+            raise ValueError("second_sample needs the lot-size model: Model.lot(N, second_sample=...)")
+    else:
+        raise ValueError(f'a model is "binomial" or "lot-size" (here {model.model!r})')
     return model
 
 
