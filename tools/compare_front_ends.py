@@ -60,8 +60,9 @@ ROOT = os.path.dirname(HERE)
 WASM_RELATIVE_BOUND = 5e-12
 
 PLAN = ["c1", "r1", "c2", "n1", "n2"]
-# The commands whose records the package's extension gives.
-PYTHON_RECORDS = ("evaluate", "oc", "assess", "compare", "design")
+# The commands whose records the package's extension gives; the others it
+# refuses as "no command '...'", and they are counted as left out.
+PYTHON_RECORDS = ("evaluate", "oc", "assess", "compare", "design", "table", "scheme", "report")
 
 
 def request(command: str, fields: Dict[str, str], flags: Optional[List[str]] = None, note: str = "") -> Dict[str, Any]:
@@ -378,9 +379,8 @@ def python_number(text: str) -> Any:
 def python_leg_inputs(r: Dict[str, Any], page: Dict[str, Any]) -> Optional[str]:
     """Why the package's leg leaves the request out, or None to compare it."""
     f = r["fields"]
-    if r["command"] in ("compare", "report", "design", "table", "scheme"):
-        return (f"{r['command']} (its records compared above)" if r["command"] in PYTHON_RECORDS else
-                f"{r['command']} (not among the package's records yet)")
+    if r["command"] not in ("evaluate", "oc", "assess"):
+        return f"{r['command']} (compared by its records above, where the extension has the command)"
     if any(isinstance(python_number(f[n]), str) for n in positional_names(r) if n in f):
         return "text that is not a Python number (the package takes numbers)"
     if r["command"] != "evaluate":
@@ -638,8 +638,12 @@ def main() -> int:
                 if run.returncode != 0:
                     print(run.stderr, file=sys.stderr)
                     return 1
-                counted, forms = [0], 0
+                counted, forms, absent = [0], 0, {}
                 for (r, p), got in zip(chosen, json.loads(run.stdout)):
+                    if any(g["refusal"] and g["refusal"]["message"] == f"no command '{r['command']}'"
+                           for g in got.values()):
+                        absent[r["command"]] = absent.get(r["command"], 0) + 1
+                        continue
                     for form, g in got.items():
                         forms += 1
                         where = f"python record ({form}), {r['note']}: probacc2 {' '.join(tool_words(r))}"
@@ -647,18 +651,24 @@ def main() -> int:
                             if g["refusal"] is not None:
                                 faults.append(f"{where}: the package refuses {g['refusal']}")
                             else:
-                                compare_record(g["record"], json.loads(p["json"]), where, shortest_record(r), exact,
-                                               faults, counted)
+                                theirs = json.loads(p["json"])
+                                if r["command"] == "report":
+                                    # The header names the front end that made the report.
+                                    g["record"].pop("record", None)
+                                    theirs.pop("record", None)
+                                compare_record(g["record"], theirs, where, shortest_record(r), exact, faults, counted)
                         elif g["refusal"] is None:
                             faults.append(f"{where}: the page refuses {p['message']!r}, the package answers")
                         elif g["refusal"]["exit_code"] != p["exit_code"] or (
                                 form == "text" and g["refusal"]["message"] != p["message"]):
                             faults.append(f"{where}: the page refuses with exit code {p['exit_code']}: "
                                           f"{p['message']!r}; the package {g['refusal']}")
-                print(f"python records: {len(chosen)} requests ({forms} forms: the text the tool gets, and the "
+                print(f"python records: {len(chosen) - sum(absent.values())} requests ({forms} forms: the text the tool gets, and the "
                       f"numbers as Python numbers), {counted[0]} numbers "
                       + ("identical to the bit" if exact else f"within {WASM_RELATIVE_BOUND}")
-                      + "; the same refusals and exit codes")
+                      + "; the same refusals and exit codes"
+                      + "".join(f"; {n} {c} requests left out (not among the extension's commands yet)"
+                                for c, n in sorted(absent.items())))
             leg, left_out = [], {}
             for r, p in zip(requests, page):
                 why = python_leg_inputs(r, p)
