@@ -385,13 +385,11 @@ def python_leg_inputs(r: Dict[str, Any], page: Dict[str, Any]) -> Optional[str]:
         return "text that is not a Python number (the package takes numbers)"
     if r["command"] != "evaluate":
         if not page["ok"]:
-            return "a refused option or plan (the package checks its options its own way today)"
+            return "a refused request (the objects take other arguments; the records' refusals are compared above)"
         if "reject" in r["flags"]:
             return "the P(reject) column (the package has none yet)"
         if "json" not in r["flags"] or "digits" in f:
             return "a record of fewer digits than the package's values (not --json, or --digits)"
-        if any(not float(python_number(f[n])).is_integer() for n in PLAN):
-            return "fractional plan numbers (the package's DoublePlan refuses them)"
         if r["command"] == "assess" and any(isinstance(python_number(f[n]), str) or python_number(f[n]) is None
                                             for n in ("aql", "ltpd", "alpha", "beta") if n in f):
             return "an AQL or LTPD in percent (the package takes a fraction)"
