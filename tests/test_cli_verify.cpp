@@ -248,6 +248,7 @@ TEST_F(Verify, TheRecordNamesTheFileThatWasLoadedAndTested) {
 // the release results) fails those tables with the row and the signal or the
 // time-out, and leaves a verdict and a record: the other tables are checked.
 TEST_F(Verify, AModuleThatCrashesOrHangsLeavesAFailedRecord) {
+    char const* const HANG_LIMIT = (TIRSOLEK_SANITIZED || TIRSOLEK_COVERAGE_BUILD) ? "5000" : "300";
     struct Case {
         std::string what, module;
         std::vector<std::string> options;
@@ -255,7 +256,10 @@ TEST_F(Verify, AModuleThatCrashesOrHangsLeavesAFailedRecord) {
     };
     const Case cases[] = {
         {"crash", FAULTY_MODULE_CRASH, {}, "ended by signal 11 (Segmentation fault)"},
-        {"hang", FAULTY_MODULE_HANG, {"--time-limit", "300"}, "stopped after the time limit of 300 ms without a result"},
+        // An instrumented build under load may take longer than 300 ms to
+        // reach the row that hangs.
+        {"hang", FAULTY_MODULE_HANG, {"--time-limit", HANG_LIMIT},
+         std::string("stopped after the time limit of ") + HANG_LIMIT + " ms without a result"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);

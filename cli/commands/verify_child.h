@@ -20,8 +20,15 @@ namespace cli {
 // The time a table's checks may take by default, in milliseconds. Every
 // table takes well under 0.1 s on a current machine (0.02 s for all of them
 // together), so a second is ample and a hang costs a second a table; a slow
-// emulator or an instrumented build may need more (verify --time-limit).
+// emulator may need more (verify --time-limit). A build instrumented for
+// coverage (at -O0) or with the sanitizers runs the module up to some ten
+// times slower, and a loaded two-core machine slower again: it takes a
+// minute a table by default.
+#ifdef TIRSOLEK_INSTRUMENTED_BUILD
+inline constexpr double DEFAULT_TABLE_TIME_LIMIT_MS = 60000;
+#else
 inline constexpr double DEFAULT_TABLE_TIME_LIMIT_MS = 1000;
+#endif
 
 // The checks of table index of plans::reference_tables() through source,
 // in a child process that may take time_limit_ms milliseconds (on Windows
