@@ -115,13 +115,18 @@ printf '%s\n' "$out" | grep -q '^release results: [0-9]* rows, [0-9]* passed, ev
   || fail "probacc2.exe verify did not compare the release results under wine: $out"
 echo "$(basename "$zip"): probacc2.exe verify --report iq.html -> passed (wine)"
 # A copy of the DLL with the last bit of its -ln 2 flipped fails the check
-# (exit 5) on the release results, row by row.
+# (exit 5) on the release results, row by row. The compiler may keep the
+# constant in more than one place (one for each inlined copy of the
+# exponential's steps): every copy is flipped, as a faulty constant would be.
 python3 - "$scratch/zip/tirsolek.dll" "$scratch/zip/faulty.dll" <<'PY'
 import struct, sys
 data = bytearray(open(sys.argv[1], "rb").read())
 pattern = struct.pack("<d", -0.6931471805599453)
-assert data.count(pattern) == 1, "-ln 2 is not stored once in the DLL"
-data[data.find(pattern)] ^= 1
+assert data.count(pattern) >= 1, "-ln 2 is not stored in the DLL"
+at = data.find(pattern)
+while at >= 0:
+    data[at] ^= 1
+    at = data.find(pattern, at + len(pattern))
 open(sys.argv[2], "wb").write(data)
 PY
 rc=0
