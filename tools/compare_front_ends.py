@@ -3,8 +3,7 @@
 page's core and the Python package give the same records.
 
 A seeded set of requests of the commands the answers layer composes
-(evaluate, oc, assess, compare, report; design, table and scheme among
-the fixtures), and a table of fixtures (fractional plan numbers, a
+(evaluate, oc, assess, design, compare, report, table, scheme), and a table of fixtures (fractional plan numbers, a
 lot's fractional D, text, missing and NaN inputs, option values outside
 their ranges, the AQL as a fraction and in percent), go
 
@@ -230,7 +229,9 @@ def random_model(rng: random.Random, plan: List[int], fields: Dict[str, str]) ->
     return None
 
 
-KINDS = ["evaluate", "oc", "assess", "compare", "report"]
+KINDS = ["evaluate", "oc", "assess", "compare", "report", "design", "table", "scheme"]
+# The standard's columns (percent) and lot sizes the seeded cells take.
+AQL_COLUMNS = ["0.065", "0.1", "0.15", "0.25", "0.4", "0.65", "1.0", "1.5", "2.5", "4.0", "6.5", "10"]
 
 
 def plan_word(rng: random.Random) -> str:
@@ -276,6 +277,35 @@ def random_requests(rng: random.Random, count: int) -> List[Dict[str, Any]]:
             random_model(rng, [0, 0, 0, 150, 150], fields)
             fields["points"] = option_value(rng, str(rng.randint(2, 12)), ["1", "0x4"])
             flags = (["json"] if rng.random() < 0.8 else []) + (["asn"] if rng.random() < 0.3 else [])
+        elif command == "design":
+            fields = {}
+            aql = round(rng.uniform(0.002, 0.03), 4)
+            fields["aql"] = f"{aql * 100:g}%" if rng.random() < 0.3 else repr(aql)
+            fields["ltpd"] = repr(round(aql * rng.uniform(3, 8), 4))
+            for name, words in [("n2", ["equal", "double", "free"]), ("r1", ["c2+1", "free"]),
+                                ("minimise", ["asn-aql", "asn-ltpd", "asn-max"])]:
+                if rng.random() < 0.3:
+                    fields[name] = option_value(rng, rng.choice(words), ["half"])
+            if rng.random() < 0.2:
+                fields["lot"] = str(rng.randint(500, 20000))
+            # A bounded budget: some searches run out of it.
+            fields["max_calls"] = option_value(rng, str(rng.choice([300, 3000, 20000])), ["0", "1.5"])
+            flags = ["json"]
+        elif command in ("table", "scheme"):
+            fields = {"lot_size": option_value(rng, str(rng.randint(2, 600000)), ["1", "0x10"]),
+                      "aql": option_value(rng, rng.choice(AQL_COLUMNS) + ("%" if rng.random() < 0.3 else ""),
+                                          ["7", "0.01"])}
+            if rng.random() < 0.5:
+                fields["level"] = option_value(rng, rng.choice(["I", "II", "III", "S-1", "S-2", "S-3", "S-4"]), ["1"])
+            if command == "table":
+                if rng.random() < 0.5:
+                    fields["inspection"] = rng.choice(["normal", "tightened", "reduced"])
+                flags = ["json"] if rng.random() < 0.8 else []
+            else:
+                fields["points"] = str(rng.randint(2, 8))
+                if rng.random() < 0.4:
+                    fields["edition"] = rng.choice(["105e", "z1.4", "iso1999"])
+                flags = ["json"] + (["reduced"] if rng.random() < 0.3 else [])
         elif command == "report":
             if rng.random() < 0.4:
                 fields = {"plan": ",".join(fields[n] for n in PLAN)}
