@@ -506,6 +506,22 @@ TEST(FileOutput, StandardOutput) {
     EXPECT_EQ(text.rfind("<?xml", 0), 0u);
     EXPECT_TRUE(text.size() > 7 && text.substr(text.size() - 7) == "</svg>\n") << "the plot alone";
     EXPECT_TRUE(S_ISREG(stat_of(redirected).st_mode));
+    // The file standard output is redirected to, named as a file, is
+    // standard output too: replaced, it would take the command's output
+    // away with the old file.
+    const std::string same = dir + "/same.svg";
+    std::ofstream(same) << "old\n";
+    const ino_t inode = stat_of(same).st_ino;
+    const ToolRun to_same = run_tool(words("oc 1 4 4 50 100 --svg " + same), "", "", same);
+    ASSERT_EQ(to_same.exit_code, 0) << to_same.err;
+    const std::string plot = read_file(same);
+    EXPECT_EQ(plot.rfind("<?xml", 0), 0u);
+    EXPECT_TRUE(plot.size() > 7 && plot.substr(plot.size() - 7) == "</svg>\n") << "the plot alone";
+    EXPECT_EQ(stat_of(same).st_ino, inode) << "the shell's file stays, not replaced";
+    const ToolRun with_csv = run_tool(words("oc 1 4 4 50 100 --csv --svg " + same), "", "", same);
+    EXPECT_EQ(with_csv.exit_code, 1);
+    EXPECT_TRUE(contains(with_csv.err, "--svg " + same + " and --csv would both write to standard output"))
+        << with_csv.err;
 }
 
 // An empty file name is a usage error, never a silent no-op or the default;

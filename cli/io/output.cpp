@@ -532,9 +532,18 @@ int descriptor_named(std::string_view path) {
     return fd;
 }
 
+// Whether a regular file is the one standard output writes to (the shell's
+// "> FILE" of this run, under any name): replacing it would leave standard
+// output writing to the old file, unlinked, and what it holds would be lost.
+bool is_standard_output_file(struct stat const& file) {
+    struct stat out {};
+    return S_ISREG(file.st_mode) && fstat(1, &out) == 0 && S_ISREG(out.st_mode) && out.st_dev == file.st_dev &&
+           out.st_ino == file.st_ino;
+}
+
 // Where a write to path goes: the file at the end of its chain of symbolic
 // links (relative links read from their own directory), or one of the
-// process's descriptors.
+// process's descriptors (the file standard output writes to is descriptor 1).
 struct Destination {
     std::string path;         // the final file
     int descriptor = -1;      // or a descriptor of this process
@@ -552,6 +561,10 @@ int resolve(std::string path, Destination* to) {
         if (lstat(path.c_str(), &info) != 0) {
             if (errno != ENOENT) return errno;
             to->path = path;  // a new file (or a link that names none yet)
+            return 0;
+        }
+        if (is_standard_output_file(info)) {
+            to->descriptor = 1;
             return 0;
         }
         if (!S_ISLNK(info.st_mode)) {

@@ -57,8 +57,10 @@ void prepare_standard_streams();
 // The file outputs (--svg, --html): text written to the file a user names.
 //
 //   "-"                 standard output (through standard_output()); so are
-//                       /dev/stdout, /dev/fd/1 and /proc/self/fd/1, and
-//                       /dev/stderr and the other descriptors of the process
+//                       /dev/stdout, /dev/fd/1 and /proc/self/fd/1, and the
+//                       regular file standard output is redirected to, by
+//                       any name (POSIX); /dev/stderr and the other
+//                       descriptors of the process
 //                       are written as they are. A command whose file goes
 //                       to standard output writes nothing else there
 //                       (goes_to_standard_output)
@@ -97,8 +99,9 @@ void prepare_standard_streams();
 // name is in UTF-8 on every platform.
 bool write_output_file(std::string const& path, std::string_view text, std::string* error);
 
-// Whether a write to path goes to standard output: "-", or a name of the
-// process's descriptor 1 (through links too). The command then prints
+// Whether a write to path goes to standard output: "-", a name of the
+// process's descriptor 1, or of the regular file it writes to (through
+// links too). The command then prints
 // nothing else on standard output.
 bool goes_to_standard_output(std::string const& path);
 
