@@ -434,11 +434,14 @@ TEST_F(Verify, AMissingOrUnreadableTableIsExitFour) {
 }
 
 TEST_F(Verify, TheRecordOnStandardOutputIsThePageAlone) {
-    const ToolRun r = run_tool({"verify", "--report", "-"});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u) << r.out.substr(0, 200);
-    EXPECT_TRUE(contains(r.out, "</html>\n"));
-    EXPECT_FALSE(contains(r.out, "verify: passed"));
+    // "-", and the names of standard output every file option takes.
+    for (char const* path : {"-", "/dev/stdout"}) {
+        const ToolRun r = run_tool({"verify", "--report", path});
+        ASSERT_EQ(r.exit_code, 0) << path << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u) << path << ": " << r.out.substr(0, 200);
+        EXPECT_TRUE(r.out.size() >= 8 && r.out.substr(r.out.size() - 8) == "</html>\n") << path << ": the page alone";
+        EXPECT_FALSE(contains(r.out, "verify: passed")) << path;
+    }
 }
 
 TEST_F(Verify, UsageErrors) {

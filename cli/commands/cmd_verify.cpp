@@ -66,7 +66,7 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
             return usage_error(problem, "verify");
     }
     // The page on standard output takes the place of the lines.
-    const bool page_only = report == STANDARD_OUTPUT_NAME;
+    const bool page_only = goes_to_standard_output(report);
     if (page_only && scanned.has("--json"))
         return usage_error("--report - and --json would both write to standard output", "verify");
     // Without --references: verify/ beside the tool (the build tree, the
