@@ -368,3 +368,24 @@ def test_the_schemes_refusals_are_the_tools(tool):
         with pytest.raises(ValueError) as refused:
             tirsolek.scheme(1200, "II", 1.0, **keywords)
         assert str(refused.value).split(" (here")[0] == re.sub(r"^--", "", want).split(" (here")[0]
+
+
+@pytest.mark.parametrize("title", ["Lot 7 <incoming>", "Prüfplan ü & ß"])
+def test_a_reports_title_is_the_tools(tool, tmp_path, title):
+    theirs = tmp_path / "theirs.html"
+    out = run_tool(tool, "report", *map(str, PLAN), "--title", title, "--html", str(theirs))
+    assert out.returncode == 0, out.stderr
+    page = DoublePlan(*PLAN).report_html(tmp_path / "mine.html", title=title)
+
+    def without_record(text):
+        start = text.index('<section class="record"')
+        return text[:start] + text[text.index("</section>\n", start) + len("</section>\n"):]
+    assert without_record(page) == without_record(theirs.read_text(encoding="utf-8"))
+
+
+def test_a_reports_title_is_refused_as_the_tool_refuses_it(tool, tmp_path):
+    want = tool_refusal(tool, "report", *PLAN, "--title", "a\x01b", "--html", str(tmp_path / "x.html"))
+    with pytest.raises(ValueError) as refused:
+        DoublePlan(*PLAN).report_html(tmp_path / "mine.html", title="a\x01b")
+    assert str(refused.value) == re.sub(r"^--", "", want)
+    assert not (tmp_path / "mine.html").exists()

@@ -392,7 +392,7 @@ class DoublePlan(_Plan):
     def report_html(self, path: Any, *, model: Model = BINOMIAL, aql: Optional[float] = None,
                     ltpd: Optional[float] = None, alpha: float = 0.05, beta: float = 0.10,
                     points: int = DEFAULT_POINTS, x_max: float = 0, digits: int = 6, scheme: bool = False,
-                    module: Any = None) -> str:
+                    title: Optional[str] = None, module: Any = None) -> str:
         """Writes the tool's HTML report of the plan (``probacc2 report --html
         FILE``): the plan in words, its curves with the risk points (and the
         AOQL with a lot size), the assessment when ``aql`` and ``ltpd`` are
@@ -404,6 +404,7 @@ class DoublePlan(_Plan):
         the standard's tables (``standard_plan(...)["double_plan"]``) shows
         its table, code letter and cell, as ``report --standard``; with
         ``scheme=True`` also the switching scheme of its cell (``--scheme``).
+        ``title`` is the page's own title (``--title``; the plan's without it).
 
         >>> page = DoublePlan(1, 4, 4, 50, 100).report_html("/tmp/plan.html", aql=0.01, ltpd=0.08)  # doctest: +SKIP
         """
@@ -416,6 +417,10 @@ class DoublePlan(_Plan):
                     fields[name] = _number(name, v)
         if scheme:
             fields["scheme"] = True
+        if title is not None:
+            if not isinstance(title, str):
+                raise TypeError(f"title must be text, not {type(title).__name__}")
+            fields["title"] = title
         page = _tirsolek.report_page(_session(module), fields, self.standard or "", _tirsolek.__version__)
         with open(path, "w", encoding="utf-8", newline="") as f:
             f.write(page)
