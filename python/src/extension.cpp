@@ -14,6 +14,7 @@
 #include "numeric/host_values.h"
 #include "plans/outcome.h"
 #include "python/src/answers_bindings.h"
+#include "python/src/broadcast_evaluation.h"
 #include "python/src/plans_bindings.h"
 #include "python/src/session.h"
 #include "text/read_number.h"
@@ -128,7 +129,8 @@ PYBIND11_MODULE(_tirsolek, m) {
     m.attr("RAISED") = tirsolek_python::RAISED;
     m.attr("CHUNK_ROWS") = tirsolek_python::CHUNK_ROWS;
 
-    py::class_<Session>(m, "Session")
+    py::class_<Session> session(m, "Session");
+    session
         .def(py::init([](std::string const& path) {
                  auto s = std::make_unique<Session>();
                  std::string error;
@@ -151,6 +153,7 @@ PYBIND11_MODULE(_tirsolek, m) {
         .def_property_readonly("path", &Session::path)
         .def_property_readonly("min_args", &Session::min_args)
         .def_property_readonly("max_args", &Session::max_args);
+    tirsolek_python::add_broadcast_binding(session);
 
     tirsolek_python::add_plan_bindings(m);
     tirsolek_python::add_answer_bindings(m);

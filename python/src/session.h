@@ -61,8 +61,10 @@ public:
     // The module as the acceptance source of the plan analysis.
     plans::AcceptanceSource& source() { return source_; }
 
-private:
+    // Evaluates rows [begin, end) of columns on the calling thread.
     void evaluate_rows(Columns const& columns, Outcomes const& out, std::size_t begin, std::size_t end) const;
+
+private:
 
     answers::ModuleSource source_;
 };

@@ -72,6 +72,7 @@ STATUS_INVALID_ARGUMENT: int = _tirsolek.STATUS_INVALID_ARGUMENT
 MODULE_ENV = "TIRSOLEK_MODULE"
 
 ArrayLike = Any  # numbers, sequences, numpy arrays, pandas Series
+Result = Any  # a float, a float64 array or a pandas Series
 
 
 class _NotGiven:
@@ -220,9 +221,22 @@ def _as_float64(name: str, x: Any) -> np.ndarray:
     return a
 
 
+def _operand(name: str, x: Any) -> np.ndarray:
+    """An argument as evaluate reads it: a float64 array (or a pandas
+    Series of float64) as it lies, without a copy, since the evaluation
+    reads every NaN in it as the host's missing value; anything else
+    through _as_float64."""
+    if type(x) is np.ndarray and x.dtype == np.float64:
+        return x
+    pandas = sys.modules.get("pandas")
+    if pandas is not None and isinstance(x, pandas.Series) and x.dtype == np.float64:
+        return x.to_numpy()
+    return _as_float64(name, x)
+
+
 def _broadcast(names: Sequence[str], values: Sequence[Any]) -> Tuple[Tuple[int, ...], list]:
     """The arguments as float64 arrays and the shape they broadcast to."""
-    arrays = [_as_float64(n, v) for n, v in zip(names, values)]
+    arrays = [_operand(n, v) for n, v in zip(names, values)]
     try:
         shape = np.broadcast_shapes(*(a.shape for a in arrays))
     except ValueError:
@@ -289,15 +303,29 @@ class Module:
         values = _as_float64("args", np.asarray(list(args), dtype=object))
         return self._session.refusal(values.tolist(), with_status)
 
+    def __reduce__(self):
+        # A pickled Module opens its file again by path (on a Dask worker, say).
+        return (Module, (self.path,))
+
     def evaluate(self, c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: ArrayLike,
-                 p: ArrayLike = NOT_GIVEN, *, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
-                 errors: str = "nan", threads: Optional[int] = None) -> Evaluation:
+                 p: ArrayLike = NOT_GIVEN, *more: ArrayLike, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
+                 errors: str = "nan", threads: Optional[int] = None, out: Optional[np.ndarray] = None) -> Evaluation:
         """As :func:`tirsolek.evaluate`, with this module."""
+        return self._evaluate(c1, r1, c2, n1, n2, p, more, D, N, errors, threads, out, True)
+
+    def probacc2(self, c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: ArrayLike,
+                 p: ArrayLike = NOT_GIVEN, *more: ArrayLike, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
+                 errors: str = "nan", threads: Optional[int] = None, out: Optional[np.ndarray] = None) -> Result:
+        """As :func:`tirsolek.probacc2`, with this module."""
+        return self._evaluate(c1, r1, c2, n1, n2, p, more, D, N, errors, threads, out, False).value
+
+    def _evaluate(self, c1, r1, c2, n1, n2, p, more, D, N, errors, threads, out, with_status) -> Evaluation:
         if errors not in ("nan", "raise"):
             raise ValueError('errors must be "nan" or "raise"')
+        p, D, N = _positional_lot(p, more, D, N)
         names, values = _arguments(c1, r1, c2, n1, n2, p, D, N)
-        if all(type(v) is float or type(v) is int for v in values):
-            # One call of Python numbers: no arrays made.
+        if out is None and all(type(v) in _FAST_SCALAR_TYPES or _is_fast_0d(v) for v in values):
+            # One call of Python or numpy numbers: no arrays made.
             try:
                 doubles = [MISSING if v != v else float(v) for v in values]
             except OverflowError:
@@ -310,24 +338,63 @@ class Module:
                     raise ValueError(f"element (): {self._session.refusal(doubles, True)}")
                 return Evaluation(value, status)
         shape, arrays = _broadcast(names, values)
-        columns = [np.ascontiguousarray(np.broadcast_to(a, shape)).reshape(-1) for a in arrays]
-        value, status, position = self._evaluate_flat(columns, _threads(threads))
-        if errors == "raise":
-            refused = np.flatnonzero(position)
-            if refused.size:
-                i = int(refused[0])
-                index = tuple(int(k) for k in np.unravel_index(i, shape)) if shape else ()
-                text = self.refusal([float(c[i]) for c in columns], with_status=True)
-                raise ValueError(f"element {index}: {text}")
+        # Evaluated over the broadcast shape piece by piece, reading each
+        # array where it lies and writing into the result (or out).
+        value, status, first = self._session.evaluate_broadcast(arrays, list(shape), out, with_status,
+                                                                _threads(threads))
+        if errors == "raise" and first >= 0:
+            index = tuple(int(k) for k in np.unravel_index(first, shape)) if shape else ()
+            text = self.refusal([float(np.broadcast_to(a, shape)[index]) for a in arrays], with_status=True)
+            raise ValueError(f"element {index}: {text}")
+        if out is not None:
+            return Evaluation(out, status)
         if shape == ():
-            return Evaluation(float(value[0]), int(status[0]))
-        return Evaluation(value.reshape(shape), status.reshape(shape))
+            return Evaluation(float(value[()]), int(status[()]) if with_status else 0)
+        index = _series_index(values, shape)
+        if index is not None:
+            pd = sys.modules["pandas"]
+            return Evaluation(pd.Series(value, index=index, copy=False),
+                              pd.Series(status, index=index, copy=False) if with_status else None)
+        return Evaluation(value, status)
 
-    def probacc2(self, c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: ArrayLike,
-                 p: ArrayLike = NOT_GIVEN, *, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
-                 errors: str = "nan", threads: Optional[int] = None) -> Union[float, np.ndarray]:
-        """As :func:`tirsolek.probacc2`, with this module."""
-        return self.evaluate(c1, r1, c2, n1, n2, p, D=D, N=N, errors=errors, threads=threads).value
+
+# The scalar types one call takes without making arrays.
+_FAST_SCALAR_TYPES = frozenset({float, int, np.float64, np.float32, np.float16,
+                                np.int8, np.int16, np.int32, np.int64, np.uint8, np.uint16, np.uint32, np.uint64})
+
+
+def _is_fast_0d(v: Any) -> bool:
+    return type(v) is np.ndarray and v.ndim == 0 and v.dtype.kind in "fiu" and v.dtype.itemsize <= 8
+
+
+def _positional_lot(p, more, D, N):
+    """PROBACC2's seven-argument form by position, (c1, r1, c2, n1, n2, D, N),
+    as D= and N=."""
+    if not more:
+        return p, D, N
+    if len(more) > 1:
+        raise TypeError(f"PROBACC2 takes 6 arguments (c1, r1, c2, n1, n2, p) or 7 (c1, r1, c2, n1, n2, D, N), "
+                        f"not {6 + len(more)}")
+    if D is not NOT_GIVEN or N is not NOT_GIVEN:
+        raise TypeError("give D and N by position (c1, r1, c2, n1, n2, D, N) or as D= and N=, not both")
+    return NOT_GIVEN, p, more[0]
+
+
+def _series_index(values: Sequence[Any], shape: Tuple[int, ...]):
+    """The index of the pandas Series among the arguments, when the result
+    has its length; None without a Series. Two Series with different
+    indexes are refused: the values would be paired by position."""
+    pandas = sys.modules.get("pandas")
+    if pandas is None or len(shape) != 1:
+        return None
+    index = None
+    for v in values:
+        if isinstance(v, pandas.Series) and len(v) == shape[0]:
+            if index is None:
+                index = v.index
+            elif not index.equals(v.index):
+                raise ValueError("the Series have different indexes: align them first (Series.align)")
+    return index
 
 
 _default: Optional[Module] = None
@@ -379,12 +446,13 @@ def module_info() -> ModuleInfo:
 
 
 def evaluate(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: ArrayLike,
-             p: ArrayLike = NOT_GIVEN, *, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
-             errors: str = "nan", threads: Optional[int] = None) -> Evaluation:
+             p: ArrayLike = NOT_GIVEN, *more: ArrayLike, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
+             errors: str = "nan", threads: Optional[int] = None, out: Optional[np.ndarray] = None) -> Evaluation:
     """PROBACC2 over broadcast arguments, with the module's status of each
     element: ``Evaluation(value, status)``. A refused element has the value
     NaN and the status 120836 (invalid argument) or 120833 (bad argument:
-    missing, not finite, or out of the model's reach).
+    missing, not finite, or out of the model's reach). The arguments, the
+    result, ``out=`` and a Series' index are as for :func:`probacc2`.
 
     With ``errors="raise"`` the first refused element (in C order) raises
     ValueError naming its index, the argument and the reason.
@@ -395,24 +463,37 @@ def evaluate(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: Arr
     >>> s
     array([     0, 120836], dtype=int32)
     """
-    return module().evaluate(c1, r1, c2, n1, n2, p, D=D, N=N, errors=errors, threads=threads)
+    return module()._evaluate(c1, r1, c2, n1, n2, p, more, D, N, errors, threads, out, True)
 
 
 def probacc2(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: ArrayLike,
-             p: ArrayLike = NOT_GIVEN, *, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
-             errors: str = "nan", threads: Optional[int] = None) -> Union[float, np.ndarray]:
+             p: ArrayLike = NOT_GIVEN, *more: ArrayLike, D: ArrayLike = NOT_GIVEN, N: ArrayLike = NOT_GIVEN,
+             errors: str = "nan", threads: Optional[int] = None, out: Optional[np.ndarray] = None) -> Result:
     """The probability that a lot is accepted under the double-sampling plan
     (c1, r1, c2, n1, n2): binomial with the fraction defective p, or
-    hypergeometric with D defectives in a lot of N (``D=``, ``N=``).
+    hypergeometric with D defectives in a lot of N, given as ``D=`` and
+    ``N=`` or by position as PROBACC2's seven arguments
+    ``(c1, r1, c2, n1, n2, D, N)``. ``N`` is the lot size, and the
+    sample sizes are n1 and n2 (``scipy.stats.hypergeom`` names the
+    population M and the number drawn N).
 
     Every argument broadcasts as in numpy; the result is float64 with the
     module's bits, NaN where the module refuses the element (with
-    ``errors="raise"``: ValueError). Scalars give a Python float. ``None``,
+    ``errors="raise"``: ValueError). Scalars (numpy's and 0-d arrays too)
+    give a Python float; a pandas Series gives a Series with its index;
+    ``out=`` takes a float64 array of the broadcast shape to write into
+    (and returns it). ``None``,
     NaN, ``pandas.NA`` and masked elements are the host's missing value,
     which the module refuses; text is not a number (TypeError). Counts with
     a fraction are taken as PROBACC2 takes them, by their whole parts. Large arrays are
     split over ``threads`` threads (default: the CPUs available), with the
-    interpreter lock released.
+    interpreter lock released, and read where they lie, piece by piece:
+    the call needs little memory beyond its result, and Ctrl-C stops it.
+
+    The accuracy is absolute, not relative: an error of at most 1e-13 for
+    n1 <= 100, growing with n1 (binomial) or N (lot size) to 2e-5 near
+    2**31 (the README's Accuracy table). A small lower tail therefore has
+    few correct digits, and one below about 1e-16 may come out as 0.
 
     >>> tirsolek.probacc2(1, 4, 4, 50, 100, 0.02)
     0.885966523808007
@@ -420,8 +501,10 @@ def probacc2(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: Arr
     array([0.9891725, 0.3184636])
     >>> tirsolek.probacc2(1, 4, 4, 50, 100, D=10, N=1000)
     0.9912650298610773
+    >>> tirsolek.probacc2(1, 4, 4, 50, 100, 10, 1000)
+    0.9912650298610773
     """
-    return module().evaluate(c1, r1, c2, n1, n2, p, D=D, N=N, errors=errors, threads=threads).value
+    return module()._evaluate(c1, r1, c2, n1, n2, p, more, D, N, errors, threads, out, False).value
 
 
 from ._batch import batch  # noqa: E402  (uses the names above)
