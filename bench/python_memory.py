@@ -4,7 +4,7 @@ and tirsolek.evaluate take beyond their arguments over one large float64
 array of p with the plan as scalars (and over a broadcast of a column of p
 against a row of n1, which never exists as an array), and the cost of one
 call with a Python float, a numpy scalar, a 0-d array and a 1-element
-array.
+array, and how soon Ctrl-C (SIGINT) stops a long call of heavy rows.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_memory.py \\
         [--sizes 10000000,100000000] [--threads 4] [--repeat 20000]
@@ -19,6 +19,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 import timeit
 
 CHILD = r"""
@@ -62,6 +63,37 @@ def measure(n, threads, what):
     return json.loads(run.stdout)
 
 
+LONG_CALL = r"""
+import sys
+import numpy as np
+import tirsolek
+p = np.full(1_000_000, 0.002)   # about 80 us a row
+print("go", flush=True)
+try:
+    tirsolek.probacc2(1000, 3000, 4000, 1e6, 1e6, p, threads=int(sys.argv[1]))
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+"""
+
+
+def interrupt_latency(threads, trials=5):
+    """The longest time from SIGINT to the child's KeyboardInterrupt, in seconds."""
+    import signal
+    longest = 0.0
+    for _ in range(trials):
+        child = subprocess.Popen([sys.executable, "-c", LONG_CALL, str(threads)], stdout=subprocess.PIPE, text=True)
+        child.stdout.readline()
+        time.sleep(0.3)
+        sent = time.perf_counter()
+        child.send_signal(signal.SIGINT)
+        line = child.stdout.readline()
+        latency = time.perf_counter() - sent
+        child.wait()
+        assert line == "interrupted\n", line
+        longest = max(longest, latency)
+    return longest
+
+
 def call_costs(repeat):
     import numpy as np
     import tirsolek
@@ -91,6 +123,11 @@ def main():
     print("| one call with p as | microseconds |")
     print("|---|---:|")
     call_costs(args.repeat)
+    print()
+    print("| threads of a long call | longest time from SIGINT to KeyboardInterrupt (5 trials) |")
+    print("|---:|---:|")
+    for threads in (1, args.threads):
+        print(f"| {threads} | {interrupt_latency(threads) * 1e3:.0f} ms |")
 
 
 if __name__ == "__main__":

@@ -98,64 +98,86 @@ void lower_to(std::atomic<std::size_t>& target, std::size_t value) {
     }
 }
 
-// Evaluates the piece of rows [begin, end): gathers the arguments (every NaN
-// read as the host's missing value), evaluates them as one column each and
-// writes the outcomes where they go.
-void evaluate_piece(Job& job, std::size_t begin, std::size_t end, std::vector<double>& buffer,
-                    std::vector<std::int32_t>& status, std::vector<std::int8_t>& position) {
-    const std::size_t rows = end - begin;
-    Columns columns;
-    columns.count = job.count;
-    columns.n = rows;
-    for (int k = 0; k < job.count; ++k) columns.columns[k] = buffer.data() + static_cast<std::size_t>(k) * PIECE_ROWS;
-    double* value = buffer.data() + static_cast<std::size_t>(plans::MAX_ARGS) * PIECE_ROWS;
-    {
-        Walk in(job.layout, job.inputs, job.count, begin);
-        for (std::size_t i = 0; i < rows; ++i, in.next()) {
-            for (int k = 0; k < job.count; ++k) {
-                double v;
-                std::memcpy(&v, in.at(k), sizeof v);
-                buffer[static_cast<std::size_t>(k) * PIECE_ROWS + i] = std::isnan(v) ? MISSING_VALUE : v;
+// Rows evaluated between two looks at whether the call is stopped.
+constexpr std::size_t STEP_ROWS = 32;
+
+// What a worker holds: its buffers and, for the watcher (the main thread's
+// worker), when it last looked for a signal.
+struct Worker {
+    Job& job;
+    bool watcher;
+    bool interrupted = false;
+    std::vector<double> buffer = std::vector<double>(static_cast<std::size_t>(plans::MAX_ARGS + 1) * PIECE_ROWS);
+    std::vector<std::int32_t> status = std::vector<std::int32_t>(PIECE_ROWS);
+    std::vector<std::int8_t> position = std::vector<std::int8_t>(PIECE_ROWS);
+    std::chrono::steady_clock::time_point checked = std::chrono::steady_clock::now();
+
+    // Whether the call is stopped. The watcher looks for signals every
+    // SIGNAL_INTERVAL: a pending KeyboardInterrupt (or any error a signal
+    // handler raises) stops every worker and is left set for the caller.
+    bool stopped() {
+        if (watcher) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - checked >= SIGNAL_INTERVAL) {
+                checked = now;
+                py::gil_scoped_acquire locked;
+                if (PyErr_CheckSignals() != 0) {
+                    interrupted = true;
+                    job.stop.store(true, std::memory_order_relaxed);
+                }
             }
         }
+        return job.stop.load(std::memory_order_relaxed);
     }
-    job.session->evaluate_rows(columns, {value, status.data(), position.data()}, 0, rows);
-    Walk out(job.layout, job.outputs, job.output_count, begin);
-    for (std::size_t i = 0; i < rows; ++i, out.next()) {
-        std::memcpy(out.at(0), &value[i], sizeof(double));
-        if (job.output_count > 1) std::memcpy(out.at(1), &status[i], sizeof(std::int32_t));
-    }
-    for (std::size_t i = 0; i < rows; ++i)
-        if (position[i] != 0) {
-            lower_to(job.first_refused, begin + i);
-            break;
-        }
-}
 
-// Takes pieces until none is left or the call is stopped. The watcher (the
-// main thread's worker) looks for signals between its pieces; a pending
-// KeyboardInterrupt (or any error a signal handler raises) stops every
-// worker and is left set for the caller.
-void work(Job& job, bool watcher, bool* interrupted) {
-    std::vector<double> buffer(static_cast<std::size_t>(plans::MAX_ARGS + 1) * PIECE_ROWS);
-    std::vector<std::int32_t> status(PIECE_ROWS);
-    std::vector<std::int8_t> position(PIECE_ROWS);
-    auto checked = std::chrono::steady_clock::now();
-    for (std::size_t piece; !job.stop.load(std::memory_order_relaxed) &&
-                            (piece = job.next.fetch_add(1, std::memory_order_relaxed)) < job.pieces;) {
-        const std::size_t begin = piece * PIECE_ROWS;
-        evaluate_piece(job, begin, std::min(job.layout.size, begin + PIECE_ROWS), buffer, status, position);
-        if (!watcher) continue;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - checked < SIGNAL_INTERVAL) continue;
-        checked = now;
-        py::gil_scoped_acquire locked;
-        if (PyErr_CheckSignals() != 0) {
-            *interrupted = true;
-            job.stop.store(true, std::memory_order_relaxed);
+    // Evaluates the piece of rows [begin, end): gathers the arguments (every
+    // NaN read as the host's missing value), evaluates them as one column
+    // each, STEP_ROWS at a time until stopped, and writes the outcomes where
+    // they go. False when stopped.
+    bool evaluate_piece(std::size_t begin, std::size_t end) {
+        const std::size_t rows = end - begin;
+        Columns columns;
+        columns.count = job.count;
+        columns.n = rows;
+        for (int k = 0; k < job.count; ++k)
+            columns.columns[k] = buffer.data() + static_cast<std::size_t>(k) * PIECE_ROWS;
+        double* value = buffer.data() + static_cast<std::size_t>(plans::MAX_ARGS) * PIECE_ROWS;
+        {
+            Walk in(job.layout, job.inputs, job.count, begin);
+            for (std::size_t i = 0; i < rows; ++i, in.next()) {
+                for (int k = 0; k < job.count; ++k) {
+                    double v;
+                    std::memcpy(&v, in.at(k), sizeof v);
+                    buffer[static_cast<std::size_t>(k) * PIECE_ROWS + i] = std::isnan(v) ? MISSING_VALUE : v;
+                }
+            }
+        }
+        for (std::size_t from = 0; from < rows; from += STEP_ROWS) {
+            if (stopped()) return false;
+            job.session->evaluate_rows(columns, {value, status.data(), position.data()}, from,
+                                       std::min(rows, from + STEP_ROWS));
+        }
+        Walk out(job.layout, job.outputs, job.output_count, begin);
+        for (std::size_t i = 0; i < rows; ++i, out.next()) {
+            std::memcpy(out.at(0), &value[i], sizeof(double));
+            if (job.output_count > 1) std::memcpy(out.at(1), &status[i], sizeof(std::int32_t));
+        }
+        for (std::size_t i = 0; i < rows; ++i)
+            if (position[i] != 0) {
+                lower_to(job.first_refused, begin + i);
+                break;
+            }
+        return true;
+    }
+
+    // Takes pieces until none is left or the call is stopped.
+    void run() {
+        for (std::size_t piece; (piece = job.next.fetch_add(1, std::memory_order_relaxed)) < job.pieces;) {
+            const std::size_t begin = piece * PIECE_ROWS;
+            if (!evaluate_piece(begin, std::min(job.layout.size, begin + PIECE_ROWS))) return;
         }
     }
-}
+};
 
 bool on_main_thread() {
     static const unsigned long main_thread =
@@ -237,12 +259,14 @@ py::tuple evaluate_broadcast(Session& session, py::list arrays, std::vector<py::
         pool.reserve(workers - 1);
         for (std::size_t t = 1; t < workers; ++t) {
             try {
-                pool.emplace_back(work, std::ref(job), false, nullptr);
+                pool.emplace_back([&job] { Worker{job, false}.run(); });
             } catch (...) {
                 break;  // no more threads to be had: the ones running share the pieces
             }
         }
-        work(job, watcher, &interrupted);
+        Worker caller{job, watcher};
+        caller.run();
+        interrupted = caller.interrupted;
         for (std::thread& t : pool) t.join();
     }
     if (interrupted) throw py::error_already_set();

@@ -338,6 +338,13 @@ class Module:
                     raise ValueError(f"element (): {self._session.refusal(doubles, True)}")
                 return Evaluation(value, status)
         shape, arrays = _broadcast(names, values)
+        if isinstance(out, np.ndarray) and out.shape != shape:
+            # As for a ufunc, the arguments may broadcast to out's shape.
+            try:
+                if np.broadcast_shapes(shape, out.shape) == out.shape:
+                    shape = out.shape
+            except ValueError:
+                pass
         # Evaluated over the broadcast shape piece by piece, reading each
         # array where it lies and writing into the result (or out).
         value, status, first = self._session.evaluate_broadcast(arrays, list(shape), out, with_status,
