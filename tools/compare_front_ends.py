@@ -290,7 +290,7 @@ def random_requests(rng: random.Random, count: int) -> List[Dict[str, Any]]:
                 fields["lot"] = str(rng.randint(500, 20000))
             # A bounded budget: some searches run out of it.
             fields["max_calls"] = option_value(rng, str(rng.choice([300, 3000, 20000])), ["0", "1.5"])
-            flags = ["json"]
+            flags = ["json"]  # its text names the search's time, which differs from run to run
         elif command in ("table", "scheme"):
             fields = {"lot_size": option_value(rng, str(rng.randint(2, 600000)), ["1", "0x10"]),
                       "aql": option_value(rng, rng.choice(AQL_COLUMNS) + ("%" if rng.random() < 0.3 else ""),
