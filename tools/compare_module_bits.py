@@ -278,6 +278,12 @@ def block_digests(lines):
             for i in range(0, len(lines), step)]
 
 
+def outcomes_digest(lines):
+    """One SHA-256 of every outcome line: the benchmark inputs' digest. For
+    up to BLOCK calls it is the first block's digest."""
+    return hashlib.sha256(("\n".join(lines) + "\n").encode()).hexdigest()
+
+
 def read_digests(path):
     meta, digests = {}, []
     with open(path) as f:
@@ -349,7 +355,7 @@ def write_digests(a, work):
                 % (", ".join(MODES), a.label or "of the baseline build", BLOCK,
                    os.path.relpath(a.write_digests, ROOT)))
         f.write("count = %d\nseed = %d\nblock = %d\n" % (a.count, a.seed, BLOCK))
-        f.write("bench = %s\n" % block_digests(bench_lines)[0] if len(bench) <= BLOCK else "")
+        f.write("bench = %s\n" % outcomes_digest(bench_lines))
         for d in block_digests(lines):
             f.write(d + "\n")
     print("wrote %s: %d calls in %d blocks" % (a.write_digests, len(rows), len(block_digests(lines))))
@@ -371,7 +377,7 @@ def check(a, work, build=None, quiet=False):
     if len(got) != len(expected):
         bad.append(-1)
     bench_lines = evaluate(build, host, bench_inputs(), work, a.jobs, "now-bench")
-    bench_ok = block_digests(bench_lines)[0] == meta.get("bench")
+    bench_ok = outcomes_digest(bench_lines) == meta.get("bench")
     if not quiet:
         print("%d fixed calls (seed %d) x 4 rounding modes in %d blocks of %d: %d blocks differ from %s"
               % (count, seed, len(expected), BLOCK, len(bad), os.path.relpath(a.digests, ROOT)))
