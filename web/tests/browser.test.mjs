@@ -232,6 +232,11 @@ test("a lot of N makes the quality a D: switching the model, and a lot design's 
   await page.waitForFunction(() => document.querySelector("#measures-at").textContent.trim() === "D = 100");
   assert.equal(await page.inputValue("#quality"), "100");
   await context.close();
+  // A link to a lot of N with the default quality: D = round(0.02 N) too.
+  const linked = await open(`${pageUrl()}#view=plan&model=lot&lot=1000`);
+  await linked.page.waitForSelector("#measures td[data-measure=AOQ]");
+  assert.equal((await linked.page.textContent("#measures-at")).trim(), "D = 20");
+  await linked.context.close();
 });
 
 test("a design runs in a worker and a long one can be cancelled, from the server and from file://", async () => {
