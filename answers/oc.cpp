@@ -113,20 +113,7 @@ namespace {
 using text::FieldKind;
 
 Value oc_risk_points(OcAnswer const& a) {
-    Model const& model = a.request.model;
-    JsonValue points = JsonValue::array();
-    for (RiskPoint const* r : {&a.curve.producer, &a.curve.consumer}) {
-        JsonValue p = JsonValue::object().add("target", JsonValue::number(r->target, text::DIGITS_SHORTEST));
-        if (!r->exists()) {
-            // The point is not on the curve: null where its values would be.
-            p.add(model.quality_name(), JsonValue()).add("pa", JsonValue()).add("note", JsonValue::text(r->absent));
-        } else {
-            p.add(model.quality_name(), quality_value(model, r->x, a.request.digits))
-                .add("pa", JsonValue::number(r->pa, a.request.digits));
-        }
-        points.push(std::move(p));
-    }
-    return points;
+    return risk_points_value(a.curve, a.request.model, a.request.digits);
 }
 
 Value oc_curve(OcAnswer const& a) {

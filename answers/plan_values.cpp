@@ -122,6 +122,21 @@ JsonValue point_value(Measures const& m, Model const& model, double risk, double
     return v;
 }
 
+JsonValue risk_points_value(OcCurve const& curve, Model const& model, int digits) {
+    JsonValue points = JsonValue::array();
+    for (RiskPoint const* r : {&curve.producer, &curve.consumer}) {
+        JsonValue p = JsonValue::object().add("target", JsonValue::number(r->target, text::DIGITS_SHORTEST));
+        if (!r->exists()) {
+            // The point is not on the curve: null where its values would be.
+            p.add(model.quality_name(), JsonValue()).add("pa", JsonValue()).add("note", JsonValue::text(r->absent));
+        } else {
+            p.add(model.quality_name(), quality_value(model, r->x, digits)).add("pa", JsonValue::number(r->pa, digits));
+        }
+        points.push(std::move(p));
+    }
+    return points;
+}
+
 JsonValue aoql_value(Model const& model, std::optional<Aoql> const& aoql, int digits) {
     if (!aoql) return {};
     return JsonValue::object()

@@ -10,6 +10,7 @@
 
 #include "plans/design.h"
 #include "plans/measures.h"
+#include "plans/oc_curve.h"
 #include "plans/plan.h"
 #include "plans/sampling_tables.h"
 #include "text/fields.h"
@@ -58,6 +59,11 @@ text::JsonValue point_value(plans::Measures const& m, plans::Model const& model,
 
 // {"aoql": ..., "p": ..., "left": ..., "left_at": ...}, null without one.
 text::JsonValue aoql_value(plans::Model const& model, std::optional<plans::Aoql> const& aoql, int digits);
+
+// A curve's two risk points, as oc writes them: [{"target": 0.95, "p": ...,
+// "pa": ...}, {"target": 0.1, ...}], with null for the quality and pa and
+// the reason under "note" where a point is not on the curve.
+text::JsonValue risk_points_value(plans::OcCurve const& curve, plans::Model const& model, int digits);
 
 // The cell of the standard's tables and its plan: lot_size, level,
 // inspection, code_letter, table, aql, reference, cell, points_to, arrow,

@@ -1,11 +1,14 @@
 // The plan analysis for Python, every acceptance probability from the
 // loaded module (the session's acceptance source). The commands of the
-// answers layer (oc, assess) go through it whole: the keyword values as a
-// raw request, the command's reader, its answer, its record converted by
-// python_value (python/src/answers_bindings.h). The rest (measures at given qualities,
-// design, compare, the report, the standard's tables) read their options
-// through the layer's readers and write their values with its field
-// writers. A refused or failed call raises ValueError in the tool's words.
+// answers layer go through it whole: answer() (python/src/answers_bindings.h)
+// for oc, assess, design, compare, table and scheme, and here oc's picture
+// and the report's page: the keyword values as a raw request, the
+// command's reader, its answer, its record converted by python_value. What
+// no command answers (the measures at given qualities, a single plan's
+// grid, the AOQL, a table plan's acceptance, the next lot's inspection)
+// reads its options through the layer's readers and writes its values with
+// the layer's field writers. A refused or failed call raises ValueError in
+// the tool's words.
 #include "python/src/plans_bindings.h"
 
 #include <pybind11/numpy.h>
@@ -126,23 +129,6 @@ py::dict measure_columns(std::vector<plans::Measures> const& rows) {
         out[names[k]] = column;
     }
     return out;
-}
-
-// The risk points of a curve, as the oc record writes them: target, the
-// quality and pa, or null there with a note where the point is not on the
-// curve.
-text::JsonValue risk_points_value(plans::OcCurve const& curve, plans::Model const& model) {
-    text::JsonValue points = text::JsonValue::array();
-    for (plans::RiskPoint const* r : {&curve.producer, &curve.consumer}) {
-        text::JsonValue p = text::JsonValue::object().add("target", text::JsonValue::number(r->target, SHORTEST));
-        if (!r->exists())
-            p.add(model.quality_name(), {}).add("pa", {}).add("note", text::JsonValue::text(r->absent));
-        else
-            p.add(model.quality_name(), answers::quality_value(model, r->x, SHORTEST))
-                .add("pa", text::JsonValue::number(r->pa, SHORTEST));
-        points.push(std::move(p));
-    }
-    return points;
 }
 
 // The fields of a raw request from the Python half, and the one command
@@ -315,7 +301,7 @@ void add_plan_bindings(py::module_& m) {
             for (plans::OcPoint const& p : curve.table) table.push_back(p.x);
             py::dict out;
             out["x"] = table;
-            out["risk_points"] = to_python(risk_points_value(curve, model));
+            out["risk_points"] = to_python(answers::risk_points_value(curve, model, SHORTEST));
             return out;
         },
         py::arg("plan"), py::arg("model"), py::arg("points"), py::arg("x_max"));
