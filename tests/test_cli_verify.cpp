@@ -274,7 +274,7 @@ TEST_F(Verify, AModuleThatCrashesOrHangsLeavesAFailedRecord) {
                                     "expected a result, obtained none: the checks " + c.reason + "\n"))
             << r.out;
         EXPECT_TRUE(contains(table_line(r.out, "release results"), c.reason)) << r.out;
-        EXPECT_TRUE(contains(table_line(r.out, "PROBACC2, lot size"), "1518 passed")) << r.out;
+        EXPECT_TRUE(contains(table_line(r.out, "PROBACC2, lot size"), "1539 passed")) << r.out;
         EXPECT_TRUE(contains(r.out, "verify: FAILED\n"));
         const std::string html = read_file(page);
         EXPECT_TRUE(contains(html, "FAILED: see the tables and values below."));

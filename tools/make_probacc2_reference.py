@@ -15,7 +15,23 @@ and n2, both against the whole lot.
 Line format (one plan a line):
   group args c1 r1 c2 n1 n2 a6 a7 P
 group: 0 the grid of realistic plans, 1 plans whose first count lies far above
-the bulk of x1 (the first term underflows), 2 subnormal p.
+the bulk of x1 (the first term underflows), 2 subnormal p, 3 binomial plans
+whose second sample (2000 items or more) is far larger than the first, 4
+counts with fractional parts (the module truncates them; the exact value is
+that of the truncated plan), 5 plans of 10^5 items and more and lots near
+2147483647, 6 single plans that take a step the other rows leave out (seeded
+bit flips of the module, tools/mutation_run.py, changed their results or
+crashed on them and passed every other row).
+
+Groups 0 to 4, the lot-size rows of group 5 and the rows of group 6 with
+samples below 10^5 are exact rationals. The binomial rows of group 5 and the
+other rows of group 6 (samples of 10^5 to 2147483647 items, where the exact
+rationals would have billions of digits)
+are sums in mpmath at 60 digits: every point probability from the log-gamma
+form, then the term ratio (n - j) p / ((j + 1)(1 - p)) upwards, each sum over
+a window from W = 40 sqrt(n p) + 200 counts below the mean (or below the
+least count asked for) to W above it, outside which each omitted tail is
+below exp(-350) (Chernoff), rounded once to double.
 args: 6 (binomial, a6 = p as a hex float, a7 unused 0) or 7 (lot size,
 a6 = D, a7 = N). P: the exact probability rounded to double, as a hex float.
 
@@ -26,6 +42,8 @@ import math
 import random
 import sys
 from fractions import Fraction
+
+import mpmath
 
 
 def double_sampling(c1, r1, c2, n1, n2, pm1, den1, pm2, den2):
@@ -105,6 +123,63 @@ def lot_size_probability(c1, r1, c2, n1, n2, D, N):
     top2 = max(0, min(c2, n2))
     pm2 = hyper_numerators(N, D, n2, top2)
     return double_sampling(c1, r1, c2, n1, n2, pm1, math.comb(N, n1), pm2, math.comb(N, n2))
+
+
+def mp_binomial_cdfs(n, p, tops):
+    """{t: Prob(X <= t)} for X ~ Bin(n, p) and each t of tops, in mpmath
+    (the caller's precision): the point probabilities summed over a window
+    that starts W = 40 sqrt(n p) + 200 counts below the mean (or below the
+    least t) and ends W above the mean, beyond which each omitted tail is
+    below exp(-350) (Chernoff)."""
+    p = mpmath.mpf(p)
+    q = 1 - p
+    mean = n * p
+    w = 40 * mpmath.sqrt(mean) + 200
+    start = max(0, int(min(min(tops), mean) - w))
+    end = min(n, int(mean + w) + 1)
+    out = {}
+    top = min(max(tops), end)
+    j = start
+    term = mpmath.exp(mpmath.loggamma(n + 1) - mpmath.loggamma(j + 1) - mpmath.loggamma(n - j + 1)
+                      + j * mpmath.log(p) + (n - j) * mpmath.log1p(-p))
+    total = mpmath.mpf(0)
+    wanted = set(tops)
+    while True:
+        total += term
+        if j in wanted:
+            out[j] = total
+        if j >= top:
+            break
+        term = term * (n - j) * p / ((j + 1) * q)
+        j += 1
+    for t in wanted:
+        if t >= n:
+            out[t] = mpmath.mpf(1)
+        elif t > top:
+            out[t] = total  # above the window: 1 within exp(-350)
+    return out
+
+
+def binomial_probability_mp(c1, r1, c2, n1, n2, p):
+    """PROBACC2's binomial value from mpmath sums at 60 digits, rounded once."""
+    with mpmath.workdps(60):
+        ks = range(c1 + 1, min(r1 - 1, n1) + 1)
+        first = mpmath.mpf(1) if c1 >= n1 else mp_binomial_cdfs(n1, p, [c1])[c1]
+        seconds = [c2 - k for k in ks if c2 - k >= 0]
+        cdf2 = mp_binomial_cdfs(n2, p, seconds) if seconds else {}
+        points = {}
+        if ks:
+            lo = ks[0] - 1
+            cum = mp_binomial_cdfs(n1, p, [lo] + list(ks)) if lo >= 0 else None
+            prev = cum[lo]
+            for k in ks:
+                points[k] = cum[k] - prev
+                prev = cum[k]
+        total = first
+        for k in ks:
+            if c2 - k >= 0:
+                total += points[k] * cdf2[c2 - k]
+        return float(total)
 
 
 def plan(rng):
@@ -208,12 +283,102 @@ def main():
         rows.append((2, 6, c1, r1, c2, n1, n2, hexp(p), 0,
                      binomial_probability(c1, r1, c2, n1, n2, p)))
 
+    # A second sample far larger than the first: the second stages' beta
+    # ratios lie far in their upper tails, for p in narrow ranges.
+    rng = random.Random(20270105)
+    long_second = [(10, 19, 15, 81, 2220, 0.283), (10, 19, 15, 81, 2220, 0.2),
+                   (10, 19, 15, 81, 2220, 0.1), (2, 6, 5, 50, 2000, 0.05)]
+    for _ in range(60):
+        n1 = int(round(math.exp(rng.uniform(math.log(10.0), math.log(400.0)))))
+        n2 = int(round(math.exp(rng.uniform(math.log(2000.0), math.log(20000.0)))))
+        c1 = rng.randint(0, 12)
+        r1 = rng.randint(c1 + 2, c1 + 14)
+        c2 = rng.randint(c1 + 1, r1 + 6)
+        u = rng.random()
+        if u < 0.4:
+            p = rng.uniform(0.0, 0.6)
+        elif u < 0.7:
+            p = rng.uniform(0.2, 4.0) * (c2 + 1) / n2
+        else:
+            p = rng.uniform(0.2, 3.0) * (r1 + 1) / n1
+        long_second.append((c1, r1, c2, n1, n2, min(p, 0.999)))
+    for c1, r1, c2, n1, n2, p in long_second:
+        rows.append((3, 6, c1, r1, c2, n1, n2, hexp(p), 0,
+                     binomial_probability(c1, r1, c2, n1, n2, p)))
+
+    # Fractional counts: the module truncates them. The arguments are
+    # written as hexadecimal floating point.
+    fractions = [0.25, 0.5, 0.999, 2.0 ** -20]
+    for i in range(24):
+        c1, r1, c2, n1, n2 = plan(rng)
+        f = [rng.choice(fractions) if rng.random() < 0.7 else 0.0 for _ in range(7)]
+        if i % 2 == 0:
+            p = binomial_p(rng, c2, n1, n2)
+            rows.append((4, 6, hexp(c1 + f[0]), hexp(r1 + f[1]), hexp(c2 + f[2]), hexp(n1 + f[3]),
+                         hexp(n2 + f[4]), hexp(p), 0, binomial_probability(c1, r1, c2, n1, n2, p)))
+        else:
+            N = n1 + n2 + rng.randint(0, 5000)
+            D = lot_d(rng, c2, n1, n2, N)
+            if D == N:
+                f[5] = 0.0  # D + a fraction would exceed N
+            rows.append((4, 7, hexp(c1 + f[0]), hexp(r1 + f[1]), hexp(c2 + f[2]), hexp(n1 + f[3]),
+                         hexp(n2 + f[4]), hexp(D + f[5]), hexp(N + f[6]),
+                         lot_size_probability(c1, r1, c2, n1, n2, D, N)))
+
+    # Large samples and lots: the beta ratio's continued fraction that does
+    # not settle and its normal approximation, second samples near the
+    # largest parameter, lots near 2147483647.
+    large_binomial = [(0, 18, 6, 879, 2147483647, 2e-9), (3, 10, 12, 5000, 2147483600, 1e-9),
+                      (1, 9, 8, 200000, 2147483640, 1e-9),
+                      (1, 41, 6, 2147483647, 2147483647, 1.692111049162788e-10),
+                      (251622, 251627, 503199, 2038105, 2038105, 0.12344314015706997),
+                      (2380509, 2380511, 7147725, 7583406, 15166812, 0.3139713275688821)]
+    for _ in range(10):
+        n1 = int(10 ** rng.uniform(5.0, 6.3))
+        n2 = n1 * rng.choice([1, 2])
+        p = rng.uniform(0.05, 0.5)
+        c1 = int(p * n1 * rng.uniform(0.99, 1.01))
+        r1 = c1 + 2 + rng.randrange(4)
+        c2 = max(c1 + 1, int(p * (n1 + n2) * rng.uniform(0.995, 1.005)))
+        large_binomial.append((c1, r1, c2, n1, n2, p))
+    for c1, r1, c2, n1, n2, p in large_binomial:
+        rows.append((5, 6, c1, r1, c2, n1, n2, hexp(p), 0,
+                     binomial_probability_mp(c1, r1, c2, n1, n2, p)))
+    # A plan whose walk over the lot takes the batched hypergeometric
+    # kernels through many counts, with fractional counts.
+    rows.append((5, 7, hexp(2863.999), 3110, hexp(2891.25), hexp(42494.25), 130260, hexp(2976.999),
+                 hexp(172754.999), lot_size_probability(2863, 3110, 2891, 42494, 130260, 2976, 172754)))
+    big = 2147483647
+    large_lot = [(0, 3, 2, 500, 500, 1000000, big), (2, 7, 9, 1200, 800, 4000000, big),
+                 (1, 4, 5, 300, 600, 3, big - 1), (0, 2, 1, 50, 50, 20000000, big - 4000),
+                 (4, 9, 10, 2000, 2000, 2000000, big)]
+    for c1, r1, c2, n1, n2, D, N in large_lot:
+        rows.append((5, 7, c1, r1, c2, n1, n2, D, N,
+                     lot_size_probability(c1, r1, c2, n1, n2, D, N)))
+
+    # Single plans whose evaluation takes a step that the rows above leave
+    # out: seeded bit flips of the module (tools/mutation_run.py) changed
+    # their results, or crashed on them, and passed every other row.
+    for c1, r1, c2, n1, n2, p in [(0, 4, 3, 38, 21, 0.1340672287389832), (0, 4, 1, 3, 1, 1e-300),
+                                  (24, 26, 37, 121, 259, 0.1634),
+                                  (6936, 8121, 11856, 45541, 8444, 0.15277805645800058),
+                                  (545, 1081, 1077, 9559, 7683, 0.0579), (5, 9, 12, 20, 20, 0.9610092679623072)]:
+        rows.append((6, 6, c1, r1, c2, n1, n2, hexp(p), 0, binomial_probability(c1, r1, c2, n1, n2, p)))
+    for c1, r1, c2, n1, n2, p in [(0, 41, 2, 1888295128, 2147483647, 1e-12), (1, 12, 2, 174, 2147483647, 1e-9),
+                                  (11, 21, 29, 2147483647, 791, 1e-8),
+                                  (1158577, 1158581, 2325191, 6914974, 6914974, 0.1675082063073189),
+                                  (976978, 976982, 1957644, 5156184, 5156184, 0.19018064726488793)]:
+        rows.append((6, 6, c1, r1, c2, n1, n2, hexp(p), 0, binomial_probability_mp(c1, r1, c2, n1, n2, p)))
+    for c1, r1, c2, n1, n2, D, N in [(1, 8, 2, 770, 230, 2, 2147483646), (0, 3, 3, 3, 3, 5, 7),
+                                     (270, 293, 945, 1511, 2435, 1288, 3946)]:
+        rows.append((6, 7, c1, r1, c2, n1, n2, D, N, lot_size_probability(c1, r1, c2, n1, n2, D, N)))
+
     with open(out_path, "w") as f:
         f.write("# Exact acceptance probabilities of double-sampling plans, rounded to double.\n")
         f.write("# Made by tools/make_probacc2_reference.py; columns:\n")
         f.write("# group args c1 r1 c2 n1 n2 a6 a7 P\n")
-        f.write("# group 0 grid, 1 first term underflows, 2 subnormal p; args 6: a6 = p;\n")
-        f.write("# args 7: a6 = D, a7 = N.\n")
+        f.write("# group 0 grid, 1 first term underflows, 2 subnormal p, 3 long second samples, 4 fractional\n")
+        f.write("# counts, 5 large plans (binomial: mpmath, 60 digits), 6 single plans; args 6: a6 = p; args 7: a6 = D, a7 = N.\n")
         for g, args, c1, r1, c2, n1, n2, a6, a7, P in rows:
             f.write(f"{g} {args} {c1} {r1} {c2} {n1} {n2} {a6} {a7} {hexp(P)}\n")
 
