@@ -312,6 +312,7 @@ void add_plan_bindings(py::module_& m) {
             const plans::Plan plan = plan_of(plan_values);
             const plans::Model model = model_of(model_values);
             if (!model.rectifying()) return py::none();
+            if (auto r = answers::check_lot_holds(plan, model)) raise_refusal(*r);
             plans::Outcome failure;
             std::optional<plans::Aoql> aoql;
             {
@@ -329,7 +330,10 @@ void add_plan_bindings(py::module_& m) {
     m.def(
         "plan_max_asn",
         [](std::vector<double> const& plan_values, py::tuple model_values) {
-            return plans::max_asn(double_plan_of(plan_values), model_of(model_values));
+            const plans::DoublePlan plan = double_plan_of(plan_values);
+            const plans::Model model = model_of(model_values);
+            if (auto r = answers::check_lot_holds(plan, model)) raise_refusal(*r);
+            return plans::max_asn(plan, model);
         },
         py::arg("plan"), py::arg("model"));
 

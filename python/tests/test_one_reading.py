@@ -389,3 +389,24 @@ def test_a_reports_title_is_refused_as_the_tool_refuses_it(tool, tmp_path):
         DoublePlan(*PLAN).report_html(tmp_path / "mine.html", title="a\x01b")
     assert str(refused.value) == re.sub(r"^--", "", want)
     assert not (tmp_path / "mine.html").exists()
+
+
+LOT_CALLS = [
+    ("oc", lambda m: DoublePlan(*PLAN).oc([1], model=m)),
+    ("oc's grid", lambda m: DoublePlan(*PLAN).oc(model=m)),
+    ("aoql", lambda m: DoublePlan(*PLAN).aoql(m)),
+    ("max_asn", lambda m: DoublePlan(*PLAN).max_asn(m)),
+    ("assess", lambda m: DoublePlan(*PLAN).assess(aql=0.01, ltpd=0.08, model=m)),
+]
+
+
+@pytest.mark.parametrize("model, option", [(Model.lot(100), "--lot"), (Model.binomial(rectify=100), "--rectify")],
+                         ids=["lot", "rectify"])
+@pytest.mark.parametrize("name, call", LOT_CALLS, ids=[c[0] for c in LOT_CALLS])
+def test_a_lot_smaller_than_the_samples_is_refused_alike(tool, name, call, model, option):
+    out = run_tool(tool, "oc", *map(str, PLAN), option, "100")
+    assert out.returncode == 2, out.stdout
+    want = out.stderr.splitlines()[0].removeprefix("probacc2: --")
+    with pytest.raises(ValueError) as refused:
+        call(model)
+    assert str(refused.value) == want
