@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "answers/oc.h"
 #include "answers/scheme.h"
 #include "answers/standard_reading.h"
+#include "answers/switch.h"
 #include "answers/table.h"
 #include "numeric/host_values.h"
 #include "plan_source.h"
@@ -468,6 +470,58 @@ TEST_F(Answers, SchemeRowsHaveThePointsFields) {
         const auto request = answers::read_scheme(raw);
         ASSERT_FALSE(request.ok()) << message;
         EXPECT_EQ(request.refusal().message, message);
+    }
+}
+
+// switch through the layer: the lots read from their rows, the switching
+// rules applied (2 of 5 not accepted: tightened; 5 accepted on tightened:
+// normal), one record for every front end; the options by the one rule.
+TEST(SwitchAnswers, ApplyTheRulesToTheLotsRead) {
+    struct Case {
+        char const* lots;
+        char const* start;
+        char const* next;  // the next lot's inspection
+        std::size_t switches;
+    };
+    const Case cases[] = {
+        {"lot,result\n1,accepted\n2,rejected\n3,rejected\n", "normal", "tightened", 1},
+        {"# lots\n1,a\n\n2,r\n3,a\n4,a\n5,a\n6,a\n", "normal", "normal", 0},
+        {"1,a\n2,a\n3,a\n4,a\n5,a\n", "tightened", "normal", 1},
+        {"1,a\n2,a\n3,a\n4,a\n", "tightened", "tightened", 0},
+    };
+    for (Case const& c : cases) {
+        auto request = answers::read_switch(RawRequest().text("start", c.start));
+        ASSERT_TRUE(request.ok()) << request.refusal().message;
+        std::istringstream in(c.lots);
+        ASSERT_FALSE(answers::read_lot_rows(in, &request->rows)) << c.lots;
+        const auto a = answers::answer_switch(*request);
+        ASSERT_TRUE(a.ok()) << a.refusal().message;
+        EXPECT_EQ(a->inspection, c.next) << c.lots;
+        EXPECT_EQ(a->switches.size(), c.switches) << c.lots;
+        const JsonValue v = answers::switch_value(*a);
+        EXPECT_EQ(v.find("switches")->items().size(), c.switches);
+        EXPECT_EQ(v.find("next")->find("inspection")->as_text(), c.next);
+        EXPECT_EQ(v.find("lots")->as_number(), static_cast<double>(request->rows.size()));
+    }
+    // Counts of defectives need the plan, which judges them.
+    auto request = answers::read_switch(RawRequest());
+    std::istringstream counts("1,0\n");
+    ASSERT_FALSE(answers::read_lot_rows(counts, &request->rows));
+    const auto refused = answers::answer_switch(*request);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.refusal().message, "line 1: counts of defectives need the plan: --standard LOT:LEVEL:AQL");
+
+    const std::pair<RawRequest, char const*> options[] = {
+        {RawRequest().text("limit_number", "0x2"), "--limit-number takes a whole number from 0 to 2147483647 (here '0x2')"},
+        {RawRequest().text("limit_number", "3").text("edition", "iso1999"),
+         "--limit-number: ISO 2859-1:1999 has the switching score in place of limit numbers"},
+        {RawRequest().text("start", "relaxed"), "--start takes normal, tightened or reduced"},
+        {RawRequest().text("standard", "1200:II:1.3"), "--standard: AQL 1.3 is not a column of Table III-A"},
+    };
+    for (auto const& [raw, message] : options) {
+        const auto read = answers::read_switch(raw);
+        ASSERT_FALSE(read.ok()) << message;
+        EXPECT_EQ(read.refusal().message.rfind(message, 0), 0u) << read.refusal().message;
     }
 }
 

@@ -44,7 +44,8 @@ set(SEES_web/core platform text plans render answers web)
 # The commands that go through answers/, and what they may see.
 set(THIN_cli cli/commands/cmd_evaluate.cpp cli/commands/cmd_oc.cpp cli/commands/cmd_assess.cpp
              cli/commands/cmd_report.cpp cli/commands/cmd_compare.cpp cli/commands/cmd_design.cpp
-             cli/commands/cmd_table.cpp cli/commands/cmd_scheme.cpp)
+             cli/commands/cmd_table.cpp cli/commands/cmd_scheme.cpp
+             cli/commands/cmd_switch.cpp)
 set(SEES_THIN platform text answers cli)
 # Single files a layer may include beyond its folders.
 set(FILES_module build_stamp.h)

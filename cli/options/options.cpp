@@ -99,7 +99,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--authority-approves", "", Flag, 0, 0,
      "production is steady and the responsible authority approves reduced inspection: switch to it as soon as "
      "the edition's conditions hold"},
-    {"--limit-number", "L", Count, 0, answers::LOT_RANGE.high,
+    {"--limit-number", "L", Count, answers::LIMIT_NUMBER_RANGE.low, answers::LIMIT_NUMBER_RANGE.high,
      "the limit number of Table VIII (MIL-STD-105E, Z1.4) for the last 10 lots, from your copy of the "
      "standard: their samples' total defectives must be at most L (needs the counts and --standard)"},
     {"--reduced", "", Flag, 0, 0,
