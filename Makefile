@@ -7,7 +7,7 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test install clean dll test-dll web python
+.PHONY: all build run test install clean dll test-dll web python r
 
 all: build
 
@@ -40,6 +40,7 @@ test: $(BUILD)/CMakeCache.txt
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS) --output-junit $(abspath $(BUILD))/ctest-results.xml; \
 	  rc=$$?; cmake -DRESULTS=$(abspath $(BUILD))/ctest-results.xml -P tools/print_skip_reasons.cmake; exit $$rc
 	sh tools/run_python_tests.sh $(BUILD)
+	sh tools/run_r_tests.sh $(BUILD)
 
 # cmake --install into PREFIX: bin/probacc2, lib/tirsolek/tirsolek.so, the
 # manual page and the README.
@@ -79,6 +80,15 @@ PYTHON ?= /usr/bin/python3
 python:
 	@sh tools/install_deps.sh build python
 	$(PYTHON) -m pip install --no-build-isolation --no-deps --break-system-packages ./python
+
+# The R package (r/tirsolek) for Debian's R: its self-contained source
+# tarball (BUILD/r/tirsolek_VERSION.tar.gz, the project's C++ sources copied
+# in), installed with R CMD INSTALL into the user's R library (R_LIBS_USER,
+# made if missing); R_LIBRARY=... for another.
+R_LIBRARY ?= $(shell Rscript -e 'cat(path.expand(Sys.getenv("R_LIBS_USER")))' 2>/dev/null)
+
+r:
+	JOBS=$(JOBS) sh tools/build_r_package.sh $(BUILD)/r "$(R_LIBRARY)"
 
 clean:
 	rm -rf $(BUILD)

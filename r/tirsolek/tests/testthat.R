@@ -1,0 +1,4 @@
+library(testthat)
+library(tirsolek)
+
+test_check("tirsolek")
