@@ -65,8 +65,18 @@ answer <- function(command, fields, standard = "") {
 
 refuse <- function(refusal) {
   stop(structure(class = c("tirsolek_refusal", "error", "condition"),
-                 list(message = refusal$message, call = NULL, field = refusal$field,
+                 list(message = user_words(refusal$message, refusal$field), call = NULL, field = refusal$field,
                       exit_code = refusal$exit_code)))
+}
+
+# The layer's words with an option named as the argument R users give:
+# "--max-calls takes ..." becomes "max_calls takes ...". The tool quotes a
+# value typed as text, which an R number is not.
+user_words <- function(message, field) {
+  if (!nzchar(field)) return(message)
+  option <- paste0("--", gsub("_", "-", field, fixed = TRUE))
+  if (startsWith(message, option)) message <- paste0(field, substring(message, nchar(option) + 1L))
+  message
 }
 
 # A record's lists shaped for R: an array of flat objects with the same
