@@ -6,6 +6,7 @@
 # In a sanitizer build the extension needs the sanitizer's runtime loaded
 # first (the interpreter is not built with it); a ThreadSanitizer build is
 # skipped, since an uninstrumented interpreter's own threads are reported.
+# mypy checks the package's type hints first.
 set -eu
 build=${1:?usage: $0 BUILD [pytest arguments]}
 shift
@@ -29,6 +30,15 @@ case "$sanitize" in
     # The interpreter keeps its objects to the end: no leak report.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" ;;
 esac
+# The package's type hints, checked by mypy (Debian's) against the
+# extension's stub, before the tests.
+if ! "$python" -c "import mypy" 2>/dev/null; then
+  echo "python tests: mypy is not installed for $python (Debian's mypy, tools/packages.txt)" >&2
+  exit 1
+fi
+printf 'mypy: '
+"$python" -m mypy --config-file "$repo/python/pyproject.toml" --cache-dir "$build/python/mypy-cache" \
+  "$build/python/tirsolek"
 export PYTHONPATH="$build/python${PYTHONPATH:+:$PYTHONPATH}"
 export TIRSOLEK_TOOL="$build/probacc2"
 export PYTHONDONTWRITEBYTECODE=1

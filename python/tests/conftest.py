@@ -1,19 +1,50 @@
 """Shared fixtures: the built tool (for comparisons with its output) and
-seeded random plans of both models."""
+seeded random plans of both models.
+
+Plain `pytest` runs these tests too: without PYTHONPATH the package comes
+from the repository's build tree (build/python), and the tool is the one
+of the package's build (BUILD/probacc2 beside BUILD/python) unless
+TIRSOLEK_TOOL names another. A test that needs the tool fails with where
+it was looked for when it is not there; none is skipped for it."""
 import os
 import subprocess
+import sys
 
 import numpy as np
 import pytest
 
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+try:
+    import tirsolek
+except ImportError:
+    _built = os.path.join(REPO, "build", "python")
+    if not os.path.isfile(os.path.join(_built, "tirsolek", "__init__.py")):
+        raise ImportError(f"the package tirsolek is not importable, nor built in {_built}: "
+                          "run 'make build', or set PYTHONPATH to a build's python directory") from None
+    sys.path.insert(0, _built)
+    # The interpreters the tests start find it too.
+    os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, [_built, os.environ.get("PYTHONPATH")]))
+    import tirsolek
+
+
+def tool_path():
+    """The tool the package's results are compared with, and where it came from."""
+    named = os.environ.get("TIRSOLEK_TOOL", "")
+    if named:
+        return named, "TIRSOLEK_TOOL"
+    package = os.path.dirname(os.path.abspath(tirsolek.__file__))
+    return os.path.join(os.path.dirname(os.path.dirname(package)), "probacc2"), f"the build of {package}"
+
 
 @pytest.fixture(scope="session")
 def tool():
-    """The probacc2 tool of the same build ($TIRSOLEK_TOOL), which the
-    package's results are compared with."""
-    path = os.environ.get("TIRSOLEK_TOOL", "")
-    if not path or not os.access(path, os.X_OK):
-        pytest.skip("the probacc2 tool of this build is not given (TIRSOLEK_TOOL)")
+    """The probacc2 tool of the same build, which the package's results are
+    compared with."""
+    path, source = tool_path()
+    if not os.access(path, os.X_OK):
+        pytest.fail(f"the probacc2 tool is not at {path} ({source}): build it ('make build') "
+                    "or name it with TIRSOLEK_TOOL", pytrace=False)
     return path
 
 

@@ -22,11 +22,15 @@ import numbers
 import os
 import sys
 import threading
-from typing import Any, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import TYPE_CHECKING, Any, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _tirsolek
+
+if TYPE_CHECKING:
+    import pandas
 
 __version__: str = _tirsolek.__version__
 
@@ -71,8 +75,14 @@ STATUS_INVALID_ARGUMENT: int = _tirsolek.STATUS_INVALID_ARGUMENT
 #: one beside the package.
 MODULE_ENV = "TIRSOLEK_MODULE"
 
-ArrayLike = Any  # numbers, sequences, numpy arrays, pandas Series
-Result = Any  # a float, a float64 array or a pandas Series
+#: What an argument may be: a number, a sequence, a numpy array (masked
+#: too), a pandas Series; None is a missing value.
+ArrayLike = Union[npt.ArrayLike, None]
+#: What probacc2 gives: a float for scalars, else a float64 array, or a
+#: pandas Series for a Series in.
+Result = Union[float, npt.NDArray[np.float64], "pandas.Series"]
+#: The statuses beside it, shaped alike.
+Statuses = Union[int, npt.NDArray[np.int32], "pandas.Series"]
 
 
 class _NotGiven:
@@ -89,8 +99,8 @@ class Evaluation(NamedTuple):
     """What :func:`evaluate` returns: the values (NaN where refused) and the
     module's status of each element (0 where evaluated)."""
 
-    value: Any
-    status: Any
+    value: Result
+    status: Optional[Statuses]
 
 
 class ModuleInfo(NamedTuple):
@@ -333,10 +343,10 @@ class Module:
             if doubles is not None:
                 if threads is not None:
                     _threads(threads)
-                value, status, position = self._session.evaluate_one(doubles)
+                one, one_status, position = self._session.evaluate_one(doubles)
                 if errors == "raise" and position:
                     raise ValueError(f"element (): {self._session.refusal(doubles, True)}")
-                return Evaluation(value, status)
+                return Evaluation(one, one_status)
         shape, arrays = _broadcast(names, values)
         if isinstance(out, np.ndarray) and out.shape != shape:
             # As for a ufunc, the arguments may broadcast to out's shape.
@@ -356,7 +366,7 @@ class Module:
         if out is not None:
             return Evaluation(out, status)
         if shape == ():
-            return Evaluation(float(value[()]), int(status[()]) if with_status else 0)
+            return Evaluation(float(value[()]), int(status[()]) if status is not None else 0)
         index = _series_index(values, shape)
         if index is not None:
             pd = sys.modules["pandas"]

@@ -14,7 +14,7 @@ array([1.        , 0.99999992])
 """
 from __future__ import annotations
 
-from typing import Any, Dict, Optional
+from typing import Any, Dict, Optional, Tuple
 
 import numpy as np
 
@@ -38,6 +38,7 @@ def _evaluate_block(*args: np.ndarray, count: int, threads: int, part: str) -> n
 
 def _map(part: str, c1, r1, c2, n1, n2, p, D, N, threads: int, dtype, name: Optional[str]) -> "da.Array":
     tirsolek._arguments(c1, r1, c2, n1, n2, p, D, N)  # p, or D and N
+    args: Tuple[Any, ...]
     if p is not NOT_GIVEN:
         args, count = (c1, r1, c2, n1, n2, p), 6
     else:
