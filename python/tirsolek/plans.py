@@ -20,7 +20,7 @@ import decimal
 import math
 import numbers
 import os
-from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Union
+from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Tuple, Union, cast
 
 import numpy as np
 
@@ -96,7 +96,7 @@ class Model(NamedTuple):
             second = second or "whole"
             if second not in ("whole", "remaining"):
                 raise ValueError('second_sample takes "whole" or "remaining"')
-            return (1, float(self.N), 0.0, second)
+            return (1, float(cast(float, self.N)), 0.0, second)
         if second not in (None, "whole"):
             raise ValueError("second_sample needs the lot-size model: Model.lot(N, second_sample=...)")
         return (0, 0.0, float(self.rectify or 0.0))
@@ -119,7 +119,7 @@ def _number(name: str, v: Any) -> Optional[float]:
     try:
         x = float(v)
     except OverflowError:
-        return math.inf if v > 0 else -math.inf
+        return math.inf if cast(float, v) > 0 else -math.inf  # an int or Decimal beyond any double
     return None if math.isnan(x) else x
 
 
@@ -247,6 +247,7 @@ def _session(module: Any):
 
 
 class _Plan:
+    _names: Tuple[str, ...]
     _values: tuple
 
     def _fields(self) -> Dict[str, Any]:
@@ -278,7 +279,7 @@ class _Plan:
                 fields = dict(self._fields(), **model._request(), **_grid(points, x_max), json=True)
                 return OC._of_rows(model, _answer(session, "oc", fields)["curve"])
             grid = _grid(points, x_max)
-            x = np.array(_tirsolek.single_plan_curve(list(self._values), model._record(), _count("points", points),
+            x = np.array(_tirsolek.single_plan_curve(list(self._values), model._record(), int(_count("points", points)),
                                                      grid.get("max", 0.0))["x"])
         xs = _as_float64(model.quality, x)
         columns = _tirsolek.plan_measures(session, list(self._values), model._record(), xs.ravel())
@@ -588,13 +589,13 @@ def compare(plans: Sequence[Union[DoublePlan, SinglePlan, Sequence[float]]], *, 
                             f"not {p!r}")
         return DoublePlan(*p, module=module) if len(p) == 5 else SinglePlan(*p, module=module)
 
-    plans = [plan_of(p) for p in plans]
+    chosen = [plan_of(p) for p in plans]
     fields = dict(model._request(), **_grid(points, x_max), json=True)
-    for i, p in enumerate(plans):
+    for i, p in enumerate(chosen):
         # The plan as the tool's words give it: its numbers, already whole.
         fields[f"plan{i + 1}"] = ",".join(f"{v:.17g}" for v in p._values)
     out = _answer(_session(module), "compare", fields)
-    for plan, r in zip(plans, out["plans"]):
+    for plan, r in zip(chosen, out["plans"]):
         r["plan"] = plan
         r["curve"] = OC._of_rows(model, r["curve"])
     return out
