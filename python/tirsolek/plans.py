@@ -1,11 +1,13 @@
 """The plan analysis of the probacc2 tool as Python objects: double and
 single sampling plans, the sampling model, the measures over lot quality
 (pa, pa1, pa2, p2, pr1, asn, asn_curtailed, aoq, ati), the risk points, the
-AOQL, an assessment against an AQL and an LTPD, the least-ASN design, a
-comparison and the tool's SVG picture of a curve. Every acceptance
-probability comes from the loaded module; the values are the tool's bits
-(``probacc2 oc|assess|design|compare --json``), the records named as its
-JSON names them.
+AOQL, an assessment against an AQL and an LTPD, the least-ASN and
+least-ATI designs, a comparison, the report and the tool's SVG picture of a
+curve. Every acceptance probability comes from the loaded module. Each
+request is read by the tool's own readers (the plan's numbers by their
+whole parts, as PROBACC2 takes them; every option in the tool's range, a
+refusal in its words) and each record is the tool's (``probacc2
+oc|assess|design|compare --json``), bit for bit.
 
 >>> from tirsolek import DoublePlan, Model
 >>> plan = DoublePlan(1, 4, 4, 50, 100)
@@ -569,11 +571,14 @@ def design_ati(process_average: float, *, model: Model, ltpd: Optional[float] = 
 
 def compare(plans: Sequence[Union[DoublePlan, SinglePlan, Sequence[float]]], *, model: Model = BINOMIAL,
             points: int = DEFAULT_POINTS, x_max: float = 0, module: Any = None) -> Dict[str, Any]:
-    """Double and single plans side by side, as ``probacc2 compare --json``:
-    for each plan its ``kind``, ``plan``, ``risk_points`` (with the measures
-    there), ``aoql`` and ``curve`` (an OC on the common grid, up to the
-    widest of the plans' own ranges unless ``x_max`` is given). A plan may
-    also be given as its numbers: (c1, r1, c2, n1, n2) or (n, c).
+    """Double and single plans side by side: the record of ``probacc2
+    compare --json`` (the model's members, ``quality``, and ``plans``, for
+    each plan its ``kind``, ``plan`` (the DoublePlan or SinglePlan),
+    ``standard``, ``risk_points`` (with the measures there), ``aoql`` and
+    ``curve``, an OC on the common grid, up to the widest of the plans' own
+    ranges unless ``x_max`` is given). A plan may also be given as its
+    numbers: (c1, r1, c2, n1, n2) or (n, c). At most 500 plans and 200 000
+    values (plans times ``points``), as the tool's bounds.
 
     >>> c = tirsolek.compare([DoublePlan(1, 4, 4, 50, 100), SinglePlan(90, 2)])
     >>> [p["kind"] for p in c["plans"]]
