@@ -196,3 +196,85 @@ report_html <- function(plan, file, title = NULL, aql = NULL, ltpd = NULL, alpha
   writeLines(out$html, file, sep = "", useBytes = TRUE)
   invisible(shape(out$record))
 }
+
+#' The switching scheme's long-run operating characteristic
+#'
+#' As `probacc2 scheme --json`: for the cell of the standard's tables (lot
+#' size, inspection level, AQL column), the long-run OC of the switching
+#' scheme beside the OCs of its normal and tightened plans (and with
+#' `reduced = TRUE` its reduced plan), the probability that a run on
+#' tightened inspection ends in discontinuation and the lots before it.
+#'
+#' @inheritParams standard_plan
+#' @param edition The rules: `"z1.4"` (the default: 5 lots not accepted on
+#'   tightened inspection discontinue), `"105e"` (10 consecutive lots on
+#'   tightened inspection) or `"iso1999"`.
+#' @param reduced Add reduced inspection to the scheme.
+#' @param points,max The grid: its number of points (21 by default) and its
+#'   largest p.
+#' @return A list: `lot_size`, `level`, `aql`, `code_letter`, `model`,
+#'   `edition`, `normal`, `tightened`, `reduced`, `curve` (a data frame) and
+#'   `at_aql`.
+#' @examples
+#' s <- scheme(1200, "II", 1.0, points = 5)
+#' s$curve
+#' @export
+scheme <- function(lot_size, level = "II", aql = 1.0, edition = NULL, reduced = FALSE, points = NULL,
+                   max = NULL) {
+  if (is.numeric(aql)) aql <- format(aql, nsmall = 1)
+  shape(answer("scheme", list(lot_size = lot_size, level = level, aql = aql, edition = edition, reduced = reduced,
+                              points = points, max = max, json = TRUE)))
+}
+
+#' Which inspection applies to the next lot
+#'
+#' As `probacc2 switch --json`: the standard's switching rules (normal to
+#' tightened, tightened to normal, reduced to normal, discontinuation by
+#' the edition's rule) applied to the lots so far, each switch with the lots
+#' that caused it, the inspection of the next lot, and what the conditions
+#' of reduced inspection give.
+#'
+#' @param lots The lots in order: a data frame with a first column of lot
+#'   ids and either a logical column `accepted` or the defectives found,
+#'   `x1` (and `x2` where a second sample was drawn, `NA` otherwise), judged
+#'   by the plans of `standard`.
+#' @param standard The cell whose plans judge lots given by their counts,
+#'   `"LOT:LEVEL:AQL"`.
+#' @param start The first lot's inspection: `"normal"` (default),
+#'   `"tightened"` or `"reduced"`.
+#' @param edition As for [scheme()].
+#' @param authority_approves The responsible authority approves reduced
+#'   inspection.
+#' @param limit_number Table VIII's limit number from your copy of the
+#'   standard.
+#' @return A list: `lots`, `edition`, `start`, `next` (the next lot, its
+#'   inspection and why), `reduced` (eligible, accepted lots, defectives,
+#'   why) and `switches` (a data frame).
+#' @examples
+#' lots <- data.frame(lot = 1:12, x1 = c(0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1),
+#'                    x2 = c(NA, 0, NA, NA, NA, 1, NA, NA, NA, NA, NA, 1))
+#' s <- switch_next(lots, standard = "1200:II:1.0", authority_approves = TRUE)
+#' s$switches
+#' s$`next`$inspection
+#' @export
+switch_next <- function(lots, standard = NULL, start = NULL, edition = NULL, authority_approves = FALSE,
+                        limit_number = NULL) {
+  if (!is.data.frame(lots) || ncol(lots) < 2L) stop("lots must be a data frame: lot ids, then accepted or x1 (and x2)",
+                                                    call. = FALSE)
+  id <- as.character(lots[[1L]])
+  if (any(grepl("[,\"\r\n]", id))) stop("a lot id holds a comma, a quote or a line break", call. = FALSE)
+  if (!is.null(lots$accepted)) {
+    if (!is.logical(lots$accepted) || anyNA(lots$accepted)) stop("accepted must be TRUE or FALSE for every lot",
+                                                                 call. = FALSE)
+    rows <- paste(id, ifelse(lots$accepted, "accepted", "rejected"), sep = ",")
+  } else if (!is.null(lots$x1)) {
+    count <- function(x) ifelse(is.na(x), "", format(x, scientific = FALSE, trim = TRUE))
+    x2 <- if (is.null(lots$x2)) rep(NA, nrow(lots)) else lots$x2
+    rows <- ifelse(is.na(x2), paste(id, count(lots$x1), sep = ","), paste(id, count(lots$x1), count(x2), sep = ","))
+  } else {
+    stop("lots must have a column accepted, or x1 (and x2)", call. = FALSE)
+  }
+  fields <- list(standard = standard, start = start, edition = edition, authority_approves = authority_approves,
+                 limit_number = limit_number, json = TRUE)
+  shape(answer("switch", fields, extra = paste0(paste(rows, collapse = "\n"), "\n")))
+}

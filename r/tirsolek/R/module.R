@@ -54,10 +54,10 @@ ensure_module <- function() {
 
 # A command of the answers layer: the record as lists, or a condition of
 # class tirsolek_refusal with the layer's message, field and exit code.
-answer <- function(command, fields, standard = "") {
+answer <- function(command, fields, standard = "", extra = standard) {
   ensure_module()
   fields <- fields[!vapply(fields, is.null, logical(1))]
-  out <- .Call(C_tirsolek_answer, command, fields, standard,
+  out <- .Call(C_tirsolek_answer, command, fields, extra,
                as.character(utils::packageVersion("tirsolek")))
   if (!is.null(out[[2L]])) refuse(out[[2L]])
   out[[1L]]

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -30,7 +31,9 @@
 #include "answers/readers.h"
 #include "answers/refusal.h"
 #include "answers/report.h"
+#include "answers/scheme.h"
 #include "answers/standard_reading.h"
+#include "answers/switch.h"
 #include "answers/table.h"
 #include "numeric/host_values.h"
 #include "plans/outcome.h"
@@ -226,6 +229,27 @@ SEXP judge_of(answers::RawRequest const& raw) {
     return outcome_pair(r_value(record), R_NilValue);
 }
 
+// The switching rules over the lots (CSV text: a header, then an id and a
+// result, or an id and the defectives found, a row each).
+SEXP switch_of(answers::RawRequest const& raw, std::string const& lots) {
+    auto request = answers::read_switch(raw);
+    if (!request.ok()) return outcome_pair(R_NilValue, refusal_list(request.refusal()));
+    std::istringstream in(lots);
+    if (auto refused = answers::read_lot_rows(in, &request->rows)) return outcome_pair(R_NilValue, refusal_list(*refused));
+    const auto answer = answers::answer_switch(*request);
+    if (!answer.ok()) return outcome_pair(R_NilValue, refusal_list(answer.refusal()));
+    return outcome_pair(r_value(answers::switch_value(*answer)), R_NilValue);
+}
+
+SEXP scheme_of(answers::RawRequest const& raw) {
+    const auto request = answers::read_scheme(raw);
+    if (!request.ok()) return outcome_pair(R_NilValue, refusal_list(request.refusal()));
+    if (auto refused = answers::check_scheme_cell(*loaded, *request)) return outcome_pair(R_NilValue, refusal_list(*refused));
+    const auto answer = answers::answer_scheme(*loaded, *request);
+    if (!answer.ok()) return outcome_pair(R_NilValue, refusal_list(answer.refusal()));
+    return outcome_pair(r_value(answers::scheme_value(*answer)), R_NilValue);
+}
+
 SEXP not_loaded() {
     return outcome_pair(R_NilValue, refusal_list(answers::Refusal{"no module loaded", "", answers::EXIT_SYSTEM, false}));
 }
@@ -329,9 +353,9 @@ SEXP tirsolek_probacc2(SEXP columns, SEXP n_out, SEXP stop) {
 }
 
 // One command through its reader and answer: list(record, NULL) or
-// list(NULL, refusal). fields: a named list of length-one values.
-// standard (report only): a table reference, or "".
-SEXP tirsolek_answer(SEXP command, SEXP fields, SEXP standard, SEXP version) {
+// list(NULL, refusal). fields: a named list of length-one values. extra:
+// for report a table reference (or ""), for switch the lots as CSV text.
+SEXP tirsolek_answer(SEXP command, SEXP fields, SEXP extra, SEXP version) {
     const std::string name = Rf_translateCharUTF8(STRING_ELT(command, 0));
     if (!loaded) return not_loaded();
     const auto raw = raw_request_of(fields, name);
@@ -349,7 +373,9 @@ SEXP tirsolek_answer(SEXP command, SEXP fields, SEXP standard, SEXP version) {
         return outcome_pair(r_value(answers::table_value(*record)), R_NilValue);
     }
     if (name == "report")
-        return report_of(*raw, Rf_translateCharUTF8(STRING_ELT(standard, 0)), Rf_translateCharUTF8(STRING_ELT(version, 0)));
+        return report_of(*raw, Rf_translateCharUTF8(STRING_ELT(extra, 0)), Rf_translateCharUTF8(STRING_ELT(version, 0)));
+    if (name == "switch") return switch_of(*raw, Rf_translateCharUTF8(STRING_ELT(extra, 0)));
+    if (name == "scheme") return scheme_of(*raw);
     if (name == "judge") return judge_of(*raw);
     return outcome_pair(R_NilValue, refusal_list(answers::usage_refusal("no command '" + name + "'")));
 }

@@ -145,3 +145,36 @@ test_that("plot draws the four curves with the risk points", {
   expect_true(all(c("pa", "asn", "aoq", "ati") %in% names(r$curve)))
   expect_silent(plot(double_plan(1, 4, 4, 50, 100)))
 })
+
+test_that("the switching scheme and the switching rules give the tool's records", {
+  expect_record("scheme", list(lot_size = 1200, level = "II", aql = "1.0", points = 5, json = TRUE),
+                c("scheme", "--lot-size", "1200", "--level", "II", "--aql", "1.0", "--points", "5"))
+  expect_record("scheme", list(lot_size = 500, level = "I", aql = "2.5", edition = "105e", reduced = TRUE,
+                               points = 4, json = TRUE),
+                c("scheme", "--lot-size", "500", "--level", "I", "--aql", "2.5", "--edition", "105e", "--reduced",
+                  "--points", "4"))
+  s <- scheme(1200, "II", 1.0, points = 5)
+  expect_s3_class(s$curve, "data.frame")
+  expect_identical(nrow(s$curve), 5L)
+
+  dir <- withr::local_tempdir()
+  file <- file.path(dir, "lots.csv")
+  lots <- data.frame(lot = 1:12, x1 = c(0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1),
+                     x2 = c(NA, 0, NA, NA, NA, 1, NA, NA, NA, NA, NA, 1))
+  writeLines(c("lot,x1,x2", "1,0", "2,1,0", "3,0", "4,0", "5,0", "6,2,1", "7,0", "8,0", "9,0", "10,0", "11,0",
+               "12,1,1"), file)
+  for (approves in c(TRUE, FALSE)) {
+    words <- c("switch", "--standard", "1200:II:1.0", if (approves) "--authority-approves", file)
+    mine <- switch_next(lots, standard = "1200:II:1.0", authority_approves = approves)
+    raw <- tirsolek:::answer("switch", list(standard = "1200:II:1.0", authority_approves = approves, json = TRUE),
+                             extra = paste0(paste(readLines(file)[-1], collapse = "\n"), "\n"))
+    expect_identical(as_doubles(raw), as_doubles(tool_json(words)))
+  }
+  expect_identical(switch_next(lots, "1200:II:1.0", authority_approves = TRUE)$`next`$inspection, "normal")
+  results <- data.frame(lot = c("a", "b", "c", "d"), accepted = c(TRUE, FALSE, FALSE, TRUE))
+  writeLines(c("a,accepted", "b,rejected", "c,rejected", "d,accepted"), file)
+  expect_identical(as_doubles(tirsolek:::answer("switch", list(json = TRUE), extra = paste0(
+    paste(readLines(file), collapse = "\n"), "\n"))), as_doubles(tool_json(c("switch", file))))
+  expect_identical(switch_next(results)$`next`$inspection, "tightened")
+  expect_error(switch_next(data.frame(lot = 1, x1 = -1)), "line 1")
+})
