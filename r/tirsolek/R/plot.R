@@ -4,7 +4,8 @@
 #' with a lot size for rectifying inspection (`rectify`, or `lot` for the
 #' whole-lot model) its AOQ and ATI curves, in one figure of four panels,
 #' from the record of [oc()]. The producer's and consumer's risk points are
-#' marked on each curve, and the AOQL on the AOQ curve. Without a lot size
+#' marked on each curve (between the grid's points, where they fall, by
+#' linear interpolation), and the AOQL on the AOQ curve. Without a lot size
 #' the AOQ and ATI panels say that they need one.
 #'
 #' @inheritParams oc
@@ -41,7 +42,7 @@ plot.double_plan <- function(x, lot = NULL, rectify = NULL, second_sample = NULL
   }
   panel("pa", "OC", "P(accept)")
   if (NROW(risk) > 0L)
-    graphics::legend("topright", bty = "n", pch = 19, col = c("darkgreen", "firebrick"),
+    graphics::legend("topright", bty = "n", pch = 19, cex = 0.75, col = c("darkgreen", "firebrick"),
                      legend = sprintf("P(accept) = %s at %s = %s", format(risk$target), q, signif(risk[[q]], 4)))
   panel("asn", "ASN", "items inspected, average")
   panel("aoq", "AOQ", "outgoing quality")

@@ -39,7 +39,8 @@ Draws, with base graphics, the plan's OC curve (P(accept)), its ASN, and
 with a lot size for rectifying inspection (`rectify`, or `lot` for the
 whole-lot model) its AOQ and ATI curves, in one figure of four panels,
 from the record of [oc()]. The producer's and consumer's risk points are
-marked on each curve, and the AOQL on the AOQ curve. Without a lot size
+marked on each curve (between the grid's points, where they fall, by
+linear interpolation), and the AOQL on the AOQ curve. Without a lot size
 the AOQ and ATI panels say that they need one.
 }
 \examples{
