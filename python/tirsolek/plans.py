@@ -249,8 +249,23 @@ def _session(module: Any):
 
 
 class _Plan:
+    """A plan is a value: its numbers are whole (ints), fixed when it is
+    made, and two plans of the same numbers are equal."""
+
     _names: Tuple[str, ...]
-    _values: tuple
+    _values: Tuple[int, ...]
+    standard: Optional[str] = None
+
+    def __setattr__(self, name: str, value: Any) -> None:
+        raise AttributeError(f"a {type(self).__name__} cannot be changed (its {name}); make another plan")
+
+    def __delattr__(self, name: str) -> None:
+        raise AttributeError(f"a {type(self).__name__} cannot be changed (its {name}); make another plan")
+
+    def _hold(self, values: Tuple[int, ...]) -> None:
+        object.__setattr__(self, "_values", values)
+        for name, v in zip(self._names, values):
+            object.__setattr__(self, name, v)
 
     def _fields(self) -> Dict[str, Any]:
         return dict(zip(self._names, self._values))
@@ -316,11 +331,19 @@ class _Plan:
         return _tirsolek.plan_aoql(_session(module), list(self._values), _model(model)._record())
 
 
-def _judged(plan: "_Plan", values: tuple, module: Any) -> tuple:
-    """The plan's numbers as the module takes them (their whole parts), or
-    the module's refusal as ValueError; text and bools are TypeError."""
+def _judged(plan: "_Plan", values: tuple, module: Any) -> Tuple[int, ...]:
+    """The plan's numbers as the module takes them (their whole parts, as
+    ints), or the module's refusal as ValueError; text and bools are
+    TypeError."""
     fields = {n: _number(n, v) for n, v in zip(plan._names, values)}
-    return tuple(_tirsolek.judge_plan(_session(module), fields))
+    return tuple(int(v) for v in _tirsolek.judge_plan(_session(module), fields))
+
+
+def _from_table(plan: "DoublePlan", reference: str) -> "DoublePlan":
+    """The plan as taken from the standard's tables at reference
+    (LOT:LEVEL:AQL[:INSPECTION]): its report shows the cell."""
+    object.__setattr__(plan, "standard", reference)
+    return plan
 
 
 class DoublePlan(_Plan):
@@ -329,7 +352,9 @@ class DoublePlan(_Plan):
     n2, accepted with at most c2 defectives in both samples together. The
     numbers are read as PROBACC2 reads them: the module judges them, and the
     plan holds their whole parts (``DoublePlan(1.5, 4, 4, 50, 100)`` is the
-    plan c1 = 1, as ``probacc2(1.5, ...)`` computes it).
+    plan c1 = 1, as ``probacc2(1.5, ...)`` computes it), as ints. A plan is
+    a value: it cannot be changed once made, its repr is exact, and plans
+    of the same numbers are equal.
 
     >>> plan = DoublePlan(1, 4, 4, 50, 100)
     >>> plan.assess(aql=0.01, ltpd=0.08)["met"]
@@ -339,16 +364,20 @@ class DoublePlan(_Plan):
     """
 
     _names = ("c1", "r1", "c2", "n1", "n2")
+    c1: int
+    r1: int
+    c2: int
+    n1: int
+    n2: int
 
     def __init__(self, c1: float, r1: float, c2: float, n1: float, n2: float, *, module: Any = None) -> None:
-        self._values = _judged(self, (c1, r1, c2, n1, n2), module)
-        self.c1, self.r1, self.c2, self.n1, self.n2 = self._values
+        self._hold(_judged(self, (c1, r1, c2, n1, n2), module))
         # The table reference (LOT:LEVEL:AQL[:INSPECTION]) of a plan taken
-        # from the standard's tables; its report shows the cell.
-        self.standard: Optional[str] = None
+        # from the standard's tables (None otherwise); its report shows the cell.
+        object.__setattr__(self, "standard", None)
 
     def __repr__(self) -> str:
-        return "DoublePlan(" + ", ".join(f"{v:g}" for v in self._values) + ")"
+        return "DoublePlan(" + ", ".join(str(v) for v in self._values) + ")"
 
     def __eq__(self, other: object) -> bool:
         return isinstance(other, DoublePlan) and self._values == other._values
@@ -356,11 +385,11 @@ class DoublePlan(_Plan):
     def __hash__(self) -> int:
         return hash(("double",) + self._values)
 
-    def as_dict(self) -> Dict[str, float]:
+    def as_dict(self) -> Dict[str, int]:
         """The plan as the tool's JSON writes it.
 
         >>> DoublePlan(1, 4, 4, 50, 100).as_dict()
-        {'c1': 1.0, 'r1': 4.0, 'c2': 4.0, 'n1': 50.0, 'n2': 100.0}
+        {'c1': 1, 'r1': 4, 'c2': 4, 'n1': 50, 'n2': 100}
         """
         return dict(zip(("c1", "r1", "c2", "n1", "n2"), self._values))
 
@@ -456,13 +485,14 @@ class SinglePlan(_Plan):
     """
 
     _names = ("n", "c")
+    n: int
+    c: int
 
     def __init__(self, n: float, c: float, *, module: Any = None) -> None:
-        self._values = _judged(self, (n, c), module)
-        self.n, self.c = self._values
+        self._hold(_judged(self, (n, c), module))
 
     def __repr__(self) -> str:
-        return f"SinglePlan({self.n:g}, {self.c:g})"
+        return f"SinglePlan({self.n}, {self.c})"
 
     def __eq__(self, other: object) -> bool:
         return isinstance(other, SinglePlan) and self._values == other._values
@@ -470,11 +500,11 @@ class SinglePlan(_Plan):
     def __hash__(self) -> int:
         return hash(("single",) + self._values)
 
-    def as_dict(self) -> Dict[str, float]:
+    def as_dict(self) -> Dict[str, int]:
         """The plan as the tool's JSON writes it.
 
         >>> SinglePlan(90, 2).as_dict()
-        {'n': 90.0, 'c': 2.0}
+        {'n': 90, 'c': 2}
         """
         return {"n": self.n, "c": self.c}
 

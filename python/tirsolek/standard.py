@@ -18,7 +18,7 @@ from typing import Any, Dict, List, Optional, Sequence, Union
 import numpy as np
 
 from . import _tirsolek
-from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _answer, _grid, _model, _session
+from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _answer, _from_table, _grid, _model, _session
 
 Number = Union[int, float, str]
 
@@ -45,9 +45,8 @@ def _with_plans(record: Dict[str, Any]) -> Dict[str, Any]:
     record["double_plan"] = None
     if five is not None:
         plan = DoublePlan(five["c1"], five["r1"], five["c2"], five["n1"], five["n2"])
-        plan.standard = f"{record['lot_size']}:{record['level']}:{record['aql']}" + (
-            "" if record["inspection"] == "normal" else ":" + record["inspection"])
-        record["double_plan"] = plan
+        record["double_plan"] = _from_table(plan, f"{record['lot_size']}:{record['level']}:{record['aql']}" + (
+            "" if record["inspection"] == "normal" else ":" + record["inspection"]))
     p = record["plan"]
     record["single_plan"] = SinglePlan(p["n"], p["re"] - 1) if p["kind"] == "single" else None
     return record
