@@ -16,9 +16,9 @@
 # and composes nothing of plans/ or render/ itself. render/ includes no
 # acceptance source (DENIED_render): it computes nothing. Only
 # answers/module_source.{h,cpp} includes host/, the reference host that loads
-# the module. The other front ends' C++ (python/src/, web/core/) sees the
-# tool's layers but not cli/ or host/; tests/, bench/ and tools/ are not
-# examined.
+# the module. The other front ends' C++ (python/src/, web/core/,
+# r/tirsolek/src/) sees the tool's layers but not cli/ or host/; tests/,
+# bench/ and tools/ are not examined.
 # Includes are read by their path from the top of the tree
 # ("numeric/kernels.h"); system headers (<...>) are not examined.
 cmake_minimum_required(VERSION 3.25)
@@ -26,7 +26,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<tree> -P check_layers.cmake")
 endif()
 
-set(LAYERS platform numeric probacc2 module text plans render answers cli python/src web/core)
+set(LAYERS platform numeric probacc2 module text plans render answers cli python/src web/core r/tirsolek/src)
 # The folders each layer may include.
 set(SEES_platform platform)
 set(SEES_numeric platform numeric)
@@ -37,10 +37,11 @@ set(SEES_plans platform text plans numeric probacc2)
 set(SEES_render platform text plans render)
 set(SEES_answers platform text plans render answers)
 set(SEES_cli platform text plans render answers cli)
-# The other front ends, beside cli/: the Python extension and the page's
-# core. Neither sees cli/ or host/.
+# The other front ends, beside cli/: the Python extension, the page's core
+# and the R package's library. None sees cli/ or host/.
 set(SEES_python/src platform text plans render answers python)
 set(SEES_web/core platform text plans render answers web)
+set(SEES_r/tirsolek/src platform text plans render answers)
 # The commands that go through answers/, and what they may see.
 set(THIN_cli cli/commands/cmd_evaluate.cpp cli/commands/cmd_oc.cpp cli/commands/cmd_assess.cpp
              cli/commands/cmd_report.cpp cli/commands/cmd_compare.cpp cli/commands/cmd_design.cpp
@@ -53,6 +54,7 @@ set(FILES_answers numeric/host_values.h numeric/limits.h)
 set(FILES_cli numeric/host_values.h numeric/limits.h)
 set(FILES_python/src numeric/host_values.h numeric/limits.h)
 set(FILES_web/core numeric/host_values.h numeric/limits.h)
+set(FILES_r/tirsolek/src numeric/host_values.h numeric/limits.h)
 # The page's own PROBACC2 entry (the bit check's) and its stand-in for the
 # 4-lane loops belong to the module's side of the wasm core.
 set(MODULE_SIDE web/core/probacc2_abi.cpp web/core/lanes4_absent.cpp)

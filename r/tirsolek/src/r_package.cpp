@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -254,6 +255,32 @@ SEXP not_loaded() {
     return outcome_pair(R_NilValue, refusal_list(answers::Refusal{"no module loaded", "", answers::EXIT_SYSTEM, false}));
 }
 
+// The command's reader and answer, by its name.
+SEXP dispatch(SEXP command, SEXP fields, SEXP extra, SEXP version) {
+    const std::string name = Rf_translateCharUTF8(STRING_ELT(command, 0));
+    if (!loaded) return not_loaded();
+    const auto raw = raw_request_of(fields, name);
+    if (!raw.ok()) return outcome_pair(R_NilValue, refusal_list(raw.refusal()));
+    if (name == "evaluate") return answer_of(*raw, answers::read_evaluate, answers::answer_evaluate, answers::evaluate_value);
+    if (name == "oc") return answer_of(*raw, answers::read_oc, answers::answer_oc, answers::oc_value);
+    if (name == "assess") return answer_of(*raw, answers::read_assess, answers::answer_assess, answers::assess_value);
+    if (name == "compare") return answer_of(*raw, answers::read_compare, answers::answer_compare, answers::compare_value);
+    if (name == "design") return answer_of(*raw, answers::read_design, answers::answer_design, answers::design_value);
+    if (name == "table") {
+        const auto request = answers::read_table(*raw);
+        if (!request.ok()) return outcome_pair(R_NilValue, refusal_list(request.refusal()));
+        const auto record = answers::answer_table(*request);
+        if (!record.ok()) return outcome_pair(R_NilValue, refusal_list(record.refusal()));
+        return outcome_pair(r_value(answers::table_value(*record)), R_NilValue);
+    }
+    if (name == "report")
+        return report_of(*raw, Rf_translateCharUTF8(STRING_ELT(extra, 0)), Rf_translateCharUTF8(STRING_ELT(version, 0)));
+    if (name == "switch") return switch_of(*raw, Rf_translateCharUTF8(STRING_ELT(extra, 0)));
+    if (name == "scheme") return scheme_of(*raw);
+    if (name == "judge") return judge_of(*raw);
+    return outcome_pair(R_NilValue, refusal_list(answers::usage_refusal("no command '" + name + "'")));
+}
+
 }  // namespace
 
 extern "C" {
@@ -262,12 +289,16 @@ extern "C" {
 SEXP tirsolek_open(SEXP path) {
     std::string error;
     {
-        auto source = std::make_unique<answers::ModuleSource>();
         const std::string file = Rf_translateCharUTF8(STRING_ELT(path, 0));
-        if (source->open(file, &error))
-            loaded = std::move(source);
-        else if (error.empty())
-            error = "cannot load the module " + file;
+        try {
+            auto source = std::make_unique<answers::ModuleSource>();
+            if (source->open(file, &error))
+                loaded = std::move(source);
+            else if (error.empty())
+                error = "cannot load the module " + file;
+        } catch (std::exception const& e) {
+            error = std::string("cannot load the module ") + file + ": " + e.what();
+        }
     }
     if (error.empty()) return R_NilValue;
     return scalar_text(error);
@@ -356,29 +387,15 @@ SEXP tirsolek_probacc2(SEXP columns, SEXP n_out, SEXP stop) {
 // list(NULL, refusal). fields: a named list of length-one values. extra:
 // for report a table reference (or ""), for switch the lots as CSV text.
 SEXP tirsolek_answer(SEXP command, SEXP fields, SEXP extra, SEXP version) {
-    const std::string name = Rf_translateCharUTF8(STRING_ELT(command, 0));
-    if (!loaded) return not_loaded();
-    const auto raw = raw_request_of(fields, name);
-    if (!raw.ok()) return outcome_pair(R_NilValue, refusal_list(raw.refusal()));
-    if (name == "evaluate") return answer_of(*raw, answers::read_evaluate, answers::answer_evaluate, answers::evaluate_value);
-    if (name == "oc") return answer_of(*raw, answers::read_oc, answers::answer_oc, answers::oc_value);
-    if (name == "assess") return answer_of(*raw, answers::read_assess, answers::answer_assess, answers::assess_value);
-    if (name == "compare") return answer_of(*raw, answers::read_compare, answers::answer_compare, answers::compare_value);
-    if (name == "design") return answer_of(*raw, answers::read_design, answers::answer_design, answers::design_value);
-    if (name == "table") {
-        const auto request = answers::read_table(*raw);
-        if (!request.ok()) return outcome_pair(R_NilValue, refusal_list(request.refusal()));
-        const auto record = answers::answer_table(*request);
-        if (!record.ok()) return outcome_pair(R_NilValue, refusal_list(record.refusal()));
-        return outcome_pair(r_value(answers::table_value(*record)), R_NilValue);
+    // No C++ exception may reach R: one that the layer lets through (memory
+    // exhausted) becomes a refusal.
+    try {
+        return dispatch(command, fields, extra, version);
+    } catch (std::exception const& e) {
+        return outcome_pair(R_NilValue, refusal_list(answers::Refusal{e.what(), "", answers::EXIT_SYSTEM, false}));
     }
-    if (name == "report")
-        return report_of(*raw, Rf_translateCharUTF8(STRING_ELT(extra, 0)), Rf_translateCharUTF8(STRING_ELT(version, 0)));
-    if (name == "switch") return switch_of(*raw, Rf_translateCharUTF8(STRING_ELT(extra, 0)));
-    if (name == "scheme") return scheme_of(*raw);
-    if (name == "judge") return judge_of(*raw);
-    return outcome_pair(R_NilValue, refusal_list(answers::usage_refusal("no command '" + name + "'")));
 }
+
 
 // Decimal texts read as the C++ library reads them (correctly rounded);
 // an empty or unreadable text is NA.
@@ -400,12 +417,27 @@ SEXP tirsolek_read_doubles(SEXP texts) {
     return out;
 }
 
+}  // extern "C"
+
+namespace {
+
+// An entry point as R's table of routines holds it (through void (*)(),
+// the function pointer type any other converts to and back).
+template <class F>
+DL_FUNC entry(F* f) {
+    return reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)()>(f));
+}
+
+}  // namespace
+
+extern "C" {
+
 static R_CallMethodDef const CALLS[] = {
-    {"tirsolek_open", reinterpret_cast<DL_FUNC>(&tirsolek_open), 1},
-    {"tirsolek_identification", reinterpret_cast<DL_FUNC>(&tirsolek_identification), 0},
-    {"tirsolek_probacc2", reinterpret_cast<DL_FUNC>(&tirsolek_probacc2), 3},
-    {"tirsolek_answer", reinterpret_cast<DL_FUNC>(&tirsolek_answer), 4},
-    {"tirsolek_read_doubles", reinterpret_cast<DL_FUNC>(&tirsolek_read_doubles), 1},
+    {"tirsolek_open", entry(&tirsolek_open), 1},
+    {"tirsolek_identification", entry(&tirsolek_identification), 0},
+    {"tirsolek_probacc2", entry(&tirsolek_probacc2), 3},
+    {"tirsolek_answer", entry(&tirsolek_answer), 4},
+    {"tirsolek_read_doubles", entry(&tirsolek_read_doubles), 1},
     {nullptr, nullptr, 0},
 };
 
