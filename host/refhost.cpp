@@ -254,8 +254,10 @@ bool resolve_module_path(std::string const& path, std::string* absolute, std::st
     return true;
 }
 
+// Opened without waiting (a FIFO's open waits for a writer) and without
+// taking a terminal as the controlling one; only a regular file is kept.
 bool open_module_file(std::string const& absolute, ModuleFile* file, std::string* error) {
-    file->fd = open(absolute.c_str(), O_RDONLY | O_CLOEXEC);
+    file->fd = open(absolute.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (file->fd < 0 || fstat(file->fd, &file->identity) != 0) {
         if (error) *error = std::strerror(errno);
         return false;

@@ -13,8 +13,10 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +98,21 @@ TEST_F(ModuleFile, ANameWithoutADirectoryIsTheFileInTheCurrentDirectory) {
     refhost::Host missing;
     EXPECT_FALSE(missing.load("no-such-module.so", &error));
     EXPECT_EQ(error, "No such file or directory");
+}
+
+// What is not a regular file is refused at once: a FIFO without a writer
+// is not waited on, and a directory is not read.
+TEST_F(ModuleFile, ANonRegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = dir_ + "/fifo.so";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    for (std::string const& path : {fifo, dir_}) {
+        SCOPED_TRACE(path);
+        refhost::Host host;
+        std::string error;
+        EXPECT_FALSE(host.load(path, &error));
+        EXPECT_EQ(error, "not a regular file");
+        EXPECT_EQ(host.image_block(), nullptr);
+    }
 }
 
 TEST_F(ModuleFile, AFileReplacedBetweenOpeningAndLoadingIsRefused) {
