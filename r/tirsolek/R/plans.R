@@ -16,8 +16,9 @@
 #'   rejection numbers as vectors of two (the `OC2c` form), in place of the
 #'   five numbers. For `single_plan()`: the sample size and acceptance number.
 #' @param x,object A plan.
-#' @param row.names,optional,... As for [base::as.data.frame()]; ignored by
-#'   `print()` and `format()`.
+#' @param row.names,optional,... As for [base::as.data.frame()]; for
+#'   `summary()` the model, as for [oc()] (`lot`, `rectify`,
+#'   `second_sample`); ignored by `print()` and `format()`.
 #' @return A plan: a list of class `double_plan` (members c1, r1, c2, n1,
 #'   n2) or `single_plan` (n, c), each also of class `tirsolek_plan`.
 #'   `format()` gives a line of text, `as.data.frame()` a data frame of one
@@ -29,6 +30,7 @@
 #' plan
 #' as.data.frame(plan)
 #' summary(plan)
+#' summary(plan, rectify = 2000)
 #' double_plan(n = c(50, 100), c = c(1, 4), r = c(4, 5))
 #' single_plan(132, 3)
 #' try(double_plan(1, 2, 4, 50, 100))
@@ -124,7 +126,10 @@ summary.single_plan <- function(object, ...) {
 print.summary_double_plan <- function(x, ...) {
   plan <- x$plan
   cat(if (is.null(plan$c1)) format.single_plan(plan) else format.double_plan(plan), "\n", sep = "")
-  if (!is.null(x$model)) cat("model: ", x$model, if (!is.null(x$N)) paste0(", lot of ", x$N), "\n", sep = "")
+  if (!is.null(x$model))
+    cat("model: ", x$model, if (!is.null(plan$N)) paste0(", lot of ", plan$N),
+        if (!is.null(x$second_sample)) paste0(", second sample from the ", x$second_sample, " lot"),
+        if (!is.null(x$rectify)) paste0(", rectifying inspection of lots of ", x$rectify), "\n", sep = "")
   cat("risk points:\n")
   print(x$risk_points, row.names = FALSE)
   if (!is.null(x$aoql)) {

@@ -36,8 +36,9 @@ five numbers. For `single_plan()`: the sample size and acceptance number.}
 
 \item{x, object}{A plan.}
 
-\item{row.names, optional, ...}{As for [base::as.data.frame()]; ignored by
-`print()` and `format()`.}
+\item{row.names, optional, ...}{As for [base::as.data.frame()]; for
+`summary()` the model, as for [oc()] (`lot`, `rectify`,
+`second_sample`); ignored by `print()` and `format()`.}
 }
 \value{
 A plan: a list of class `double_plan` (members c1, r1, c2, n1,
@@ -64,6 +65,7 @@ plan <- double_plan(1, 4, 4, 50, 100)
 plan
 as.data.frame(plan)
 summary(plan)
+summary(plan, rectify = 2000)
 double_plan(n = c(50, 100), c = c(1, 4), r = c(4, 5))
 single_plan(132, 3)
 try(double_plan(1, 2, 4, 50, 100))

@@ -134,6 +134,8 @@ test_that("the OC2c argument form is the same plan", {
   expect_identical(as.data.frame(p), data.frame(c1 = 1, r1 = 4, c2 = 4, n1 = 50, n2 = 100))
   expect_output(print(single_plan(132, 3)), "single plan: n = 132, c = 3")
   expect_output(print(summary(p)), "risk points")
+  expect_output(print(summary(p, lot = 1000)), "model: lot-size, lot of 1000, second sample from the whole lot")
+  expect_output(print(summary(p, rectify = 2000)), "AOQL")
 })
 
 test_that("plot draws the four curves with the risk points", {
