@@ -3,7 +3,8 @@
 page's core and the Python package give the same records.
 
 A seeded set of requests of the commands the answers layer composes
-(evaluate, oc, assess, design, compare, report, table, scheme), and a table of fixtures (fractional plan numbers, a
+(evaluate, oc, assess, design, compare, report, table, scheme; switch
+among the fixtures), and a table of fixtures (fractional plan numbers, a
 lot's fractional D, text, missing and NaN inputs, option values outside
 their ranges, the AQL as a fraction and in percent), go
 
@@ -64,8 +65,14 @@ PLAN = ["c1", "r1", "c2", "n1", "n2"]
 PYTHON_RECORDS = ("evaluate", "oc", "assess", "compare", "design", "table", "scheme", "report")
 
 
-def request(command: str, fields: Dict[str, str], flags: Optional[List[str]] = None, note: str = "") -> Dict[str, Any]:
-    return {"command": command, "fields": dict(fields), "flags": list(flags or []), "note": note}
+def request(command: str, fields: Dict[str, str], flags: Optional[List[str]] = None, note: str = "",
+            rows: Optional[str] = None) -> Dict[str, Any]:
+    """A request; rows is the text of the file switch reads (the tool gets
+    it as a file, the page as the field rows)."""
+    r = {"command": command, "fields": dict(fields), "flags": list(flags or []), "note": note}
+    if rows is not None:
+        r["texts"] = {"rows": rows}
+    return r
 
 
 def positional_names(r: Dict[str, Any]) -> List[str]:
@@ -76,7 +83,7 @@ def positional_names(r: Dict[str, Any]) -> List[str]:
         return sorted((n for n in f if n.startswith("plan")), key=lambda n: int(n[4:]))
     if r["command"] == "report" and "plan" in f:
         return ["plan"]
-    if r["command"] in ("design", "table", "scheme"):
+    if r["command"] in ("design", "table", "scheme", "switch"):
         return []
     return PLAN
 
@@ -184,6 +191,25 @@ FIXTURES = [
     request("scheme", {"lot_size": "1000", "aql": "1.0", "edition": "1989"}, ["json"], "scheme, an unknown edition"),
     request("scheme", {"lot_size": "1000", "aql": "7"}, ["json"], "scheme, no such column"),
     request("scheme", {"lot_size": "1000", "aql": "1.0", "points": "1"}, ["json"], "scheme, one point"),
+    # The switching rules over lots given by their results or counts.
+    request("switch", {}, ["json"], "switch, results", rows="id,result\nL1,accepted\nL2,rejected\nL3,rejected\n"),
+    request("switch", {"edition": "105e", "start": "tightened"}, ["json"], "switch from tightened, 105E",
+            rows="".join(f"L{i},{'rejected' if i % 2 else 'accepted'}\n" for i in range(1, 16))),
+    request("switch", {"standard": "1000:II:1.0"}, ["json"], "switch, counts",
+            rows="L1,1,2\nL2,0\n# a comment\n\nL3,3\nL4,4\n"),
+    request("switch", {}, ["json"], "switch, counts without a plan", rows="L1,1,2\n"),
+    request("switch", {"standard": "1000:II:1.0", "limit_number": "5", "edition": "z1.4"}, ["json",
+            "authority_approves"], "switch to reduced",
+            rows="".join(f"L{i},0\n" for i in range(1, 13))),
+    request("switch", {"edition": "iso1999", "standard": "1000:II:1.0"}, [], "switch, text, ISO 1999",
+            rows="".join(f"L{i},0\n" for i in range(1, 13))),
+    request("switch", {"edition": "1989"}, ["json"], "switch, an unknown edition", rows="L1,accepted\n"),
+    request("switch", {"start": "lax"}, ["json"], "switch, an unknown start", rows="L1,accepted\n"),
+    request("switch", {}, ["json"], "switch, a bad result", rows="L1,maybe\n"),
+    request("switch", {"limit_number": "-1"}, ["json"], "switch, limit number -1", rows="L1,accepted\n"),
+    request("switch", {}, ["json"], "switch, no lots", rows=""),
+    request("switch", {}, ["json"], "switch, ids with a backslash, CRLF lines", rows="L\\1,accepted\r\nL\\2,rejected\r\n"),
+    request("switch", {}, ["json"], "switch, a long comment line", rows="#" + "x" * 70000 + "\nL1,accepted\n"),
 ]
 
 
@@ -340,7 +366,14 @@ def random_requests(rng: random.Random, count: int) -> List[Dict[str, Any]]:
 
 
 def run_tool(tool: str, r: Dict[str, Any], env: Dict[str, str], work: str) -> Dict[str, Any]:
-    p = subprocess.run([tool] + tool_words(r), capture_output=True, text=True, env=env, cwd=work, timeout=120)
+    words = tool_words(r)
+    if "texts" in r:
+        # The lots of switch, as the file it reads.
+        fd, path = tempfile.mkstemp(suffix=".csv", dir=work)
+        with os.fdopen(fd, "w", encoding="utf-8", newline="") as f:
+            f.write(r["texts"]["rows"])
+        words = words[:1] + [os.path.basename(path)] + words[1:]
+    p = subprocess.run([tool] + words, capture_output=True, text=True, env=env, cwd=work, timeout=120)
     return {"stdout": p.stdout, "stderr": p.stderr, "code": p.returncode}
 
 
@@ -409,6 +442,8 @@ def python_number(text: str) -> Any:
 def python_leg_inputs(r: Dict[str, Any], page: Dict[str, Any]) -> Optional[str]:
     """Why the package's leg leaves the request out, or None to compare it."""
     f = r["fields"]
+    if "texts" in r:
+        return "switch (its lots are a file's text, which the package takes in its own form)"
     if r["command"] not in ("evaluate", "oc", "assess"):
         return f"{r['command']} (compared by its records above, where the extension has the command)"
     if any(isinstance(python_number(f[n]), str) for n in positional_names(r) if n in f):
@@ -657,7 +692,8 @@ def main() -> int:
             if not has_answer:
                 print("python: the extension gives no records (no _tirsolek.answer); its records' leg is skipped")
             else:
-                chosen = [(r, p) for r, p in zip(requests, page) if r["command"] in PYTHON_RECORDS]
+                # switch's lots are a file's text, which the package takes in its own form.
+                chosen = [(r, p) for r, p in zip(requests, page) if r["command"] in PYTHON_RECORDS and "texts" not in r]
                 path = os.path.join(work, "python-records.json")
                 with open(path, "w", encoding="utf-8") as fh:
                     json.dump({"records": [r for r, _ in chosen]}, fh)

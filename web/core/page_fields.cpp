@@ -18,7 +18,19 @@ Request parse_request(std::string const& text) {
         if (first) {
             r.command = line;
             first = false;
-        } else if (const auto eq = line.find('='); eq != std::string::npos) {
+        } else if (const auto eq = line.find('='); eq != std::string::npos && eq > 0 && line[eq - 1] == '~') {
+            // A text of several lines, its backslashes and line breaks escaped.
+            std::string value;
+            for (std::size_t i = eq + 1; i < line.size(); ++i) {
+                if (line[i] != '\\' || i + 1 == line.size()) {
+                    value += line[i];
+                    continue;
+                }
+                const char next = line[++i];
+                value += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+            }
+            r.fields[line.substr(0, eq - 1)] = value;
+        } else if (eq != std::string::npos) {
             r.fields[line.substr(0, eq)] = line.substr(eq + 1);
         } else if (!line.empty()) {
             r.flags.insert(line);

@@ -13,7 +13,8 @@
 namespace page {
 
 // "command\nname=value\n...": the command, then the fields; a line
-// "name" alone is a flag (json, csv).
+// "name~=text" is a text of several lines with its backslashes and line
+// breaks escaped (\\, \n, \r); a line "name" alone is a flag (json, csv).
 struct Request {
     std::string command;
     std::map<std::string, std::string> fields;

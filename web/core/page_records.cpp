@@ -7,7 +7,9 @@
 #include "answers/oc.h"
 #include "answers/report.h"
 #include "answers/scheme.h"
+#include "answers/switch.h"
 #include "answers/table.h"
+#include <sstream>
 #include "text/json_value.h"
 #include "text/numbers.h"
 #include "text/quote.h"
@@ -79,6 +81,29 @@ std::string scheme_output(answers::SchemeAnswer const& a, std::string const& rec
     return answers::scheme_text(a);
 }
 
+// The switch: its lots from the field rows, the text of the file the tool
+// reads (one lot a line); the other fields are the command's options.
+answers::Result<answers::SwitchRequest> read_switch(RawRequest const& raw) {
+    RawRequest options;
+    options.command = raw.command;
+    for (auto const& [name, value] : raw.fields())
+        if (name != "rows") {
+            if (value.kind == answers::RawValue::Kind::Flag) options.flag(name);
+            else if (value.kind == answers::RawValue::Kind::Text) options.text(name, value.text);
+            else if (value.kind == answers::RawValue::Kind::Number) options.number(name, value.number);
+            else options.missing(name);
+        }
+    auto request = answers::read_switch(options);
+    if (!request.ok()) return request;
+    answers::RawValue const* rows = raw.find("rows");
+    std::istringstream in(rows && rows->kind == answers::RawValue::Kind::Text ? rows->text : std::string());
+    if (auto no = answers::read_lot_rows(in, &request->rows)) return *no;
+    return request;
+}
+std::string switch_output(answers::SwitchAnswer const& a, std::string const& record) {
+    return a.request.form == answers::Form::Json ? record + "\n" : answers::switch_text(a);
+}
+
 std::string compare_output(answers::CompareAnswer const& a, std::string const& record) {
     return a.request.json ? record + "\n" : answers::compare_text(a);
 }
@@ -107,7 +132,7 @@ std::string report_output(ReportAnswer const& a, std::string const& record) {
 bool has_record(std::string const& command) {
     return command == "evaluate" || command == "oc" || command == "assess" || command == "compare" ||
            command == "report" || command == "design" || command == "table" ||
-           command == "scheme";
+           command == "scheme" || command == "switch";
 }
 
 std::string record_answer(std::string const& command, RawRequest const& raw, plans::AcceptanceSource& source) {
@@ -125,6 +150,11 @@ std::string record_answer(std::string const& command, RawRequest const& raw, pla
             raw, source, answers::read_table,
             [](plans::AcceptanceSource&, answers::TableRequest const& r) { return answers::answer_table(r); },
             answers::table_value, table_output, exit_ok);
+    if (command == "switch")
+        return record_of(
+            raw, source, read_switch,
+            [](plans::AcceptanceSource&, answers::SwitchRequest const& r) { return answers::answer_switch(r); },
+            answers::switch_value, switch_output, exit_ok);
     if (command == "scheme")
         return record_of(raw, source, answers::read_scheme, answer_scheme, answers::scheme_value, scheme_output,
                          exit_ok);

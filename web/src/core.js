@@ -6,12 +6,18 @@
 // {"ok": false, "message": text} (a plan the module refuses, with its reason).
 
 // The fields as the core reads them: "command\nname=value\n...", then a
-// line with the name alone for each flag. A value cannot hold a line break
-// (the core would read the rest as another field).
-export function requestText(command, fields, flags = []) {
+// line with the name alone for each flag. A field's value cannot hold a
+// line break (the core would read the rest as another field): it becomes a
+// space. A text of several lines (a file's content) goes as "name~=" with
+// its backslashes and line breaks escaped (\\, \n, \r).
+export function requestText(command, fields, flags = [], texts = {}) {
   const lines = [command];
   for (const [name, value] of Object.entries(fields)) {
     lines.push(`${name}=${String(value).replace(/[\r\n]+/g, " ")}`);
+  }
+  for (const [name, value] of Object.entries(texts)) {
+    const escaped = String(value).replace(/\\/g, "\\\\").replace(/\n/g, "\\n").replace(/\r/g, "\\r");
+    lines.push(`${name}~=${escaped}`);
   }
   for (const name of flags) lines.push(String(name).replace(/[\r\n=]+/g, " "));
   return lines.join("\n");
@@ -22,8 +28,8 @@ export function requestText(command, fields, flags = []) {
 // the tool's record of that command.
 export function coreRequests(core) {
   return {
-    request(command, fields, flags = []) {
-      const text = requestText(command, fields, flags);
+    request(command, fields, flags = [], texts = {}) {
+      const text = requestText(command, fields, flags, texts);
       const size = core.lengthBytesUTF8(text) + 1;
       const pointer = core._malloc(size);
       try {

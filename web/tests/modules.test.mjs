@@ -54,6 +54,9 @@ test("the quality follows the model: p becomes D = round(p N) in a lot of N, and
 
 test("a request is the command and one field a line, with no line break inside a value", () => {
   assert.equal(requestText("plan", { c1: "1", n1: "5\n0", lot: "" }), "plan\nc1=1\nn1=5 0\nlot=");
+  // A text of several lines keeps them, escaped; flags are names alone.
+  assert.equal(requestText("record switch", { edition: "105e" }, ["json"], { rows: "L\\1,a\r\nL2,r\n" }),
+    "record switch\nedition=105e\nrows~=L\\\\1,a\\r\\nL2,r\\n\njson");
 });
 
 test("the bundler turns modules into one classic script, and refuses a form it does not read", () => {
