@@ -687,9 +687,14 @@ def main() -> int:
             penv = dict(env, PYTHONPATH=os.path.join(os.path.abspath(a.python_build), "python"),
                         PYTHONDONTWRITEBYTECODE="1")
             # The extension's records (the layer's commands it has).
-            has_answer = subprocess.run([interpreter, "-c", "from tirsolek import _tirsolek; _tirsolek.answer"],
-                                        env=penv, capture_output=True).returncode == 0
-            if not has_answer:
+            # (From the temporary directory: a build directory holds the
+            # module file tirsolek.so, which Python would take for the package.)
+            probe = subprocess.run([interpreter, "-c", "from tirsolek import _tirsolek; print(hasattr(_tirsolek, 'answer'))"],
+                                   env=penv, capture_output=True, text=True, cwd=work)
+            if probe.returncode != 0:
+                print(f"python: the package does not load: {probe.stderr.strip()}", file=sys.stderr)
+                return 1
+            if probe.stdout.strip() != "True":
                 print("python: the extension gives no records (no _tirsolek.answer); its records' leg is skipped")
             else:
                 # switch's lots are a file's text, which the package takes in its own form.
@@ -698,7 +703,7 @@ def main() -> int:
                 with open(path, "w", encoding="utf-8") as fh:
                     json.dump({"records": [r for r, _ in chosen]}, fh)
                 run = subprocess.run([interpreter, os.path.abspath(__file__), "--python-leg", path],
-                                     capture_output=True, text=True, env=penv, timeout=600)
+                                     capture_output=True, text=True, env=penv, timeout=600, cwd=work)
                 if run.returncode != 0:
                     print(run.stderr, file=sys.stderr)
                     return 1
@@ -744,7 +749,7 @@ def main() -> int:
             with open(path, "w", encoding="utf-8") as fh:
                 json.dump(leg, fh)
             run = subprocess.run([interpreter, os.path.abspath(__file__), "--python-leg", path], capture_output=True,
-                                 text=True, env=penv, timeout=600)
+                                 text=True, env=penv, timeout=600, cwd=work)
             if run.returncode != 0:
                 print(run.stderr, file=sys.stderr)
                 return 1
