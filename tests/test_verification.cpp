@@ -57,7 +57,7 @@ TEST(Verification, EveryReferenceTablePassesInProcess) {
         EXPECT_LE(t.worst_error, t.worst_bound);
     }
     EXPECT_TRUE(all_passed(results));
-    EXPECT_EQ(table_named(results, "PROBACC2, binomial").rows + table_named(results, "PROBACC2, lot size").rows, 3676);
+    EXPECT_EQ(table_named(results, "PROBACC2, binomial").rows + table_named(results, "PROBACC2, lot size").rows, 3678);
 }
 
 // P(accept) of one plan scaled by (1 - 1e-9), as a fault in the model or in
@@ -130,7 +130,7 @@ TEST(Verification, ATableThatCannotBeReadFailsAsAWhole) {
         {"a folder", "cli_reference.txt", [](fs::path const& p) { fs::remove(p); fs::create_directory(p); }, "cannot read"},
         {"empty", "design_reference.txt", [](fs::path const& p) { std::ofstream(p, std::ios::trunc) << "# nothing\n"; }, "holds no rows"},
         {"a line that is not a row", "probacc2_reference.txt",
-         [](fs::path const& p) { std::ofstream(p, std::ios::app) << "0 6 1 4 4 fifty 100 0.02 0 0.88\n"; }, "line 3682 cannot be read"},
+         [](fs::path const& p) { std::ofstream(p, std::ios::app) << "0 6 1 4 4 fifty 100 0.02 0 0.88\n"; }, "line 3684 cannot be read"},
         {"a short line", "measures_reference.txt",
          [](fs::path const& p) { std::ofstream(p, std::ios::app) << "double binomial 1 4 4 50 100 0.02\n"; }, "line 30 cannot be read"},
     };
@@ -175,7 +175,7 @@ TEST(Verification, ReleaseResultsAreComparedOnTheirOwnRuntimeOnly) {
         {"not recorded", "# Not recorded: a cross build without wine\n", "glibc 9.99", false, false,
          "not recorded by the build that made this copy: a cross build without wine"},
         {"a row short", recorded.substr(0, recorded.rfind('\n', recorded.size() - 2) + 1), "glibc 9.99", false, true,
-         "holds 3675 rows"},
+         "holds 3677 rows"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,7 +189,7 @@ TEST(Verification, ReleaseResultsAreComparedOnTheirOwnRuntimeOnly) {
         EXPECT_EQ(!t.error.empty(), c.unreadable) << t.error;
         EXPECT_EQ(t.skipped.empty() && t.error.empty(), c.compared) << t.skipped;
         if (c.compared) {
-            EXPECT_EQ(t.passed, 3676);
+            EXPECT_EQ(t.passed, 3678);
         }
         EXPECT_NE((t.error + t.skipped).find(c.note), std::string::npos) << t.error << t.skipped;
     }

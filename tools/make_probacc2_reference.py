@@ -372,6 +372,9 @@ def main():
     for c1, r1, c2, n1, n2, D, N in [(1, 8, 2, 770, 230, 2, 2147483646), (0, 3, 3, 3, 3, 5, 7),
                                      (270, 293, 945, 1511, 2435, 1288, 3946)]:
         rows.append((6, 7, c1, r1, c2, n1, n2, D, N, lot_size_probability(c1, r1, c2, n1, n2, D, N)))
+    # p = 1 in plans that take the lanes (more than three kernel calls).
+    for c1, r1, c2, n1, n2 in [(2, 6, 5, 80, 80), (1, 4, 4, 50, 100)]:
+        rows.append((6, 6, c1, r1, c2, n1, n2, hexp(1.0), 0, binomial_probability(c1, r1, c2, n1, n2, 1.0)))
 
     with open(out_path, "w") as f:
         f.write("# Exact acceptance probabilities of double-sampling plans, rounded to double.\n")
