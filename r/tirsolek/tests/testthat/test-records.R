@@ -99,6 +99,19 @@ test_that("the report's facts are the tool's and its page is written", {
   expect_true(any(grepl("tirsolek R package", html, fixed = TRUE)))
   expect_true(any(grepl("2026-01-01", html, fixed = TRUE)))
   expect_true(sum(grepl("<svg", html, fixed = TRUE)) >= 4L)
+
+  # A plan named by its cell of the standard's tables, with the cell's scheme.
+  cell <- standard_plan(1200, "II", 1.0)$five_numbers
+  facts <- report_html(cell, page, standard = "1200:II:1.0", scheme = TRUE)
+  tool <- as_doubles(tool_json(c("report", "--standard", "1200:II:1.0", "--scheme", "--html",
+                                 file.path(dir, "tool.html"))))
+  mine <- as_doubles(tirsolek:::answer("report", c(unclass(cell), html = "plan.html", scheme = TRUE, json = TRUE),
+                                       standard = "1200:II:1.0")$record)
+  keep <- setdiff(names(tool), c("record", "html"))
+  expect_identical(names(mine), names(tool))
+  expect_identical(mine[keep], tool[keep])
+  expect_identical(facts$standard$reference, "Table III-A, code letter J, AQL 1.0")
+  expect_error(report_html(cell, page, standard = "1200:IV:1.0"), "level")
 })
 
 test_that("refusals carry the tool's words and exit codes", {
