@@ -20,6 +20,10 @@ def run_pytest(env_change):
 
 
 def test_without_tirsolek_tool_the_tool_of_the_build_is_found():
+    import tirsolek
+    package = os.path.dirname(os.path.abspath(tirsolek.__file__))
+    if os.path.basename(os.path.dirname(package)) in ("site-packages", "dist-packages"):
+        pytest.skip(f"the package is installed ({package}), not a build's: there is no tool of its build")
     out = run_pytest({})
     assert out.returncode == 0, out.stdout + out.stderr
     assert "1 passed" in out.stdout and "skipped" not in out.stdout
