@@ -189,7 +189,10 @@ std::string reason_of(plans::SwitchEvent const& e, std::vector<LotRow> const& ro
 
 std::string state_reason(plans::SwitchingState const& s, std::vector<LotRow> const& rows) {
     if (s.inspection == Inspection::reduced)
-        return "on reduced inspection since " + lot_name(rows[s.run_start - 1].id) +
+        // From the first lot when the lots started on reduced inspection.
+        return "on reduced inspection " +
+               (s.run_start > 0 ? "since " + lot_name(rows[static_cast<std::size_t>(s.run_start - 1)].id)
+                                : std::string("from the first lot")) +
                "; a lot not accepted, or accepted inside the gap, reinstates normal";
     if (s.inspection == Inspection::normal) {
         if (s.last_rejected < 0 || s.lots - s.last_rejected >= 5)

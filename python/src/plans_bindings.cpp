@@ -24,6 +24,7 @@
 #include "answers/readers.h"
 #include "answers/report.h"
 #include "answers/standard_reading.h"
+#include "answers/switch.h"
 #include "numeric/host_values.h"
 #include "plans/measures.h"
 #include "plans/oc_curve.h"
@@ -146,6 +147,28 @@ void add_plan_bindings(py::module_& m) {
                                            answers::EXIT_USAGE, false});
         },
         py::arg("refusal"));
+
+    // switch's record: the options as its reader reads them, the lots a
+    // list of results (True accepted) or of the defectives found ([x1] or
+    // [x1, x2]), lot k (1-based) named "k".
+    m.def(
+        "switch_record",
+        [](Fields const& fields, py::list lots) {
+            answers::SwitchRequest request = value_or_raise(answers::read_switch(raw_request(fields, "switch")));
+            int line = 0;
+            for (py::handle lot : lots) {
+                answers::LotRow row;
+                row.line = ++line;
+                row.id = std::to_string(line);
+                if (PyBool_Check(lot.ptr()))
+                    row.accepted = lot.ptr() == Py_True;
+                else
+                    row.counts = lot.cast<std::vector<long long>>();
+                request.rows.push_back(std::move(row));
+            }
+            return to_python(answers::switch_value(value_or_raise(answers::answer_switch(request))));
+        },
+        py::arg("fields"), py::arg("lots"));
 
     // oc's picture: the SVG text of the curve the fields ask for.
     m.def(

@@ -410,3 +410,54 @@ def test_a_lot_smaller_than_the_samples_is_refused_alike(tool, name, call, model
     with pytest.raises(ValueError) as refused:
         call(model)
     assert str(refused.value) == want
+
+
+# ---- switch ----------------------------------------------------------------
+
+SWITCH_OPTIONS = [  # keywords, the tool's options
+    (dict(), []),
+    (dict(start="tightened", edition="105e"), ["--start", "tightened", "--edition", "105e"]),
+    (dict(start="reduced"), ["--start", "reduced"]),
+    (dict(edition="iso1999", authority_approves=True), ["--edition", "iso1999", "--authority-approves"]),
+    (dict(limit_number=2, authority_approves=True), ["--limit-number", "2", "--authority-approves"]),
+]
+
+
+@pytest.mark.parametrize("keywords, options", SWITCH_OPTIONS, ids=lambda x: str(x))
+def test_switch_is_the_tools_record(tool, keywords, options):
+    rng = np.random.default_rng(26)
+    for trial in range(6):
+        results = [bool(a) for a in rng.random(int(rng.integers(1, 60))) < 0.85]
+        csv = "lot,result\n" + "".join(f"{i + 1},{'accepted' if a else 'rejected'}\n" for i, a in enumerate(results))
+        out = run_tool(tool, "switch", *options, "--json", "-", input_text=csv)
+        assert out.returncode == 0, out.stderr
+        assert_same_record(tirsolek.switch(results, **keywords), json.loads(out.stdout))
+
+
+def test_switch_judges_counts_by_the_cells_plans(tool):
+    lots = [[0], [1, 1], [2, 2], [3], [0], [1, 3], [1, 0]]
+    csv = "lot,x1,x2\n" + "".join(f"{i + 1}," + ",".join(map(str, c)) + "\n" for i, c in enumerate(lots))
+    out = run_tool(tool, "switch", "--standard", "1200:II:1.0", "--json", "-", input_text=csv)
+    assert out.returncode == 0, out.stderr
+    assert_same_record(tirsolek.switch(lots, standard="1200:II:1.0"), json.loads(out.stdout))
+    # A count the plan in force cannot hold is refused, naming the lot.
+    with pytest.raises(ValueError, match=r"^line 7 \(lot 7\): 2 defectives in the first sample of Table III-B"):
+        tirsolek.switch(lots[:6] + [[2, 0]], standard="1200:II:1.0")
+    with pytest.raises(ValueError, match=r"^lot 2: a lot is True"):
+        tirsolek.switch([True, "accepted"])
+
+
+@pytest.mark.parametrize("keywords, options", [
+    (dict(start="sideways"), ["--start", "sideways"]),
+    (dict(edition="z1.5"), ["--edition", "z1.5"]),
+    (dict(edition="iso1999", limit_number=2), ["--edition", "iso1999", "--limit-number", "2"]),
+], ids=["start", "edition", "limit number under iso1999"])
+def test_switch_refuses_as_the_tool(tool, keywords, options):
+    out = run_tool(tool, "switch", *options, "-", input_text="lot,result\n1,accepted\n")
+    assert out.returncode == 1, out.stdout
+    with pytest.raises(ValueError) as refused:
+        tirsolek.switch([True], **keywords)
+    # The tool's message, an option's word opening it replaced by the keyword.
+    want = out.stderr.splitlines()[0].removeprefix("probacc2: ")
+    want = re.sub(r"^--([a-z-]+) ", lambda m: m.group(1).replace("-", "_") + " ", want)
+    assert str(refused.value) == want

@@ -48,6 +48,7 @@ __all__ = [
     "standard_acceptance",
     "standard_plan",
     "standard_reference",
+    "switch",
     "design_ati",
     "Evaluation",
     "Module",
@@ -526,4 +527,5 @@ def probacc2(c1: ArrayLike, r1: ArrayLike, c2: ArrayLike, n1: ArrayLike, n2: Arr
 
 from ._batch import batch  # noqa: E402  (uses the names above)
 from .plans import BINOMIAL, OC, DoublePlan, Model, SinglePlan, compare, design, design_ati  # noqa: E402
-from .standard import next_inspection, scheme, standard_acceptance, standard_plan, standard_reference  # noqa: E402
+from .standard import (next_inspection, scheme, standard_acceptance, standard_plan, standard_reference,  # noqa: E402
+                       switch)

@@ -18,7 +18,7 @@ from typing import Any, Dict, List, Optional, Sequence, Union
 import numpy as np
 
 from . import _tirsolek
-from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _answer, _from_table, _grid, _model, _session
+from .plans import BINOMIAL, DoublePlan, Model, SinglePlan, _answer, _from_table, _grid, _model, _number, _session
 
 Number = Union[int, float, str]
 
@@ -142,6 +142,47 @@ def scheme(lot_size: Number, level: str = "II", aql: Number = 1.0, *, points: in
     if reduced:
         fields["reduced"] = True
     return _answer(_session(module), "scheme", fields)
+
+
+def switch(lots: Sequence[Any], *, start: str = "normal", edition: Optional[str] = None,
+           standard: Optional[str] = None, authority_approves: bool = False,
+           limit_number: Optional[int] = None) -> Dict[str, Any]:
+    """Which inspection applies to the next lot, as ``probacc2 switch
+    --json`` decides it from the lots so far: each lot its result (True:
+    accepted) or, with the cell's ``standard`` (``LOT:LEVEL:AQL``), the
+    defectives found (``[x1]`` or ``[x1, x2]``), judged by the plan in force;
+    lot k (from 1) is named "k". ``start`` (normal, tightened or reduced),
+    ``edition`` (105e, z1.4, the default, or iso1999), ``authority_approves``
+    (reduced inspection as soon as its conditions hold) and
+    ``limit_number`` (Table VIII's) are the tool's options. The record:
+    ``lots``, ``edition``, ``start``, ``next`` (``lot``, ``inspection``,
+    ``why``), ``reduced`` (``eligible``, ``accepted_lots``, ``defectives``,
+    ``score``, ``why``) and ``switches`` (``after``, ``to``,
+    ``discontinued``, ``why``).
+
+    >>> switch([True, False, True, False])["next"]["inspection"]
+    'tightened'
+    """
+    fields: Dict[str, Any] = {"start": _text("start", start), "json": True}
+    if edition is not None:
+        fields["edition"] = _text("edition", edition)
+    if standard is not None:
+        fields["standard"] = _text("standard", standard)
+    if authority_approves:
+        fields["authority_approves"] = True
+    if limit_number is not None:
+        fields["limit_number"] = _number("limit_number", limit_number)
+    rows: List[Any] = []
+    for i, lot in enumerate(lots):
+        if isinstance(lot, (bool, np.bool_)):
+            rows.append(bool(lot))
+        elif (isinstance(lot, (list, tuple, np.ndarray)) and len(lot) in (1, 2)
+              and all(isinstance(x, (int, np.integer)) and not isinstance(x, (bool, np.bool_)) for x in lot)):
+            rows.append([int(x) for x in lot])
+        else:
+            raise ValueError(f"lot {i + 1}: a lot is True (accepted), False (not accepted), or the defectives "
+                             f"found, [x1] or [x1, x2]; not {lot!r}")
+    return _tirsolek.switch_record(fields, rows)
 
 
 def next_inspection(accepted: Sequence[bool], start: str = "normal") -> Dict[str, Any]:
