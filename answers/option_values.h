@@ -21,6 +21,7 @@ inline constexpr CountRange MAX_C_RANGE{1, 200};              // --max-c
 inline constexpr CountRange MAX_CALLS_RANGE{1, 1e12};         // --max-calls
 inline constexpr CountRange THREADS_RANGE{1, 1024};           // --threads
 inline constexpr CountRange LIMIT_NUMBER_RANGE{0, LARGEST_PARAMETER};  // --limit-number
+inline constexpr CountRange TIME_LIMIT_RANGE{1, 3600000};    // --time-limit, in milliseconds
 
 // "a whole number from 2 to 100000"
 std::string count_values(CountRange range);

@@ -17,6 +17,7 @@
 #include "answers/standard_reading.h"
 #include "answers/switch.h"
 #include "answers/table.h"
+#include "answers/verify.h"
 #include "numeric/host_values.h"
 #include "plan_source.h"
 #include "text/json_value.h"
@@ -522,6 +523,32 @@ TEST(SwitchAnswers, ApplyTheRulesToTheLotsRead) {
         const auto read = answers::read_switch(raw);
         ASSERT_FALSE(read.ok()) << message;
         EXPECT_EQ(read.refusal().message.rfind(message, 0), 0u) << read.refusal().message;
+    }
+}
+
+// verify's options by the one rule: the time limit a count in its range,
+// the folder not empty, the flags without values.
+TEST(VerifyAnswers, ReadTheOptionsByOneRule) {
+    const auto plain = answers::read_verify(RawRequest());
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(plain->references);
+    EXPECT_EQ(plain->time_limit_ms, 0);
+    const auto given = answers::read_verify(
+        RawRequest().text("references", "tables").text("time_limit", "3600000").flag("anonymous").flag("json"));
+    ASSERT_TRUE(given.ok()) << given.refusal().message;
+    EXPECT_EQ(*given->references, "tables");
+    EXPECT_EQ(given->time_limit_ms, 3600000);
+    EXPECT_TRUE(given->anonymous && given->json);
+    const std::pair<RawRequest, char const*> refused[] = {
+        {RawRequest().text("references", ""), "--references needs a folder"},
+        {RawRequest().text("time_limit", "0"), "--time-limit takes a whole number from 1 to 3600000 (here '0')"},
+        {RawRequest().text("time_limit", "1e3"), "--time-limit takes a whole number from 1 to 3600000 (here '1e3')"},
+        {RawRequest().text("anonymous", "yes"), "--anonymous takes no value (here 'yes')"},
+    };
+    for (auto const& [raw, message] : refused) {
+        const auto read = answers::read_verify(raw);
+        ASSERT_FALSE(read.ok()) << message;
+        EXPECT_EQ(read.refusal().message, message);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "answers/module_source.h"
+#include "answers/verify.h"
 #include "cli/options/arguments.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/machine.h"
@@ -18,38 +19,8 @@
 #include "cli/commands/verify_child.h"
 #include "plans/verification.h"
 #include "render/verify_report.h"
-#include "text/numbers.h"
 
 namespace cli {
-
-namespace {
-
-std::string table_line(plans::TableResult const& t) {
-    std::string s = t.table.name + std::string(": ");
-    if (!t.error.empty()) return s + "not read: " + t.error + "\n";
-    if (!t.skipped.empty()) return s + "not compared: " + t.skipped + "\n";
-    s += std::to_string(t.rows) + (t.rows == 1 ? " row, " : " rows, ") + std::to_string(t.passed) + " passed";
-    if (t.worst_bound > 0)
-        s += ", largest error " + text::probability_text(t.worst_error, 3) + " against its bound " +
-             text::probability_text(t.worst_bound, 3);
-    else if (t.failure_count == 0)
-        s += ", every value exact";
-    if (!t.stopped.empty()) s = t.table.name + std::string(": the checks ") + t.stopped;
-    s += t.ok() ? "\n" : " -- FAILED\n";
-    for (plans::RowFailure const& f : t.failures) {
-        s += "  " + std::string(t.table.file) + (f.line > 0 ? " line " + std::to_string(f.line) : std::string()) +
-             ": " + f.row + ": " + f.quantity +
-             " expected " + f.expected + ", obtained " + f.obtained;
-        if (f.bound > 0)
-            s += ", error " + text::probability_text(f.error, 3) + " above the bound " + text::probability_text(f.bound, 3);
-        s += "\n";
-    }
-    if (t.failure_count > static_cast<int>(t.failures.size()))
-        s += "  ... and " + std::to_string(t.failure_count - static_cast<int>(t.failures.size())) + " more\n";
-    return s;
-}
-
-}  // namespace
 
 int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     const ScannedWords scanned = scan_command(words, "verify");
@@ -71,16 +42,16 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
         return usage_error("--report - and --json would both write to standard output", "verify");
     // Without --references: verify/ beside the tool (the build tree, the
     // Windows zip), else PREFIX/share/tirsolek/verify for PREFIX/bin/probacc2.
-    const std::string references = scanned.has("--references") ? scanned.options.at("--references")
-                                                                : shipped_path("verify", "share/tirsolek/verify");
-    if (scanned.has("--references") && references.empty()) return usage_error("--references needs a folder", "verify");
+    const auto options = answers::read_verify(raw_request(scanned, "verify"));
+    if (!options.ok()) return refuse(options.refusal(), "verify");
+    const std::string references = options->references ? *options->references
+                                                       : shipped_path("verify", "share/tirsolek/verify");
     if (references.empty()) {
         std::fprintf(stderr, "probacc2: cannot tell where the executable lies; give the tables with --references DIR\n");
         return EXIT_SYSTEM;
     }
 
-    double time_limit_ms = DEFAULT_TABLE_TIME_LIMIT_MS;
-    if (const int code = read_count(scanned, "--time-limit", "verify", &time_limit_ms); code != EXIT_OK) return code;
+    const double time_limit_ms = options->time_limit_ms > 0 ? options->time_limit_ms : DEFAULT_TABLE_TIME_LIMIT_MS;
 
     answers::ModuleSource session;
     std::string error;
@@ -95,7 +66,7 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     request.c_runtime = machine.c_runtime;
     // The tables installed with the tool must be those the build made; a
     // folder the user names holds tables of the user's own.
-    const bool references_supplied = scanned.has("--references");
+    const bool references_supplied = options->references.has_value();
     if (!references_supplied) request.digests = globals.reference_digests;
     // A child that the tool started for one table (Windows).
     if (const int table = table_to_serve(); table >= 0)
@@ -114,7 +85,7 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
     record.operating_system = machine.operating_system;
     record.processor = machine.processor;
     record.c_runtime = machine.c_runtime;
-    record.anonymous = scanned.has("--anonymous");
+    record.anonymous = options->anonymous;
     if (!record.anonymous) record.user = machine.user, record.host = machine.host;
     record.references = references;
     record.references_supplied = references_supplied;
@@ -131,16 +102,10 @@ int run_verify(std::vector<std::string> const& words, Globals const& globals) {
         std::fprintf(stderr, "probacc2: %s\n", error.c_str());
         return EXIT_SYSTEM;
     }
-    if (scanned.has("--json")) {
+    if (options->json) {
         out.write(render::render_verify_json(record));
     } else if (!page_only) {
-        out.write("probacc2 " + record.header.tool_version + ", module " + record.module_path + " (" +
-                  record.header.module_release +
-                  "), references " + references +
-                  (record.references_supplied ? " (supplied with --references: not held to this build's tables)" : "") +
-                  "\n");
-        for (plans::TableResult const& t : record.tables) out.write(table_line(t));
-        out.write(record.passed() ? "verify: passed\n" : "verify: FAILED\n");
+        out.write(answers::verify_text(record));
         if (!report.empty()) out.write("report: " + shown_file_name(report) + "\n");
     }
     if (plans::any_unreadable(record.tables)) return EXIT_SYSTEM;

@@ -113,7 +113,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--anonymous", "", Flag, 0, 0, "leave the user and host names out of the record"},
     {"--references", "DIR", File, 0, 0,
      "the tables (default: verify/ beside probacc2, else PREFIX/share/tirsolek/verify for PREFIX/bin/probacc2)"},
-    {"--time-limit", "MS", Count, 1, 3600000,
+    {"--time-limit", "MS", Count, answers::TIME_LIMIT_RANGE.low, answers::TIME_LIMIT_RANGE.high,
      "the milliseconds each table's checks may take in their own process (default 1000, 60000 in a build "
      "instrumented for coverage or with sanitizers; all tables together take well under 0.1 s): a module that crashes or hangs fails the table, naming the row and the signal "
      "or the time-out"},
