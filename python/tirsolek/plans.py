@@ -219,6 +219,10 @@ class OC:
     def __getitem__(self, name: str) -> np.ndarray:
         return self._columns[name]
 
+    def _repr_html_(self) -> str:
+        from ._html import oc_html
+        return oc_html(self)
+
     def keys(self) -> List[str]:
         """The columns: the quality and the measures."""
         return list(self._columns)
@@ -475,6 +479,24 @@ class DoublePlan(_Plan):
             f.write(svg)
         return svg
 
+    def plot(self, curve: str = "oc", *, model: Model = BINOMIAL, points: int = DEFAULT_POINTS, x_max: float = 0,
+             ax: Any = None, module: Any = None, **style: Any) -> Any:
+        """Draws a curve (``oc``, ``asn``, and with a lot size ``aoq`` or
+        ``ati``) with matplotlib (an optional dependency) on the tool's grid
+        of ``probacc2 oc``, with the words of its picture, into ``ax`` (a
+        new figure's Axes by default); ``style`` goes to ``Axes.plot``
+        (the label is the plan's repr). Returns the Axes.
+
+        >>> ax = DoublePlan(1, 4, 4, 50, 100).plot("oc")  # doctest: +SKIP
+        >>> ax.figure.savefig("oc.png")  # doctest: +SKIP
+        """
+        from ._plot import plot_curve
+        return plot_curve(self, curve, model, points, x_max, ax, module, style)
+
+    def _repr_html_(self) -> str:
+        from ._html import double_plan_html
+        return double_plan_html(self)
+
 
 class SinglePlan(_Plan):
     """A single-sampling plan: a sample of n, accepted with at most c
@@ -493,6 +515,10 @@ class SinglePlan(_Plan):
 
     def __repr__(self) -> str:
         return f"SinglePlan({self.n}, {self.c})"
+
+    def _repr_html_(self) -> str:
+        from ._html import single_plan_html
+        return single_plan_html(self)
 
     def __eq__(self, other: object) -> bool:
         return isinstance(other, SinglePlan) and self._values == other._values
