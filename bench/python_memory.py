@@ -65,8 +65,12 @@ def measure(n, threads, what):
 
 LONG_CALL = r"""
 import sys
+import signal
 import numpy as np
 import tirsolek
+# Python's own handler, even where this process was started with SIGINT
+# ignored (a background job of a shell).
+signal.signal(signal.SIGINT, signal.default_int_handler)
 p = np.full(1_000_000, 0.002)   # about 80 us a row
 print("go", flush=True)
 try:

@@ -176,8 +176,12 @@ def test_a_module_pickles_by_its_path_and_evaluates_alike():
 
 LONG_CALL = r"""
 import sys, time
+import signal
 import numpy as np
 import tirsolek
+# Python's own handler, even where this process was started with SIGINT
+# ignored (a background job of a shell).
+signal.signal(signal.SIGINT, signal.default_int_handler)
 p = np.full(1_000_000, 0.002)   # about 80 us a row: a call of a minute or more
 print("go", flush=True)
 try:
