@@ -161,6 +161,11 @@ void const* image_base_of(void const* address) {
 // checked against them, so that the bytes a caller hashes are the module
 // that runs.
 
+// The largest module file read, far above any build of the module: a file
+// beyond it is refused before its bytes are held.
+constexpr long long MAX_MODULE_BYTES = 0x40000000;  // 1 GiB
+constexpr char TOO_LARGE[] = "the file is larger than 1 GiB, which no module is";
+
 #if defined(_WIN32)
 struct ModuleFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -200,9 +205,12 @@ void close_module_file(ModuleFile* file) {
 bool read_module_file(ModuleFile const& file, std::string* bytes, std::string* error) {
     LARGE_INTEGER size{};
     LARGE_INTEGER start{};
-    if (!GetFileSizeEx(file.handle, &size) || size.QuadPart > 0x40000000 ||
-        !SetFilePointerEx(file.handle, start, nullptr, FILE_BEGIN)) {
+    if (!GetFileSizeEx(file.handle, &size) || !SetFilePointerEx(file.handle, start, nullptr, FILE_BEGIN)) {
         if (error) *error = "cannot read the file, error " + std::to_string(GetLastError());
+        return false;
+    }
+    if (size.QuadPart > MAX_MODULE_BYTES) {
+        if (error) *error = TOO_LARGE;
         return false;
     }
     bytes->assign(static_cast<std::size_t>(size.QuadPart), '\0');
@@ -276,8 +284,12 @@ void close_module_file(ModuleFile* file) {
 
 bool read_module_file(ModuleFile const& file, std::string* bytes, std::string* error) {
     struct stat now {};
-    if (fstat(file.fd, &now) != 0 || now.st_size > 0x40000000) {
-        if (error) *error = "cannot read the file";
+    if (fstat(file.fd, &now) != 0) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    if (now.st_size > MAX_MODULE_BYTES) {
+        if (error) *error = TOO_LARGE;
         return false;
     }
     bytes->assign(static_cast<std::size_t>(now.st_size), '\0');

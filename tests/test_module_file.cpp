@@ -115,6 +115,18 @@ TEST_F(ModuleFile, ANonRegularFileIsRefusedWithoutWaiting) {
     }
 }
 
+// A module file that the loader takes but that is too large to hold (the
+// module with a hole of 1 GiB after it) is refused with the reason.
+TEST_F(ModuleFile, AFileTooLargeToHoldIsRefusedWithTheReason) {
+    const std::string path = copy("large.so", original_);
+    ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 30) + 1), 0) << std::strerror(errno);
+    refhost::Host host;
+    std::string error;
+    EXPECT_FALSE(host.load(path, &error));
+    EXPECT_EQ(error, "the file is larger than 1 GiB, which no module is");
+    EXPECT_EQ(host.file_bytes(), "");
+}
+
 TEST_F(ModuleFile, AFileReplacedBetweenOpeningAndLoadingIsRefused) {
     const std::string path = copy("replaced.so", original_);
     const std::string other = copy("other.so", changed_);
