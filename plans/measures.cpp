@@ -9,6 +9,7 @@
 #include "plans/count_laws.h"
 #include "plans/first_failure.h"
 #include "plans/oc_curve.h"
+#include "plans/poisson_counts.h"
 #include "plans/remaining_lot.h"
 #include "plans/searches.h"
 
@@ -17,6 +18,7 @@ namespace plans {
 namespace {
 
 double cdf(Model const& model, double c, double n, double x) {
+    if (model.poisson_model()) return poisson_cdf(c, n * x);
     return model.lot_size_model() ? hyper_lower(c, n, x, model.N) : binomial_cdf(c, n, x);
 }
 
@@ -217,12 +219,12 @@ Aoql maximise(F&& f, Pa&& pa, Model const& model) {
         }
     };
     const double end = model.quality_max();
-    double top = lot ? lot_risk_point(pa, AOQ_NEGLIGIBLE, false, model.N).x
-                     : binomial_risk_point(pa, AOQ_NEGLIGIBLE).x;
-    if (!(top > 0.0) || !(top <= end)) top = end;
+    double top = risk_point(pa, AOQ_NEGLIGIBLE, false, model).x;
+    if (!(top > 0.0) || !(top <= end)) top = model.poisson_model() ? NAN : end;
     if (lot) top = std::fmin(end, std::ceil(top));
-    search(top);
-    if (!failed && best.aoql < AOQ_NEGLIGIBLE && top < end) search(end);
+    if (std::isnan(top)) failed = true;
+    else search(top);
+    if (!failed && best.aoql < AOQ_NEGLIGIBLE && top < end && !model.poisson_model()) search(end);
     if (failed) best.aoql = NAN;
     return best;
 }
@@ -282,7 +284,13 @@ FirstSample first_sample(DoublePlan const& plan, Model const& model, double x) {
         return {accept ? 1.0 : 0.0, accept || reject ? 0.0 : 1.0, reject ? 1.0 : 0.0};
     }
     FirstSample s;
-    if (model.lot_size_model()) {
+    if (model.poisson_model()) {
+        const double mu = plan.n1 * x;
+        s.pa1 = poisson_cdf(plan.c1, mu);
+        const double from_r1 = poisson_upper(plan.r1 - 1.0, mu);
+        s.p2 = poisson_upper(plan.c1, mu) - from_r1;
+        s.pr1 = from_r1;
+    } else if (model.lot_size_model()) {
         s.pa1 = hyper_lower(plan.c1, plan.n1, x, model.N);
         const double below_r1 = hyper_lower(plan.r1 - 1.0, plan.n1, x, model.N);
         s.p2 = below_r1 - s.pa1;
@@ -336,6 +344,8 @@ std::optional<Measures> double_plan_measures(AcceptanceSource& source, DoublePla
     Measures m = measures_with_pa(plan, model, x, o.value, true);
     if (x == 0.0)
         m.asn_curtailed = plan.n1;
+    else if (model.poisson_model())
+        m.asn_curtailed = NAN;  // a unit may hold several nonconformities: not computed
     else if (x == model.quality_max())
         m.asn_curtailed = curtailed_asn_at_end(plan, first_sample(plan, model, x));
     else

@@ -55,6 +55,38 @@ RiskPoint binomial_risk_point(PaFunction const& pa_at, double target) {
     return point;
 }
 
+RiskPoint rate_risk_point(PaFunction const& pa_at, double target) {
+    // The bracket: P(0) = 1, and the curve falls to 0 as u grows (every
+    // count above c2 rejects); doubling from 1 finds a u with P < target.
+    double lo = 0.0, hi = 1.0, pa_lo = 1.0;
+    for (int i = 0; i < 64; ++i) {
+        const double pa = pa_at(hi);
+        if (std::isnan(pa)) return {target, lo, pa_lo, {}};  // a failed call: the caller reports it
+        if (pa < target) break;
+        lo = hi;
+        pa_lo = pa;
+        hi *= 2.0;
+    }
+    for (int i = 0; i < 200; ++i) {
+        const double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi) break;
+        const double pa = pa_at(mid);
+        if (std::isnan(pa)) break;
+        if (pa >= target) {
+            lo = mid;
+            pa_lo = pa;
+        } else {
+            hi = mid;
+        }
+    }
+    return {target, lo, pa_lo, {}};
+}
+
+RiskPoint risk_point(PaFunction const& pa, double target, bool at_least, Model const& model) {
+    if (model.lot_size_model()) return lot_risk_point(pa, target, at_least, model.N);
+    return model.poisson_model() ? rate_risk_point(pa, target) : binomial_risk_point(pa, target);
+}
+
 RiskPoint lot_risk_point(PaFunction const& pa_at, double target, bool at_least, double N) {
     // Invariant: P(lo) passes the test "pa >= target" (at_least) or fails
     // "pa <= target"; P(hi) the opposite. P(0) = 1 and P(N) = 0.
@@ -83,8 +115,7 @@ RiskPoint lot_risk_point(PaFunction const& pa_at, double target, bool at_least, 
 }
 
 RiskPoint indifference_point(PaFunction const& pa, Model const& model) {
-    return model.lot_size_model() ? lot_risk_point(pa, INDIFFERENCE_TARGET, true, model.N)
-                                  : binomial_risk_point(pa, INDIFFERENCE_TARGET);
+    return risk_point(pa, INDIFFERENCE_TARGET, true, model);
 }
 
 std::optional<RiskPoint> compute_indifference(AcceptanceSource& source, DoublePlan const& plan, Model const& model,
@@ -112,8 +143,8 @@ OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_poi
     const bool lot = model.lot_size_model();
     const double N = model.N;
     OcCurve curve;
-    curve.producer = lot ? lot_risk_point(pa, PRODUCER_TARGET, true, N) : binomial_risk_point(pa, PRODUCER_TARGET);
-    curve.consumer = lot ? lot_risk_point(pa, CONSUMER_TARGET, false, N) : binomial_risk_point(pa, CONSUMER_TARGET);
+    curve.producer = risk_point(pa, PRODUCER_TARGET, true, model);
+    curve.consumer = risk_point(pa, CONSUMER_TARGET, false, model);
 
     DecimalRatio range{0, 1};
     if (x_max > 0) {
@@ -121,12 +152,11 @@ OcCurve acceptance_curve(PaFunction const& pa, Model const& model, int table_poi
     } else {
         // Up to where P(accept) falls to RANGE_TARGET, past the consumer's
         // risk point, rounded up to a nice value.
-        const double top =
-            lot ? lot_risk_point(pa, RANGE_TARGET, false, N).x : binomial_risk_point(pa, RANGE_TARGET).x;
+        const double top = risk_point(pa, RANGE_TARGET, false, model).x;
         // Room to the right of the consumer's risk point for its label.
         const double right = std::max(top, 1.2 * curve.consumer.x);
         range = nice_ceiling(right > 0 ? right : (lot ? 1.0 : 1e-9), RANGE_HUNDREDTHS);
-        const double limit = lot ? N : 1.0;
+        const double limit = model.quality_max();
         if (range.numerator / range.denominator > limit) range = {limit, 1};
     }
     curve.x_max = range.numerator / range.denominator;

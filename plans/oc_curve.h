@@ -65,6 +65,14 @@ RiskPoint binomial_risk_point(PaFunction const& pa, double target);
 // convention, not a fall of the plan's curve.
 RiskPoint lot_risk_point(PaFunction const& pa, double target, bool at_least, double N);
 
+// Nonconformities per unit u: P(accept) falls from 1 at u = 0 towards 0
+// without bound; the bracket [0, 2^k] found by doubling, then bisection to
+// neighbouring doubles as in the binomial model. The point always exists.
+RiskPoint rate_risk_point(PaFunction const& pa, double target);
+// The model's search: binomial, lot-size (at_least as lot_risk_point's) or
+// Poisson.
+RiskPoint risk_point(PaFunction const& pa, double target, bool at_least, Model const& model);
+
 // The indifference quality by the same searches as the risk points: the
 // largest p with P(accept) >= INDIFFERENCE_TARGET, or the largest whole D.
 RiskPoint indifference_point(PaFunction const& pa, Model const& model);

@@ -1,6 +1,7 @@
 // The plans the tool analyses and the model their defectives follow.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,6 +29,7 @@ using Plan = std::variant<DoublePlan, SinglePlan>;
 enum class ModelKind {
     Binomial,  // every item defective with probability p
     LotSize,   // a lot of N items holding D defectives, sampled without replacement (hypergeometric)
+    Poisson,   // nonconformities: a sample of n units holds a Poisson count of mean n u, u per unit
 };
 
 // Where the lot-size model draws the second sample from.
@@ -47,20 +49,26 @@ struct Model {
     static Model lot_of(double N, SecondDraw second = SecondDraw::WholeLot) {
         return {ModelKind::LotSize, N, 0, second};
     }
+    // Nonconformities per unit; rectify as in the binomial model.
+    static Model poisson(double rectify = 0) { return {ModelKind::Poisson, 0, rectify}; }
 
     bool lot_size_model() const { return kind == ModelKind::LotSize; }
+    bool poisson_model() const { return kind == ModelKind::Poisson; }
     // The lot-size model with the second sample from the remaining lot.
     bool remaining_lot() const { return lot_size_model() && second == SecondDraw::RemainingLot; }
     // The lot size of rectifying inspection: N in the lot-size model, the
     // --rectify size in the binomial one; 0 when there is none.
     double rectifying_lot() const { return lot_size_model() ? N : rectify; }
     bool rectifying() const { return rectifying_lot() > 0; }
-    // The quality axis: p in [0, 1], or D in [0, N].
-    double quality_max() const { return lot_size_model() ? N : 1.0; }
-    // The fraction defective at quality x: p itself, or D / N.
+    // The quality axis: p in [0, 1], D in [0, N], or u from 0 without bound.
+    double quality_max() const { return lot_size_model() ? N : poisson_model() ? INFINITY : 1.0; }
+    // The fraction defective at quality x: p itself, or D / N; the
+    // nonconformities per unit u itself.
     double fraction(double x) const { return lot_size_model() ? x / N : x; }
-    char const* quality_name() const { return lot_size_model() ? "D" : "p"; }
-    char const* name() const { return lot_size_model() ? "lot-size" : "binomial"; }
+    char const* quality_name() const { return lot_size_model() ? "D" : poisson_model() ? "u" : "p"; }
+    char const* name() const { return lot_size_model() ? "lot-size" : poisson_model() ? "Poisson" : "binomial"; }
+    // What the quality counts: "defectives" or "nonconformities".
+    char const* counted() const { return poisson_model() ? "nonconformities" : "defectives"; }
 };
 
 // The option value of a second-sample model, "whole" or "remaining", and
