@@ -32,8 +32,8 @@ Result<AssessAnswer> answer_assess(AcceptanceSource& source, AssessRequest const
     AssessAnswer a;
     a.request = request;
     DoublePlan& plan = a.request.plan;
+    if (auto refused = standard_model(request.standard, &a.request.points.model)) return *refused;
     Model const& model = a.request.points.model;
-    if (auto refused = check_standard_lot(request.standard, model)) return *refused;
     if (auto refused = judge_plan(source, &plan)) return *refused;
     if (auto refused = check_lot_holds(plan, model)) return *refused;
     Outcome failure;
@@ -111,7 +111,7 @@ std::string assess_text(AssessAnswer const& a) {
     const int digits = a.request.digits;
     std::string s = "Assessment of the double-sampling plan " + plan_text(plan) + "\n";
     s += render::plan_in_words(plan, r.model);
-    if (a.request.standard) s += render::standard_plan_lines(*a.request.standard);
+    if (a.request.standard) s += render::standard_plan_lines(*a.request.standard, a.request.points.model);
     std::vector<std::vector<std::string>> rows = {render::points_heading(r.model)};
     for (auto& row : render::points_rows(r, a.assessment, digits)) rows.push_back(std::move(row));
     s += "\n" + text::aligned_table(rows) + "\n";

@@ -64,20 +64,21 @@ Result<CompareAnswer> answer_compare(AcceptanceSource& source, CompareRequest co
     a.request = request;
     a.request.standards.resize(request.plans.size());
     for (auto const& standard : a.request.standards)
-        if (auto refused = check_standard_lot(standard, request.model)) return *refused;
+        if (auto refused = standard_model(standard, &a.request.model)) return *refused;
+    if (auto refused = check_grid_end(a.request.model, request.x_max)) return *refused;
     // Every plan judged as PROBACC2 judges its arguments, then whether the
     // lot holds its samples.
     for (std::size_t i = 0; i < a.request.plans.size(); ++i) {
         const std::string label = failure_label(a.request, i);
         if (auto refused = judge_plan(source, &a.request.plans[i], label)) return *refused;
-        if (auto refused = check_lot_holds(a.request.plans[i], request.model, label)) return *refused;
+        if (auto refused = check_lot_holds(a.request.plans[i], a.request.model, label)) return *refused;
     }
     ComparisonFailure failure;
     auto compared = compare_plans(source, a.request, &failure);
     if (!compared) return refusal_of(failure.outcome, failure_label(a.request, failure.plan));
     a.plans = std::move(*compared);
     if (request.picture) {
-        const std::vector<render::Plot> pictures = render::compare_plots(a.plans, request.model, request.asn);
+        const std::vector<render::Plot> pictures = render::compare_plots(a.plans, a.request.model, request.asn);
         a.svg = pictures.size() == 1
                     ? render::render_plot_svg(pictures.front())
                     : render::render_stacked_svg(pictures,
@@ -187,7 +188,7 @@ std::string sample_sizes(Plan const& plan) {
 std::string compare_text(CompareAnswer const& a) {
     CompareRequest const& request = a.request;
     std::vector<ComparedPlan> const& plans = a.plans;
-    Model const& model = request.model;
+    Model const& model = a.request.model;
     const std::string q = model.quality_name();
     const int digits = request.digits;
     std::string s = "Comparison of " + std::to_string(plans.size()) + (plans.size() == 1 ? " plan\n  " : " plans\n  ") +
@@ -212,7 +213,7 @@ std::string compare_text(CompareAnswer const& a) {
     s += text::aligned_table(rows);
     for (std::size_t i = 0; i < plans.size(); ++i)
         if (request.standards[i])
-            s += "Plan " + std::to_string(i + 1) + ":" + render::standard_plan_lines(*request.standards[i]).substr(1);
+            s += "Plan " + std::to_string(i + 1) + ":" + render::standard_plan_lines(*request.standards[i], a.request.model).substr(1);
     for (std::size_t i = 0; i < plans.size(); ++i)
         for (RiskPoint const* r : {&plans[i].curve.producer, &plans[i].curve.consumer})
             if (!r->exists()) s += "Plan " + std::to_string(i + 1) + ": " + r->absent + "\n";

@@ -49,8 +49,9 @@ Result<OcAnswer> answer_oc(AcceptanceSource& source, OcRequest const& request) {
     OcAnswer a;
     a.request = request;
     DoublePlan& plan = a.request.plan;
+    if (auto refused = standard_model(request.standard, &a.request.model)) return *refused;
+    if (auto refused = check_grid_end(a.request.model, request.x_max)) return *refused;
     Model const& model = a.request.model;
-    if (auto refused = check_standard_lot(request.standard, model)) return *refused;
     if (auto refused = judge_plan(source, &plan)) return *refused;
     if (auto refused = check_lot_holds(plan, model)) return *refused;
     Outcome failure;
@@ -175,7 +176,7 @@ std::string oc_text(OcAnswer const& a) {
     const std::string quality = model.quality_name();
     std::string s = "OC curve of the double-sampling plan " + plan_text(plan, model) + "\n";
     s += render::plan_in_words(plan, model);
-    if (a.request.standard) s += render::standard_plan_lines(*a.request.standard);
+    if (a.request.standard) s += render::standard_plan_lines(*a.request.standard, model);
     if (!lot && model.rectify > 0) s += "  Rectifying inspection of lots of " + shortest(model.rectify) + " items.\n";
     s += "\n" + render::field_table_text(oc_table(a), digits) + "\n";
     if (lot)
@@ -189,7 +190,7 @@ std::string oc_text(OcAnswer const& a) {
         std::string t = r.absent;
         if (r.exists())
             t = lot ? "P(accept) " + lot_side + shortest(r.x) + " (P(accept) = " + probability_text(r.pa, digits) + " there)"
-                    : "P(accept) = " + target_text(r.target) + " at p = " + probability_text(r.x, digits);
+                    : "P(accept) = " + target_text(r.target) + " at " + quality + " = " + probability_text(r.x, digits);
         s += std::string(name) + " risk point: " + t + "\n";
     };
     line("Producer's", a.curve.producer, ">= " + target_text(PRODUCER_TARGET) + " up to D = ");

@@ -28,7 +28,7 @@ std::string count_values(CountRange range);
 // What a fraction option (--alpha, --ltpd, ...) takes.
 inline constexpr std::string_view FRACTION_VALUES = "a number between 0 and 1";
 // What --max takes.
-inline constexpr std::string_view QUALITY_VALUES = "a p above 0 and at most 1, or with --lot a whole D from 1 to N";
+inline constexpr std::string_view QUALITY_VALUES = "a p above 0 and at most 1 (a u above 0 with --nonconformities), or with --lot a whole D from 1 to N";
 
 // The option's name as the tool writes it, from the raw request's field:
 // "second_sample" -> "--second-sample".

@@ -24,6 +24,7 @@ namespace {
 
 constexpr Field P_FIELD{"p", FieldKind::Quality, "", "p"};
 constexpr Field D_FIELD{"D", FieldKind::Count, "defectives", "D"};
+constexpr Field U_FIELD{"u", FieldKind::Quality, "nonconformities per unit", "u"};
 
 // The measures, and the member of Measures each reads.
 struct MeasureField {
@@ -59,7 +60,9 @@ JsonValue plan_value(SinglePlan const& plan) {
     return JsonValue::object().add("n", JsonValue::whole(plan.n)).add("c", JsonValue::whole(plan.c));
 }
 
-Field quality_field(Model const& model) { return model.lot_size_model() ? D_FIELD : P_FIELD; }
+Field quality_field(Model const& model) {
+    return model.lot_size_model() ? D_FIELD : model.poisson_model() ? U_FIELD : P_FIELD;
+}
 
 std::vector<Field> measure_fields(Model const& model) {
     std::vector<Field> fields{quality_field(model)};
@@ -67,6 +70,7 @@ std::vector<Field> measure_fields(Model const& model) {
         if (m.rectifying_only && !model.rectifying()) continue;
         Field f = m.field;
         if (f.name == "aoq_left" && !model.lot_size_model()) f.shown = IN_JSON;
+        if ((f.name == "aoq" || f.name == "aoq_left") && model.poisson_model()) f.unit = "nonconformities per unit";
         fields.push_back(f);
     }
     return fields;

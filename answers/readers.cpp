@@ -136,6 +136,25 @@ Refused check_standard_lot(std::optional<StandardPlan> const& standard, Model co
                          model.lot_size_model() ? "lot" : "rectify");
 }
 
+Refused standard_model(std::optional<StandardPlan> const& standard, Model* model) {
+    if (standard && standard->request.aql > 10) {
+        if (model->lot_size_model())
+            return usage_refusal("--standard " + render::standard_reference(*standard) + " is an AQL of " +
+                                     standard->aql_label() +
+                                     " nonconformities per 100 units, counted by the Poisson model; --lot N counts "
+                                     "defectives in a lot of N: give the lot size for rectifying inspection with "
+                                     "--rectify N",
+                                 "lot");
+        model->kind = ModelKind::Poisson;
+    }
+    return check_standard_lot(standard, *model);
+}
+
+Refused check_grid_end(Model const& model, double x_max) {
+    if (model.lot_size_model() || model.poisson_model() || !(x_max > 1)) return std::nullopt;
+    return usage_refusal("--max takes " + std::string(QUALITY_VALUES) + " (here " + shortest(x_max) + ")", "max");
+}
+
 Refused judge_plan(AcceptanceSource& source, DoublePlan* plan, std::string const& label) {
     // p = 0.5 is in the domain, so a refusal names one of the plan's own
     // numbers.
@@ -204,6 +223,13 @@ Refused read_lot(RawRequest const& raw, Model* model) {
     double rectify = 0;
     if (auto r = read_count(raw, "rectify", LOT_RANGE, &rectify)) return r;
     if (rectify > 0) model->rectify = rectify;
+    bool nonconformities = false;
+    if (auto r = read_flag(raw, "nonconformities", &nonconformities)) return r;
+    if (nonconformities && model->lot_size_model())
+        return usage_refusal("--nonconformities and --lot exclude each other: the lot-size model counts defectives "
+                             "in a lot of N; give a lot size for rectifying inspection with --rectify N",
+                             "nonconformities");
+    if (nonconformities) model->kind = ModelKind::Poisson;
     return read_second_sample(raw, model);
 }
 
@@ -232,8 +258,11 @@ Refused read_grid(RawRequest const& raw, Model const& model, int* points, double
     std::string error;
     const auto n = v->kind == RawValue::Kind::Missing ? std::nullopt : number_of(*v, &error);
     // The smallest normal double and up: a grid of subnormal p cannot be
-    // stepped or labelled.
-    if (!n || !(*n >= std::numeric_limits<double>::min() && *n <= 1)) return refuse_value(raw, "max", QUALITY_VALUES);
+    // stepped or labelled. A rate u has no upper end; a plan of the tables
+    // may still turn the model into the Poisson one (standard_model), so a
+    // value above 1 is judged by check_grid_end then.
+    if (!n || !(*n >= std::numeric_limits<double>::min() && *n <= std::numeric_limits<double>::max()))
+        return refuse_value(raw, "max", QUALITY_VALUES);
     *x_max = *n;
     return std::nullopt;
 }

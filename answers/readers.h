@@ -37,6 +37,15 @@ Refusal plan_count_refusal(std::size_t count);
 // A lot size given twice, by a cell of the standard's tables and by lot or
 // rectify, must be the same.
 Refused check_standard_lot(std::optional<plans::StandardPlan> const& standard, plans::Model const& model);
+// The model of a plan from the standard's tables: an AQL column above 10 is
+// in nonconformities per 100 units, so its plan is counted by the Poisson
+// model (the lot-size model, which counts defectives, is refused there);
+// at 10 and below the model stays the one asked for. Then the lot size as
+// check_standard_lot.
+Refused standard_model(std::optional<plans::StandardPlan> const& standard, plans::Model* model);
+// The grid's right end read by read_grid (0 for none) once the model is
+// known: a p is at most 1.
+Refused check_grid_end(plans::Model const& model, double x_max);
 // Judges a double plan as PROBACC2 judges its arguments (one call at
 // p = 1/2) and takes the whole parts of its numbers, as the module does.
 Refused judge_plan(plans::AcceptanceSource& source, plans::DoublePlan* plan, std::string const& label = {});
@@ -55,7 +64,9 @@ Refused read_fraction(RawRequest const& raw, std::string const& field, double* v
 // else the shortest round trip.
 Refused read_digits(RawRequest const& raw, bool for_people, int* digits);
 // lot N (lot-size model) and rectify N (binomial with rectifying
-// inspection), which exclude each other; then second_sample.
+// inspection), which exclude each other; nonconformities (a flag: the
+// Poisson model, u nonconformities per unit, with rectify as in the binomial
+// model; lot excludes it); then second_sample.
 Refused read_lot(RawRequest const& raw, plans::Model* model);
 // second_sample whole|remaining; it needs the lot-size model.
 Refused read_second_sample(RawRequest const& raw, plans::Model* model);

@@ -43,11 +43,13 @@ Result<ReportRequest> read_report(RawRequest const& raw) {
     return r;
 }
 
-Result<ReportData> answer_report(AcceptanceSource& source, ReportRequest const& request) {
-    if (request.scheme && !request.standard)
+Result<ReportData> answer_report(AcceptanceSource& source, ReportRequest const& asked) {
+    if (asked.scheme && !asked.standard)
         return usage_refusal("--scheme needs the plan as --standard LOT:LEVEL:AQL, whose cell the scheme belongs to",
                              "scheme");
-    if (auto refused = check_standard_lot(request.standard, request.model)) return *refused;
+    ReportRequest request = asked;
+    if (auto refused = standard_model(request.standard, &request.model)) return *refused;
+    if (auto refused = check_grid_end(request.model, request.x_max)) return *refused;
     DoublePlan plan = request.plan;
     if (auto refused = judge_plan(source, &plan)) return *refused;
     if (auto refused = check_lot_holds(plan, request.model)) return *refused;

@@ -38,7 +38,12 @@ CurveText const& text_of(CurveKind kind) {
 constexpr char const* PALETTE[] = {"#1f5fbf", "#c0392b", "#1e8449", "#8e44ad",
                                    "#d68910", "#148f9f", "#5d6d7e", "#c2185b"};
 
+std::string poisson_model_words() {
+    return "Poisson model: nonconformities, u per unit; a sample of n units holds a Poisson count of mean n u";
+}
+
 std::string model_words(Model const& model) {
+    if (model.poisson_model()) return poisson_model_words();
     return model.lot_size_model() ? "lot-size model: a lot of N = " + shortest(model.N) + " items holding D defectives; " +
                                         second_draw_words(model)
                                   : "binomial model: every item defective with probability p";
@@ -173,7 +178,7 @@ Plot overlay_plot(CurveKind kind, bool lot, std::string const& subtitle, double 
 std::string compared_model_words(Model const& m) {
     if (m.lot_size_model())
         return "lot-size model: a lot of N = " + shortest(m.N) + " items holding D defectives; " + second_draw_words(m);
-    std::string t = "binomial model: every item defective with probability p";
+    std::string t = m.poisson_model() ? poisson_model_words() : "binomial model: every item defective with probability p";
     if (m.rectify > 0) t += "; rectifying inspection of lots of N = " + shortest(m.rectify);
     return t;
 }

@@ -85,6 +85,13 @@ std::string second_sample_words(Model const& m) {
 std::string plan_title(DoublePlan const& p) { return "Double-sampling plan " + plan_text(p); }
 
 std::string model_sentence(Model const& m) {
+    if (m.poisson_model()) {
+        std::string t = "Poisson model of nonconformities: a sample of n units holds a Poisson count of mean n u, "
+                        "u the nonconformities per unit (a unit may hold several); the AOQ is in nonconformities "
+                        "per unit.";
+        if (m.rectify > 0) t += " Rectifying inspection applies to lots of N = " + shortest(m.rectify) + " units.";
+        return t;
+    }
     if (m.lot_size_model())
         return "Lot-size model: a lot of N = " + shortest(m.N) +
                " items of which D are defective, sampled without replacement; " + second_sample_words(m) +
@@ -124,9 +131,10 @@ std::string plan_steps(DoublePlan const& p, Model const& m) {
 // Where a plan of the standard's tables comes from, for the plan section:
 // the standard, then the cell fact by fact (standard_facts), then what a
 // reduced plan's gap means.
-std::string standard_paragraph(plans::StandardPlan const& p) {
+std::string standard_paragraph(plans::StandardPlan const& p, Model const& model) {
     return "<p class=\"standard\" id=\"standard\">From the standard's tables (MIL-STD-105E, the same plans "
-           "as ANSI/ASQ Z1.4 and ISO 2859-1:1989, not ISO 2859-1:1999): <b>" + h(p.reference()) + "</b>.</p>\n";
+           "as ANSI/ASQ Z1.4 and ISO 2859-1:1989, not ISO 2859-1:1999): <b>" + h(p.reference()) + "</b>, " +
+           h(aql_with_unit(p, model)) + ".</p>\n";
 }
 
 std::string reinstatement_note(plans::StandardPlan const& p) {
@@ -441,7 +449,7 @@ std::string render_report_html(ReportData const& r) {
     s += "<p class=\"model\" id=\"model\">" + h(model_sentence(r.model)) + "</p>\n</header>\n";
     s += record_section(r);
     s += "<section class=\"plan\" id=\"plan\">\n<h2>The plan</h2>\n";
-    if (r.standard) s += standard_paragraph(*r.standard) + standard_facts(*r.standard) + reinstatement_note(*r.standard);
+    if (r.standard) s += standard_paragraph(*r.standard, r.model) + standard_facts(*r.standard) + reinstatement_note(*r.standard);
     s += stage_table(r.plan, r.standard ? &*r.standard : nullptr) + plan_steps(r.plan, r.model) + "</section>\n";
     s += assessment(r);
     s += key_figures(r);

@@ -53,7 +53,7 @@ std::string json_aoql(Model const& m, std::optional<Aoql> const& aoql, int digit
 }
 
 std::string json_model(Model const& m) {
-    return "\"model\": " + json_string(m.lot_size_model() ? "lot-size" : "binomial") +
+    return "\"model\": " + json_string(m.name()) +
            ", \"N\": " + (m.lot_size_model() ? json_number(m.N) : "null") +
            ", \"second_sample\": " + (m.lot_size_model() ? json_string(second_draw_name(m.second)) : "null") +
            ", \"rectify\": " + (m.rectify > 0 ? json_number(m.rectify) : "null");

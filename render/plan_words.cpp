@@ -33,16 +33,20 @@ std::string aoql_line(Model const& m, std::optional<Aoql> const& aoql, int digit
            (m.lot_size_model() ? aoql_left_text(m, *aoql, digits) + "\n" : "");
 }
 
-namespace {
-std::string defectives(double n) { return shortest(n) + (n == 1 ? " defective" : " defectives"); }
-}  // namespace
+std::string counted_words(double n, Model const& model) {
+    if (model.poisson_model()) return shortest(n) + (n == 1 ? " nonconformity" : " nonconformities");
+    return shortest(n) + (n == 1 ? " defective" : " defectives");
+}
 
 std::string plan_in_words(DoublePlan const& p, Model const& model) {
-    std::string t = "  First sample of " + shortest(p.n1) + ": accept with at most " + defectives(p.c1) +
+    std::string t = "  First sample of " + shortest(p.n1) + ": accept with at most " + counted_words(p.c1, model) +
                     ", reject with " + shortest(p.r1) + " or more;\n";
-    t += "  otherwise a second sample of " + shortest(p.n2) + ": accept with at most " + defectives(p.c2) +
+    t += "  otherwise a second sample of " + shortest(p.n2) + ": accept with at most " + counted_words(p.c2, model) +
          " in both samples.\n";
-    if (model.lot_size_model())
+    if (model.poisson_model())
+        t += "  Poisson model: nonconformities, u per unit on average; a sample of n units holds a Poisson\n"
+             "  count of mean n u.\n";
+    else if (model.lot_size_model())
         t += "  Lot-size model: a lot of N = " + shortest(model.N) + " items holding D defectives;\n  " +
              second_draw_words(model) + ".\n";
     else
@@ -60,7 +64,7 @@ std::string model_text(Model const& model) {
     if (model.lot_size_model())
         return "lot-size model, lot of N = " + shortest(model.N) + ", " +
                (model.remaining_lot() ? "second sample from the remaining lot" : "second sample from the whole lot");
-    std::string t = "binomial model";
+    std::string t = model.poisson_model() ? "Poisson model of nonconformities, u per unit" : "binomial model";
     if (model.rectify > 0) t += ", rectifying inspection of lots of " + shortest(model.rectify);
     return t;
 }

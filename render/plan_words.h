@@ -28,6 +28,9 @@ std::string aoql_line(plans::Model const& model, std::optional<plans::Aoql> cons
 // The plan in words, two lines and a line on the model, each indented by two
 // blanks: "  First sample of 50: accept with at most 1 defective, ...".
 std::string plan_in_words(plans::DoublePlan const& plan, plans::Model const& model);
+// "1 defective", "3 defectives"; in the Poisson model "1 nonconformity",
+// "3 nonconformities".
+std::string counted_words(double n, plans::Model const& model);
 
 // The AOQL of the defectives left (the expected defectives left in the lot
 // after inspection, over N), which differs from the AOQL in the lot-size

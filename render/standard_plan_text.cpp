@@ -28,6 +28,24 @@ std::string standard_reference(plans::StandardPlan const& plan) {
     return s;
 }
 
+namespace {
+
+char const* aql_unit(plans::Model const& model) {
+    return model.poisson_model() ? " nonconformities per 100 units" : " % defective";
+}
+
+}  // namespace
+
+std::string aql_with_unit(plans::StandardPlan const& p, plans::Model const& model) {
+    return std::string("AQL ") + p.aql_label() + aql_unit(model);
+}
+
+// The reference ends its first line with the AQL ("..., AQL 1.0"): the unit follows it.
+std::string standard_plan_lines(plans::StandardPlan const& p, plans::Model const& model) {
+    std::string s = standard_plan_lines(p);
+    return s.insert(s.find('\n'), aql_unit(model));
+}
+
 std::string standard_plan_lines(plans::StandardPlan const& p) {
     std::string s = "  From the standard's tables: " + p.reference() + "\n  (lot of " + number(p.request.lot_size) +
                     " items, inspection level " + plans::level_name(p.request.level) + ", " +

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "plans/plan.h"
 #include "plans/sampling_tables.h"
 
 namespace render {
@@ -20,6 +21,10 @@ std::string standard_reference(plans::StandardPlan const& plan);
 // plan comes from, its numbers in the standard's terms, what a count in a
 // reduced plan's gap means, and the cell's flag.
 std::string standard_plan_lines(plans::StandardPlan const& plan);
+// The same with the AQL and its unit under the model the plan is evaluated
+// in: "AQL 1.0 % defective", "AQL 25 nonconformities per 100 units".
+std::string standard_plan_lines(plans::StandardPlan const& plan, plans::Model const& model);
+std::string aql_with_unit(plans::StandardPlan const& plan, plans::Model const& model);
 
 // The cell and its plan as a JSON object, one member a line, the members
 // indented by indent + 2 blanks and the closing brace by indent: lot_size,

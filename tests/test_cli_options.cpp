@@ -63,7 +63,7 @@ TEST_F(CliOptions, EverySharedOptionReadsAlikeOnEveryCommand) {
         {"--digits", {"1", "17"}, {"0", "18", "1.5", "6e0", ""}, "probacc2: --digits takes a whole number from 1 to 17 (here "},
         {"--points", {"2", "7"}, {"1", "100001", "2.5", "1e3"}, "probacc2: --points takes a whole number from 2 to 100000 (here "},
         {"--max", {"0.1", "1", "1e-300"}, {"0", "1.5", "-0.1", "1e-400", "nan", "."},
-         "probacc2: --max takes a p above 0 and at most 1, or with --lot a whole D from 1 to N (here "},
+         "probacc2: --max takes a p above 0 and at most 1 (a u above 0 with --nonconformities), or with --lot a whole D from 1 to N (here "},
         // A risk point's quality is a fraction, or a percent with its sign.
         {"--aql", {"0.01", "0.02", "1%", "2 %"}, {"0", "1", "-0.1", "nan", "x", "0x0.1", "1", "100%", "1e0%"},
          "probacc2: --aql takes a fraction defective between 0 and 1 (0.01), or a percent with its sign (1%) (here "},

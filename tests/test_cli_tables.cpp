@@ -206,7 +206,7 @@ TEST(StandardOption, SameAsTheFiveNumbers) {
         }
     }
     const ToolRun text = run_tool(words("assess --standard 1200:II:1.0 --aql 0.01 --ltpd 0.08"));
-    EXPECT_TRUE(contains(text.out, "  From the standard's tables: Table III-A, code letter J, AQL 1.0\n"
+    EXPECT_TRUE(contains(text.out, "  From the standard's tables: Table III-A, code letter J, AQL 1.0 % defective\n"
                                    "  (lot of 1200 items, inspection level II, normal inspection).\n"
                                    "  In the standard's terms: n1 = n2 = 50; Ac1 = 0, Re1 = 3; Ac2 = 3, Re2 = 4.\n"))
         << text.out;

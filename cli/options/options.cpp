@@ -29,6 +29,11 @@ constexpr OptionEntry OPTIONS[] = {
      "textbooks and other tools); every measure follows it and the output names it (JSON: second_sample)"},
     {"--rectify", "N", Count, answers::LOT_RANGE.low, answers::LOT_RANGE.high,
      "binomial model: the lot size for rectifying inspection (at least N1 + N2); adds AOQ, ATI and the AOQL"},
+    {"--nonconformities", "", Flag, 0, 0,
+     "count nonconformities, not defective items: the Poisson model, a sample of n units holding a Poisson "
+     "count of mean n u, the quality u nonconformities per unit (0.25 is 25 per 100 units); the AOQ is in "
+     "nonconformities per unit; --rectify applies, --lot does not. A --standard plan of an AQL column above 10 "
+     "(nonconformities per 100 units) uses it without the option"},
     {"--points", "K", Count, answers::POINTS_RANGE.low, answers::POINTS_RANGE.high, "rows of the table (default 21; for D, at most K rows of whole D)"},
     {"--max", "X", Quality, 0, 0,
      "right end of the grid: a p above 0 and at most 1, or with --lot a whole D from 1 to N (default: where "
@@ -130,6 +135,7 @@ constexpr CommandOption OC[] = {
     {"--lot"},
     {"--second-sample"},
     {"--rectify"},
+    {"--nonconformities"},
     {"--points"},
     {"--max"},
     {"--csv", "the table as CSV (columns p or D, pa, pa1, pa2, p2, asn, asn_curtailed, and aoq and ati with a lot "
@@ -160,6 +166,7 @@ constexpr CommandOption ASSESS[] = {
               "defectives, and the AOQ uses p = D / N"},
     {"--second-sample"},
     {"--rectify", "binomial model: the lot size for rectifying inspection (at least N1 + N2), for the AOQL"},
+    {"--nonconformities"},
     {"--json", "the same facts as JSON: plan (c1, r1, c2, n1, n2), aql and ltpd (pa, pa1, pa2, p2, pr1, asn, "
                "asn_curtailed, aoq, ati, risk, at_most, met), met, aoql"},
     {"--digits"},
@@ -194,6 +201,7 @@ constexpr CommandOption COMPARE[] = {
     {"--second-sample"},
     {"--rectify", "binomial model: the lot size for rectifying inspection, at least every plan's samples; adds "
                   "each plan's AOQL"},
+    {"--nonconformities"},
     {"--asn"},
     {"--points"},
     {"--max", "right end of the grid: a p above 0 and at most 1, or with --lot a whole D from 1 to N (default: "
@@ -212,6 +220,7 @@ constexpr CommandOption REPORT[] = {
     {"--lot"},
     {"--second-sample"},
     {"--rectify"},
+    {"--nonconformities"},
     {"--aql", "with --ltpd: assess the plan at the AQL P1"},
     {"--alpha"},
     {"--ltpd", "with --aql: assess the plan at the LTPD P2"},
