@@ -229,6 +229,7 @@ Result<SchemeRequest> read_scheme(RawRequest const& raw) {
     if (auto refused = read_flag(raw, "reduced", &r.rules.reduced)) return *refused;
     if (auto refused = read_digits(raw, r.form == Form::Text, &r.digits)) return *refused;
     if (auto refused = read_grid(raw, plans::Model::binomial(), &r.points, &r.x_max)) return *refused;
+    if (auto refused = check_grid_end(plans::Model::binomial(), r.x_max)) return *refused;
     r.picture = raw.has("svg");
     return r;
 }
