@@ -22,16 +22,25 @@
 //                           = P(accept) - P(accept, no reinstatement),
 // the difference of two acceptance probabilities whose acceptance numbers
 // differ only after the second sample. Its absolute error is that of the two
-// values (PROBACC2's accuracy); a tiny reinstatement probability has no
-// relative accuracy of its own. Under the remaining-lot model each of the
-// two comes from that model (double_plan_pa), so the difference holds there
-// too.
+// values (PROBACC2's accuracy), so where the difference is below
+// P(accept) / 1024 it is replaced by the direct sum over the gap's counts,
+//   sum over ac1 < k < re1 of P(x1 = k) sum over ac2 - k < j < re2 - k of P(x2 = j | k),
+// a few terms (the gap and the first sample's range are a table's small
+// numbers), each with the count laws' relative accuracy, as Pa2 is
+// (plans/measures.h). Under the remaining-lot model each of the two comes
+// from that model (double_plan_pa), and the direct sum's second sample is
+// drawn from the N - n1 items left, holding D - k.
 // A single plan (n; ac, re) accepts with x <= re - 1 and reinstates with
 // ac < x < re: P(accept) = P(x <= re - 1), P(reinstate) = P(x <= re - 1) -
-// P(x <= ac).
+// P(x <= ac), or the direct sum of P(x = j) over ac < j < re where that is
+// small beside P(accept).
 #include "plans/table_plan_acceptance.h"
 
+#include <cmath>
+
+#include "plans/count_laws.h"
 #include "plans/measures.h"
+#include "plans/poisson_counts.h"
 #include "plans/remaining_lot.h"
 
 namespace plans {
@@ -44,6 +53,46 @@ Outcome kernel_failure(int count) {
     o.count = count;
     o.reason = "the count distribution of a sample could not be evaluated at this quality";
     return o;
+}
+
+// P(a sample of n has j defectives, or nonconformities) at quality x; the
+// second sample of the remaining-lot model after k in a first of n1.
+double count_pmf(Model const& model, double j, double n, double x) {
+    if (model.poisson_model()) return poisson_pmf(j, n * x);
+    if (model.lot_size_model()) return hyper_pmf(j, n, x, std::floor(model.N));
+    return binomial_pmf(j, n, x);
+}
+double second_pmf(Model const& model, double j, double n2, double x, double k, double n1) {
+    if (model.remaining_lot()) return hyper_pmf(j, n2, x - k, std::floor(model.N) - n1);
+    return count_pmf(model, j, n2, x);
+}
+
+// The direct sums of the reinstatement probability (see above); NaN when a
+// term is.
+double single_gap_sum(TableSinglePlan const& s, Model const& model, double x) {
+    double sum = 0.0;
+    for (double j = s.ac + 1.0; j < s.re; j += 1.0) sum += count_pmf(model, j, s.n, x);
+    return sum;
+}
+double double_gap_sum(TableDoublePlan const& d, Model const& model, double x) {
+    double sum = 0.0;
+    for (double k = d.ac1 + 1.0; k < d.re1 && k < d.re2; k += 1.0) {
+        const double pk = count_pmf(model, k, d.n1, x);
+        if (pk == 0.0) continue;
+        double inner = 0.0;
+        for (double j = std::fmax(0.0, d.ac2 + 1.0 - k); j < d.re2 - k; j += 1.0)
+            inner += second_pmf(model, j, d.n2, x, k, d.n1);
+        sum += pk * inner;
+    }
+    return sum;
+}
+
+// The reinstatement probability from P(accept) - P(accept, not reinstated),
+// or its direct sum where that difference is small beside P(accept).
+double reinstatement(double pa, double clean, double direct_sum) {
+    const double difference = pa - clean > 0 ? pa - clean : 0.0;
+    if (!(difference < pa / 1024.0)) return difference;
+    return direct_sum >= 0.0 ? direct_sum : difference;
 }
 
 }  // namespace
@@ -62,7 +111,7 @@ TableAcceptance table_plan_acceptance(StandardPlan const& plan, Model const& mod
         }
         out.ok = true;
         out.pa = accept;
-        out.reinstate = accept - clean > 0 ? accept - clean : 0.0;
+        out.reinstate = s.re - 1 == s.ac ? 0.0 : reinstatement(accept, clean, single_gap_sum(s, model, x));
         return out;
     }
     TableDoublePlan const& d = plan.double_plan;
@@ -93,7 +142,7 @@ TableAcceptance table_plan_acceptance(StandardPlan const& plan, Model const& mod
         }
     }
     // Both values come from the same sums; a rounding below zero is no probability.
-    out.reinstate = out.pa - clean > 0 ? out.pa - clean : 0.0;
+    out.reinstate = reinstatement(out.pa, clean, double_gap_sum(d, model, x));
     return out;
 }
 

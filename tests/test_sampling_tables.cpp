@@ -474,7 +474,7 @@ TEST(TablePlanAcceptance, ReducedPlansAgainstExactReferences) {
     std::string line;
     int rows = 0;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#' || line.rfind("tiny ", 0) == 0) continue;
         std::istringstream f(line);
         std::string model, inspection, letter, aql;
         double x, N, pa, reinstate;
@@ -503,6 +503,34 @@ TEST(TablePlanAcceptance, ReducedPlansAgainstExactReferences) {
         ++rows;
     }
     EXPECT_GE(rows, 60);
+}
+
+// A reinstatement probability far below P(accept) keeps its relative digits:
+// it is the direct sum over the gap's counts there, not P(accept) - P(accept,
+// not reinstated), whose relative error would be some 1e-16 / reinstate
+// (7e-7 at 1.9e-10). The terms' log-gamma sums cancel to about n ln n
+// rounding units (N ln N for the lot of 5000).
+TEST(TablePlanAcceptance, ATinyReinstatementKeepsItsRelativeDigits) {
+    const auto rows = reference::tagged_rows("table_plan_reference.txt", "tiny");
+    ASSERT_GE(rows.size(), 12u);
+    for (auto const& r : rows) {
+        const auto& v = r.numbers;  // model inspection letter aql x N pa reinstate
+        const Model m = r.words[0] == "lot"         ? Model::lot_of(v[5])
+                        : r.words[0] == "remaining" ? Model::lot_of(v[5], SecondDraw::RemainingLot)
+                                                    : Model::binomial();
+        const auto inspection = parse_inspection(r.words[1]);
+        ASSERT_TRUE(inspection.has_value()) << r.words[1];
+        const StandardPlan plan = plan_of_cell(cell_at(*inspection, r.words[2][0], r.words[3].c_str()));
+        const std::string where = r.words[0] + " " + r.words[1] + " " + r.words[2] + "/" + r.words[3] + " at " + r.words[4];
+        InProcessSource source;
+        const TableAcceptance a = table_plan_acceptance(plan, m, v[4], source);
+        ASSERT_TRUE(a.ok) << where << ": " << a.failure.reason;
+        EXPECT_LT(v[7], v[6] / 1024) << where << ": not a tiny reinstatement";
+        // PROBACC2's absolute accuracy: 1e-13 binomial, 1e-11 in the lot of 5000.
+        EXPECT_NEAR(a.pa, v[6], m.lot_size_model() ? 1e-11 : 1e-13) << where;
+        EXPECT_LE(reference::relative_error(a.reinstate, v[7]), m.lot_size_model() ? 1e-9 : 1e-11)
+            << where << ": " << a.reinstate << " against " << v[7];
+    }
 }
 
 TEST(TablePlanAcceptance, NormalPlansReinstateNothing) {

@@ -12,6 +12,11 @@ the first left, holding D - x1),
   reinstate  P(accepted, but normal inspection reinstated): ac1 < x1 < re1
              and ac2 < x1 + x2 < re2 (single plans: ac < x < re)
 by summing exact fractions over every (x1, x2).
+
+Besides, rows tagged tiny at small qualities where the reinstatement
+probability is above 0 and below P(accept) / 1024 (p the exact value of the double
+written; D of a large lot): the tool sums it directly there, and it is
+checked to its relative accuracy.
 """
 import csv
 import os
@@ -26,6 +31,9 @@ CELLS = [("reduced", "K", "1.0"), ("reduced", "K", "0.40"), ("reduced", "K", "6.
          ("reduced", "H", "10"), ("reduced", "C", "25"), ("reduced", "G", "2.5"), ("normal", "K", "1.0")]
 BINOMIAL = [Fraction(1, 100), Fraction(5, 100), Fraction(15, 100)]
 LOTS = [(5, 500), (40, 500), (3, 200)]
+TINY_CELLS = [("reduced", "K", "1.0"), ("reduced", "K", "6.5"), ("reduced", "G", "2.5"), ("reduced", "C", "25")]
+TINY_BINOMIAL = [1e-6, 1e-4, 1e-3]
+TINY_LOTS = [(2, 5000)]
 
 
 def binomial(n, p):
@@ -78,6 +86,20 @@ def main():
             pa, re = probabilities(cell, lambda n, D=D, N=N: hyper(n, D, N),
                                    lambda n2, x1, D=D, N=N, n1=int(cell["n1"] or 0): hyper(n2, D - x1, N - n1))
             lines.append("remaining %s %s %s %d %d %.17g %.17g" % (key + (D, N, float(pa), float(re))))
+    for key in TINY_CELLS:
+        cell = table[key]
+        for p in TINY_BINOMIAL:
+            pa, re = probabilities(cell, lambda n, p=Fraction(p): binomial(n, p))
+            if 0 < re < pa / 1024:
+                lines.append("tiny binomial %s %s %s %r 0 %.17g %.17g" % (key + (p, float(pa), float(re))))
+        for D, N in TINY_LOTS:
+            pa, re = probabilities(cell, lambda n, D=D, N=N: hyper(n, D, N))
+            if 0 < re < pa / 1024:
+                lines.append("tiny lot %s %s %s %d %d %.17g %.17g" % (key + (D, N, float(pa), float(re))))
+            pa, re = probabilities(cell, lambda n, D=D, N=N: hyper(n, D, N),
+                                   lambda n2, x1, D=D, N=N, n1=int(cell["n1"] or 0): hyper(n2, D - x1, N - n1))
+            if 0 < re < pa / 1024:
+                lines.append("tiny remaining %s %s %s %d %d %.17g %.17g" % (key + (D, N, float(pa), float(re))))
     with open(OUT, "w") as f:
         f.write("\n".join(lines) + "\n")
 
