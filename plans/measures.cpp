@@ -322,6 +322,14 @@ Measures measures_with_pa(DoublePlan const& plan, Model const& model, double x, 
     m.asn = plan.n1 + plan.n2 * m.p2;
     m.asn_curtailed = NAN;
     rectify(plan, model, x, with_left, &m);
+    // At p = 1 (D = N) a plan with c1 >= n1 accepts on the first sample for
+    // certain, while PROBACC2 gives P(accept) = 0 there by its convention:
+    // Pa1 is the plan's 1, so that Pa1, P2 and Pr1 still sum to 1; Pa2 is 0,
+    // and the AOQ and ATI follow P(accept).
+    if (x == model.quality_max() && s.pa1 > m.pa) {
+        m.pa1 = s.pa1;
+        m.pa2 = 0.0;
+    }
     return m;
 }
 

@@ -23,13 +23,16 @@
 // In the lot-size model L is the lot size N and p = D / N. The AOQL is the
 // largest AOQ over the quality axis, every local maximum searched.
 // At p = 1 (D = N) the first sample finds n1 defectives for certain, and
-// Pa1, P2, Pr1 and the ASNs follow from the plan; P(accept) is PROBACC2's,
-// 0 there by its convention (the remaining-lot model gives the plan's own).
+// Pa1, P2, Pr1 and the ASNs follow from the plan (they sum to 1; Pa1 = 1
+// for a plan with c1 >= n1); P(accept) is PROBACC2's, 0 there by its
+// convention (the remaining-lot model gives the plan's own), and there only
+// Pa1 + Pa2 may exceed it.
 //
 // Pa1, P2, Pr1 and the single-plan values come from the kernels of the core
 // library (beta_ratio for binomial counts, hyper_cdf for hypergeometric
 // ones), the code PROBACC2 itself runs. Pa1 is kept within [0, Pa] and Pa2 is
-// chosen so that Pa1 + Pa2 == Pa holds exactly in double arithmetic.
+// chosen so that Pa1 + Pa2 == Pa holds exactly in double arithmetic, but at
+// that end point.
 #pragma once
 
 #include <optional>

@@ -115,6 +115,11 @@ TEST_F(RemainingLot, FirstSampleMeasuresAtTheEndFollowThePlan) {
         const auto m = double_plan_measures(source_, plan, model, end, &failure);
         ASSERT_TRUE(m.has_value()) << describe(failure);
         EXPECT_EQ(m->pa, 0.0) << where << ": PROBACC2's convention at the end";
+        // The record's first-sample values are the plan's too: they sum to 1.
+        EXPECT_EQ(m->pa1, v[7]) << where;
+        EXPECT_EQ(m->p2, v[8]) << where;
+        EXPECT_EQ(m->pr1, v[9]) << where;
+        EXPECT_EQ(m->pa2, 0.0) << where;
         EXPECT_EQ(m->asn, v[10]) << where;
         EXPECT_EQ(m->asn_curtailed, v[11]) << where;
     }
