@@ -167,6 +167,9 @@ JsonValue standard_value(std::optional<StandardPlan> const& plan) {
     v.add("cell", JsonValue::text(KINDS[static_cast<int>(p.cell->kind)]));
     v.add("points_to", p.single ? JsonValue() : JsonValue::text(std::string(1, p.cell->points_to)));
     v.add("arrow", text_or_null(p.arrow_text()));
+    static char const* const WHOLE[] = {nullptr, "every_item", "second_sample"};
+    const char* whole_lot = WHOLE[static_cast<int>(p.whole_lot())];
+    v.add("inspect_whole_lot", whole_lot ? JsonValue::text(whole_lot) : JsonValue());
     if (p.single) {
         v.add("plan", JsonValue::object()
                           .add("kind", JsonValue::text("single"))

@@ -93,9 +93,10 @@ std::string cell_text(StandardPlan const& p) {
              "), for comparison: ";
         s += p.comparison ? table_plan_text(*p.comparison) + "\n" : "not in the shipped tables for this cell\n";
     }
+    if (!p.whole_lot_text().empty()) s += "\n" + p.whole_lot_text();
     if (p.request.aql > 10)
-        s += "\nAQL columns above 10 are in nonconformities per hundred units; the other commands\n"
-             "count defective items (binomial or lot-size model).\n";
+        s += "\nAQL columns above 10 are in nonconformities per hundred units; oc, assess, compare and\n"
+             "report count them with the Poisson model (u nonconformities per unit).\n";
     if (!p.flag().empty()) s += "\nFlagged cell: " + p.flag() + "\n";
     s += "Source: " + p.source() + "\n";
     return s;

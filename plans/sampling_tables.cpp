@@ -110,6 +110,33 @@ std::string StandardPlan::arrow_text() const {
 std::string StandardPlan::flag() const { return cell->flag < 0 ? "" : table_flags()[cell->flag]; }
 std::string StandardPlan::source() const { return table_sources()[cell->source]; }
 
+StandardPlan::WholeLot StandardPlan::whole_lot() const {
+    const std::int64_t lot = request.lot_size;
+    if (single) return single_plan.n >= lot ? WholeLot::Every : WholeLot::None;
+    if (double_plan.n1 >= lot) return WholeLot::Every;
+    return double_plan.n1 + double_plan.n2 >= lot ? WholeLot::Second : WholeLot::None;
+}
+
+std::string StandardPlan::whole_lot_text() const {
+    const std::string lot = std::to_string(request.lot_size);
+    switch (whole_lot()) {
+        case WholeLot::None: return {};
+        case WholeLot::Every: {
+            const std::int32_t n = single ? single_plan.n : double_plan.n1;
+            return "  The sample of " + std::to_string(n) + " is at least the lot of " + lot +
+                   " items: inspect every item of the lot\n  (100 % inspection, as the tables' note directs where the "
+                   "sample size equals or exceeds\n  the lot size). Every defective is then found: " +
+                   "ASN = ATI = " + lot + ", AOQ = 0 (defectives replaced),\n  and the lot's own count decides.\n";
+        }
+        case WholeLot::Second:
+            return "  The cumulative sample of " + std::to_string(double_plan.n1 + double_plan.n2) +
+                   " reaches the lot of " + lot + " items: a second sample, when\n  drawn, is every item the first "
+                   "left (100 % inspection of the lot, as the tables' note\n  directs); the measures of the plan's "
+                   "samples overstate the second sample's size.\n";
+    }
+    return {};
+}
+
 bool StandardPlan::has_reinstatement_gap() const {
     return single ? single_plan.re > single_plan.ac + 1 : double_plan.re2 > double_plan.ac2 + 1;
 }

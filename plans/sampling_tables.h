@@ -158,6 +158,15 @@ struct StandardPlan {
     // Whether the plan accepts some lots with normal inspection reinstated
     // (reduced plans with re > ac + 1 after the last sample).
     bool has_reinstatement_gap() const;
+    // Where the sample reaches the lot: the tables' note says to inspect
+    // every item (100 % inspection) when the sample size equals or exceeds
+    // the lot size. Every: the (first) sample alone does; Second: only the
+    // cumulative sample of a double plan does, so a second sample, when
+    // drawn, is every item the first left.
+    enum class WholeLot { None, Every, Second };
+    WholeLot whole_lot() const;
+    // The lines that say so, each indented by two blanks; "" for None.
+    std::string whole_lot_text() const;
 };
 
 struct StandardLookup {

@@ -54,6 +54,7 @@ std::string standard_plan_lines(plans::StandardPlan const& p) {
     s += arrow.empty() ? ".\n" : ";\n  " + arrow + ".\n";
     s += "  In the standard's terms: " +
          (p.single ? table_plan_text(p.single_plan) : table_plan_text(p.double_plan)) + ".\n";
+    s += p.whole_lot_text();
     if (p.has_reinstatement_gap()) {
         const int ac = p.single ? p.single_plan.ac : p.double_plan.ac2;
         const int re = p.single ? p.single_plan.re : p.double_plan.re2;

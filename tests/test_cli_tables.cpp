@@ -35,6 +35,10 @@ TEST(TableCommand, PrintsTheCellTheArrowAndBothPlans) {
         std::vector<std::string> lines;  // each must appear in the output
     };
     const Case cases[] = {
+        // The sample reaches the lot: every item is inspected.
+        {"table --lot-size 2 --aql 0.010",
+         {"The sample of 1250 is at least the lot of 2 items: inspect every item of the lot",
+          "ASN = ATI = 2, AOQ = 0"}},
         {"table --lot-size 1200 --level II --aql 1.0",
          {"code letter J (Table I)", "Table III-A, code letter J, AQL 1.0 % (normal inspection",
           "The cell holds code letter J's own plan.", "first    50          50   0   3",

@@ -391,6 +391,40 @@ TEST(SamplingTables, TheRuleRefusesTheUpArrowOfTheOldTightenedCell) {
 
 // ---- The lookup ------------------------------------------------------------------------
 
+// Where the sample reaches the lot the tables' note directs 100 % inspection:
+// a (first) sample at least the lot, or a double plan's cumulative sample.
+TEST(SamplingTables, TheSampleReachingTheLotMeansInspectingEveryItem) {
+    struct Case {
+        char const* reference;
+        StandardPlan::WholeLot whole;
+        char const* words;  // in whole_lot_text(); "" for none
+    };
+    const Case cases[] = {
+        // Letter A, AQL 0.010: an arrow down to the single 0 1 plan of 1250.
+        {"2:II:0.010", StandardPlan::WholeLot::Every, "The sample of 1250 is at least the lot of 2 items"},
+        // Letter A, AQL 10: D's double plan, 3 + 3, in a lot of 5.
+        {"5:II:10", StandardPlan::WholeLot::Second, "The cumulative sample of 6 reaches the lot of 5 items"},
+        // The cumulative sample equal to the lot reaches it too: 8 + 8 in 16.
+        {"16:II:6.5:tightened", StandardPlan::WholeLot::Second, "cumulative sample of 16 reaches the lot of 16"},
+        {"5:II:6.5", StandardPlan::WholeLot::None, ""},
+        {"1200:II:1.0", StandardPlan::WholeLot::None, ""},
+    };
+    for (Case const& c : cases) {
+        const StandardReference ref = answers::read_standard_reference(c.reference);
+        ASSERT_TRUE(ref.request) << ref.error;
+        const StandardLookup l = look_up_standard_plan(*ref.request);
+        ASSERT_TRUE(l.plan) << c.reference;
+        EXPECT_EQ(l.plan->whole_lot(), c.whole) << c.reference;
+        const std::string text = l.plan->whole_lot_text();
+        if (*c.words == 0) {
+            EXPECT_EQ(text, "") << c.reference;
+        } else {
+            EXPECT_NE(text.find(c.words), std::string::npos) << c.reference << ": " << text;
+            EXPECT_NE(text.find("100 % inspection"), std::string::npos) << c.reference << ": " << text;
+        }
+    }
+}
+
 TEST(SamplingTables, LookUpFollowsTableIAndTheCell) {
     const StandardReference ref = answers::read_standard_reference("1200:II:1.0");
     ASSERT_TRUE(ref.request) << ref.error;
