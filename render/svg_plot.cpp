@@ -112,13 +112,67 @@ void open_svg(std::string& s, Plot const& plot, double height, double y) {
     s += "<rect x=\"0\" y=\"0\"" + attr("width", WIDTH) + attr("height", height) + " fill=\"white\"/>\n";
 }
 
+// A caption's width in a sans-serif face, estimated at CAPTION_EM of its
+// size a character: above the average advance of mixed words and numbers in
+// DejaVu Sans, Helvetica and Arial (lowercase letters, digits and blanks
+// from 0.28 to 0.64 em, only m and w near 1 em).
+constexpr double CAPTION_EM = 0.62;
+constexpr double CAPTION_MARGIN = 16;  // left free at each end of the canvas
+
+// The words of text in lines of at most `chars` characters (a longer word
+// on a line of its own).
+std::vector<std::string> wrap_words(std::string const& text, std::size_t chars) {
+    std::vector<std::string> lines(1);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > chars) lines.emplace_back();
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word;
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The subtitle fitted to the canvas: one line at 13 px when it fits, else
+// two lines, smaller where two lines of 13 px are still too long.
+void draw_subtitle(std::string& s, std::string const& text) {
+    const double room = WIDTH - 2 * CAPTION_MARGIN;
+    double size = 13;
+    if (!(static_cast<double>(text.size()) * CAPTION_EM * size > room)) {
+        s += "<text" + attr("x", WIDTH / 2) + " y=\"56\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">" +
+             xml_escape(text) + "</text>\n";
+        return;
+    }
+    std::vector<std::string> lines;
+    {
+        // The fewest characters a line that makes two lines.
+        std::size_t chars = static_cast<std::size_t>(room / (CAPTION_EM * size));
+        lines = wrap_words(text, chars);
+        while (lines.size() > 2 && size > 6) {
+            size -= 0.5;
+            chars = static_cast<std::size_t>(room / (CAPTION_EM * size));
+            lines = wrap_words(text, chars);
+        }
+        std::size_t longest = 0;
+        for (std::string const& l : lines) longest = std::max(longest, l.size());
+        if (static_cast<double>(longest) * CAPTION_EM * size > room)
+            size = room / (static_cast<double>(longest) * CAPTION_EM);  // one long word
+    }
+    const double first = lines.size() == 1 ? 56 : 50, step = size + 4;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        s += "<text class=\"plot-subtitle\"" + attr("x", WIDTH / 2) + attr("y", first + step * static_cast<double>(i)) +
+             " text-anchor=\"middle\"" + attr("font-size", size) + " fill=\"#444\">" + xml_escape(lines[i]) +
+             "</text>\n";
+}
+
 void draw_titles(std::string& s, Plot const& plot) {
     s += "<text class=\"plot-title\"" + attr("x", WIDTH / 2) +
          " y=\"32\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">" + xml_escape(plot.title) +
          "</text>\n";
-    if (!plot.subtitle.empty())
-        s += "<text" + attr("x", WIDTH / 2) + " y=\"56\" text-anchor=\"middle\" font-size=\"13\" fill=\"#444\">" +
-             xml_escape(plot.subtitle) + "</text>\n";
+    if (!plot.subtitle.empty()) draw_subtitle(s, plot.subtitle);
 }
 
 void draw_grid(std::string& s, Frame const& f, Ticks const& xt, Ticks const& yt) {
