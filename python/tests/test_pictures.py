@@ -113,3 +113,17 @@ def test_an_oc_tables_html_shows_its_rows_or_both_ends(points, shown):
 def test_refused_qualities_are_empty_cells():
     cells = re.findall(r"<td>([^<]*)</td>", PLAN.oc([None])._repr_html_())
     assert cells[0] == "" and cells[1] == ""
+
+
+def test_a_designs_html_has_the_search_its_points_and_the_plan():
+    from tirsolek import design
+    found = design(aql=0.01, ltpd=0.05)
+    assert isinstance(found, dict) and found["plan"] == DoublePlan(0, 4, 3, 69, 69)
+    page = found._repr_html_()
+    rows = [re.findall(r"<td>([^<]*)</td>", r) for r in re.findall(r"<tr>(.*?)</tr>", page)]
+    assert ["AQL", "0.01", "0.951981", "0.048019", "0.05", "met"] in rows
+    assert ["LTPD", "0.05", "0.094927", "0.094927", "0.1", "met"] in rows
+    assert "DoublePlan(0, 4, 3, 69, 69)" in page and page.count("<svg") == 1
+    assert page.startswith("<div><p>found: c1 &lt; c2 &lt;= 25")
+    none = design(aql=0.01, ltpd=0.012, max_c=2)
+    assert none["found"] is False and none._repr_html_().startswith("<div><p>no plan found: ")

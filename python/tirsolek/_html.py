@@ -8,7 +8,7 @@ from typing import TYPE_CHECKING
 import numpy as np
 
 if TYPE_CHECKING:
-    from .plans import OC, DoublePlan, SinglePlan
+    from .plans import OC, Design, DoublePlan, SinglePlan
 
 #: Rows of an OC table shown before the rest is left out.
 SHOWN_ROWS = 30
@@ -55,3 +55,16 @@ def oc_html(oc: "OC") -> str:
             rows.append(["…"] * len(names))
         rows.append([_number(float(c[r])) for c in columns])
     return f"<div>{_table(names, rows)}<p>{count} qualities, {oc.model.model} model</p></div>"
+
+
+def design_html(design: "Design") -> str:
+    found = design.get("plan")
+    head = (f"<p>{'found' if found is not None else 'no plan found'}"
+            f"{'' if design.get('complete') else ' (the search did not finish)'}: "
+            f"{html.escape(str(design.get('searched', '')))}</p>")
+    points = [[name.upper(), _number(point["p"]), _number(point["pa"]), _number(point["risk"]),
+               _number(point["at_most"]), "met" if point["met"] else "not met"]
+              for name in ("aql", "ltpd") if isinstance(point := design.get(name), dict)]
+    table = _table(["point", "quality", "P(accept)", "risk", "allowed", "verdict"], points) if points else ""
+    plan = double_plan_html(found) if found is not None else ""
+    return f"<div>{head}{table}{plan}</div>"

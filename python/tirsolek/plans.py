@@ -551,9 +551,19 @@ def _design_fields(model: Any, n2: Any, r1_free: Any, max_c: Any, max_calls: Any
     return fields
 
 
+class Design(Dict[str, Any]):
+    """The design's record, a dict as ``probacc2 design --json`` names its
+    members; a notebook shows the plan found, its risk points and the
+    search."""
+
+    def _repr_html_(self) -> str:
+        from ._html import design_html
+        return design_html(self)
+
+
 def _design_record(fields: Dict[str, Any], module: Any) -> Dict[str, Any]:
     """The design's record, its plans as DoublePlan and SinglePlan."""
-    out = _answer(_session(module), "design", fields)
+    out = Design(_answer(_session(module), "design", fields))
     if out.get("plan") is not None:
         out["plan"] = DoublePlan(*(out["plan"][k] for k in DoublePlan._names), module=module)
     if out.get("single") is not None:
