@@ -3,6 +3,7 @@
 #include "answers/plan_values.h"
 #include "answers/record_fields.h"
 #include "answers/readers.h"
+#include "plans/table_plan_acceptance.h"
 #include "render/curve_pictures.h"
 #include "render/plan_words.h"
 #include "render/standard_plan_text.h"
@@ -77,6 +78,16 @@ Result<CompareAnswer> answer_compare(AcceptanceSource& source, CompareRequest co
     auto compared = compare_plans(source, a.request, &failure);
     if (!compared) return refusal_of(failure.outcome, failure_label(a.request, failure.plan));
     a.plans = std::move(*compared);
+    a.reinstate.resize(a.plans.size());
+    for (std::size_t i = 0; i < a.plans.size(); ++i) {
+        auto const& standard = a.request.standards[i];
+        if (!standard || !standard->has_reinstatement_gap()) continue;
+        for (Measures const& row : a.plans[i].table) {
+            const TableAcceptance t = table_plan_acceptance(*standard, a.request.model, row.x, source);
+            if (!t.ok) return refusal_of(t.failure, failure_label(a.request, i));
+            a.reinstate[i].push_back(t.reinstate);
+        }
+    }
     if (request.picture) {
         const std::vector<render::Plot> pictures = render::compare_plots(a.plans, a.request.model, request.asn);
         a.svg = pictures.size() == 1
@@ -128,6 +139,15 @@ constexpr Member<ComparedEntry> COMPARED_PLAN_MEMBERS[] = {
     {{"standard", FieldKind::Record, "", ""},
      [](ComparedEntry const& e) -> Value { return standard_value(e.answer.request.standards[e.index]); }},
     {{"risk_points", FieldKind::List, "", ""}, compared_risk_points},
+    // A gap plan's P(accepted, normal reinstated) on the table's rows; null for the others.
+    {{"reinstate", FieldKind::List, "", ""},
+     [](ComparedEntry const& e) -> Value {
+         std::vector<double> const& r = e.answer.reinstate[e.index];
+         if (r.empty()) return JsonValue();
+         JsonValue v = JsonValue::array();
+         for (double p : r) v.push(JsonValue::number(p, e.digits()));
+         return v;
+     }},
     {{"aoql", FieldKind::Record, "", ""},
      [](ComparedEntry const& e) -> Value { return aoql_value(e.model(), e.plan().aoql, e.digits()); }},
     // A row at a time as it is written: a comparison may hold 200000.
@@ -235,6 +255,15 @@ std::string compare_text(CompareAnswer const& a) {
         rows.push_back(row);
     }
     s += text::aligned_table(rows);
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        if (a.reinstate[i].empty()) continue;
+        s += "\nPlan " + std::to_string(i + 1) +
+             ": P(accepted, normal inspection reinstated), part of its P(accept), on the same rows:\n";
+        std::vector<std::vector<std::string>> gap = {{q, "reinstate " + std::to_string(i + 1)}};
+        for (std::size_t k = 0; k < a.reinstate[i].size(); ++k)
+            gap.push_back({text::field_text(quality, plans[i].table[k].x, digits), probability_text(a.reinstate[i][k], digits)});
+        s += text::aligned_table(gap);
+    }
     return s;
 }
 

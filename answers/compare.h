@@ -36,6 +36,10 @@ Result<CompareRequest> read_compare(RawRequest const& raw);
 struct CompareAnswer {
     CompareRequest request;  // its plans as the module used them
     std::vector<plans::ComparedPlan> plans;
+    // For a plan of the tables with a gap (a reduced plan, Re > Ac + 1 after
+    // its last sample): P(accepted, normal inspection reinstated) at each row
+    // of the table; empty for the other plans.
+    std::vector<std::vector<double>> reinstate;
     std::string svg;  // the picture, when asked for
 };
 Result<CompareAnswer> answer_compare(plans::AcceptanceSource& source, CompareRequest const& request);

@@ -74,4 +74,37 @@ TEST_F(Cli, CompareADoubleAndASinglePlan) {
     });
 }
 
+// A reduced plan with a gap gives, beside its P(accept), the probability of
+// a lot accepted with normal inspection reinstated on every row: the double
+// plan of Table III-C K/1.0 against exact fractions
+// (tests/data/table_plan_reference.txt), the single plan 2, Ac 0, Re 2 of
+// A/10 against its closed form P(x = 1) = 2 p (1 - p); a plan without a
+// gap has none.
+TEST_F(Cli, CompareGivesAGapPlansReinstatementProbability) {
+    const ToolRun r = run_tool(
+        {"compare", "--standard", "2000:II:1.0:reduced", "--standard", "5:II:10:reduced", "1,4,4,50,100", "--max",
+         "0.05", "--points", "6", "--json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    Json doc;
+    std::string error;
+    ASSERT_TRUE(JsonReader(r.out).read(doc, &error)) << error;
+    Json const* plans = doc.get("plans");
+    ASSERT_TRUE(plans && plans->items.size() == 3);
+    Json const* twice = plans->items[0].get("reinstate");
+    Json const* single = plans->items[1].get("reinstate");
+    ASSERT_TRUE(twice && twice->items.size() == 6u);
+    ASSERT_TRUE(single && single->items.size() == 6u);
+    EXPECT_NEAR(twice->items[1].number, 0.10447776619072886, 1e-13);  // p = 0.01
+    EXPECT_NEAR(twice->items[5].number, 0.52103560560273188, 1e-13);  // p = 0.05
+    for (int k = 0; k < 6; ++k) {
+        const double p = plans->items[1].get("curve")->items[k].get("p")->number;
+        EXPECT_NEAR(single->items[k].number, 2 * p * (1 - p), 1e-15) << "p = " << p;
+    }
+    Json const* none = plans->items[2].get("reinstate");
+    EXPECT_TRUE(none && none->kind == Json::Null);
+    const ToolRun text = run_tool({"compare", "--standard", "5:II:10:reduced", "--max", "0.05", "--points", "6"});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_NE(text.out.find("Plan 1: P(accepted, normal inspection reinstated)"), std::string::npos) << text.out;
+}
+
 }  // namespace

@@ -206,7 +206,9 @@ constexpr CommandOption COMPARE[] = {
     {"--points"},
     {"--max", "right end of the grid: a p above 0 and at most 1, or with --lot a whole D from 1 to N (default: "
               "the widest of the plans' own ranges)"},
-    {"--json", "per plan: kind, plan, risk_points, aoql and curve (the measures of the table's rows) as JSON"},
+    {"--json", "per plan: kind, plan, standard, risk_points, reinstate (a reduced plan with a gap: P(accepted, "
+               "normal inspection reinstated) on the table's rows), aoql and curve (the measures of the table's "
+               "rows) as JSON"},
     {"--svg", "write the OC curves (and with --asn the ASN curves) overlaid to FILE (- for standard output, the "
               "plot alone there: the table is left out, and --json is refused); without it no plot is written"},
     {"--no-svg"},
