@@ -33,9 +33,12 @@ find "$build" -name '*.gcda' -delete
 "$build/probacc2" --module "$build/tirsolek.so" verify --references "$build/verify" > /dev/null
 
 mkdir -p "$out"
+# Only this build's counts: gcovr searches the root for count files by
+# default, and would add those of any other coverage build in the tree (the
+# test suite's, tools/coverage.sh's build-coverage).
 gcovr --root "$root" --object-directory "$build" --filter "$root/probacc2/" --filter "$root/numeric/" \
   --exclude-unreachable-branches --exclude-throw-branches \
-  --json "$out/coverage.json" --txt "$out/summary.txt" --print-summary | tee "$out/figures.txt"
+  --json "$out/coverage.json" --txt "$out/summary.txt" --print-summary "$build" | tee "$out/figures.txt"
 
 python3 - "$root" "$out/coverage.json" "$root/tools/verify_unreached.txt" "$out/unreached.txt" <<'EOF'
 import json
