@@ -1347,4 +1347,13 @@ std::span<char const* const> table_flags() { return FLAGS; }
 std::span<char const* const> table_sources() { return SOURCES; }
 std::span<AqlColumn const> aql_columns() { return AQL_COLUMNS; }
 
+// The SHA-256 of the data files the tables were generated from.
+std::span<TableDataFile const> table_data_files() {
+    static constexpr TableDataFile FILES[] = {
+        {"code-letters.csv", "e86226af892723ff3291a586029bacad69ed5defb61850ecc504f342e5c9f1a4"},
+        {"double-sampling.csv", "e660289d1ac03eb7eb27a63a1dd0be6685b945570c3819dc7b3e512c85aa6b51"},
+    };
+    return FILES;
+}
+
 }  // namespace plans

@@ -85,6 +85,13 @@ std::span<TableCell const> table_cells();
 std::span<char const* const> table_flags();
 std::span<char const* const> table_sources();
 std::span<AqlColumn const> aql_columns();
+// The data files of tests/data/sampling-tables/ the tables were generated
+// from, each with the SHA-256 of its bytes (hexadecimal), for a record.
+struct TableDataFile {
+    char const* name;
+    char const* sha256;
+};
+std::span<TableDataFile const> table_data_files();
 
 // The position of a cell in table_cells().
 constexpr int cell_index(Inspection inspection, int letter_index, int aql_column) {

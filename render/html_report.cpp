@@ -210,6 +210,13 @@ std::string record_section(ReportData const& r) {
     std::string s = "<section class=\"record\" id=\"record\">\n<h2>The record</h2>\n"
                     "<table class=\"facts\" id=\"record-facts\">\n<tbody>\n";
     s += record_header_rows(r.header);
+    if (r.standard) {
+        std::string files;
+        for (plans::TableDataFile const& f : plans::table_data_files())
+            files += (files.empty() ? "" : "<br>") + h(f.name) + " SHA-256 <code class=\"digest\">" + h(f.sha256) + "</code>";
+        s += fact("Table data", "MIL-STD-105E's Tables I and III-A to III-C from two public transcriptions (the cell's "
+                                "source: " + h(r.standard->source()) + "), shipped as generated from<br>" + files);
+    }
     if (!r.command_line.empty()) {
         std::vector<std::string> words = {"probacc2"};
         words.insert(words.end(), r.command_line.begin(), r.command_line.end());

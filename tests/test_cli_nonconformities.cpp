@@ -106,6 +106,8 @@ TEST(Nonconformities, TheModelAndTheAqlsUnitInEveryCommand) {
     ASSERT_EQ(report.exit_code, 0) << report.err;
     EXPECT_TRUE(contains(report.out, "Poisson model of nonconformities")) << report.out.substr(0, 2000);
     EXPECT_TRUE(contains(report.out, "AQL 25 nonconformities per 100 units"));
+    // The record names the table data it was computed from, with digests.
+    EXPECT_TRUE(contains(report.out, "double-sampling.csv SHA-256 <code class=\"digest\">"));
 }
 
 TEST(Nonconformities, ConflictingModelsAreRefused) {

@@ -22,6 +22,7 @@
 #include "plans/in_process_source.h"
 #include "plans/table_plan_acceptance.h"
 #include "reference_data.h"
+#include "text/sha256.h"
 
 namespace {
 
@@ -387,6 +388,19 @@ TEST(SamplingTables, TheRuleRefusesTheUpArrowOfTheOldTightenedCell) {
     ASSERT_TRUE(t.ok && n.ok);
     EXPECT_NEAR(t.pa, 0.521660125, 1e-12);  // 0.805^3
     EXPECT_GT(t.pa, n.pa);
+}
+
+// The digests the generator wrote are those of the files it read (hashlib
+// there, the tool's own SHA-256 here).
+TEST(SamplingTables, TheDataFilesDigestsAreThoseOfTheFiles) {
+    ASSERT_EQ(table_data_files().size(), 2u);
+    for (TableDataFile const& f : table_data_files()) {
+        std::ifstream in(reference::data_path(std::string("sampling-tables/") + f.name), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        ASSERT_FALSE(bytes.str().empty()) << f.name;
+        EXPECT_EQ(text::sha256_hex(bytes.str()), f.sha256) << f.name;
+    }
 }
 
 // ---- The lookup ------------------------------------------------------------------------

@@ -26,6 +26,7 @@ Usage: tools/make_sampling_tables.py [--check]
            writing it; exit 1 when they differ.
 """
 import csv
+import hashlib
 import os
 import sys
 
@@ -231,6 +232,16 @@ def generate():
     w("std::span<char const* const> table_flags() { return FLAGS; }")
     w("std::span<char const* const> table_sources() { return SOURCES; }")
     w("std::span<AqlColumn const> aql_columns() { return AQL_COLUMNS; }")
+    w("")
+    w("// The SHA-256 of the data files the tables were generated from.")
+    w("std::span<TableDataFile const> table_data_files() {")
+    w("    static constexpr TableDataFile FILES[] = {")
+    for name in ("code-letters.csv", "double-sampling.csv"):
+        with open(os.path.join(DATA, name), "rb") as f:
+            w('        {"%s", "%s"},' % (name, hashlib.sha256(f.read()).hexdigest()))
+    w("    };")
+    w("    return FILES;")
+    w("}")
     w("")
     w("}  // namespace plans")
     return "\n".join(out) + "\n"
