@@ -154,7 +154,7 @@ ToolRun run_as(std::vector<std::string> const& command, std::string const& dir, 
     ToolRun r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = read_file(base + ".out");
-    r.err = read_file(base + ".err");
+    r.err = without_instrumentation_lines(read_file(base + ".err"));
     return r;
 }
 

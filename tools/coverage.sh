@@ -29,10 +29,6 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTIRSOLEK_COVERAGE=ON -
 cmake --build "$build" -j "$jobs"
 # Counts from an earlier run would add to these.
 find "$build" -name '*.gcda' -delete
-# libgcov reports a count file it cannot merge (two processes of one program
-# writing it at once) on standard error, which the end-to-end tests read as
-# the tool's own: its messages go to a file of the build instead.
-export GCOV_ERROR_FILE="$build/gcov-errors.txt"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 mkdir -p "$out"

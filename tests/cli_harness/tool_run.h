@@ -87,6 +87,23 @@ struct ScratchCleanup : ::testing::Environment {
 // in directory cwd (the scratch directory when empty), standard output to a
 // scratch file, or to stdout_to (e.g. /dev/full, or CLOSED_PIPE) when given;
 // r.out is then empty.
+// The tool's standard error without the instrumentation's own lines: in the
+// gcov build every run of the tool merges its counts into one file at once
+// (some of them as another user, who may read but not lock it), and libgcov
+// reports a merge it could not make on standard error.
+inline std::string without_instrumentation_lines(std::string const& err) {
+#if TIRSOLEK_COVERAGE_BUILD
+    std::string kept;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("libgcov profiling error:", 0) != 0) kept += line + "\n";
+    if (!err.empty() && err.back() != '\n' && !kept.empty()) kept.pop_back();
+    return kept;
+#else
+    return err;
+#endif
+}
+
 struct RunOptions {
     std::string input;
     std::string cwd;
@@ -155,6 +172,7 @@ ToolRun run_tool_with(std::vector<std::string> const& args, RunOptions const& op
     if (r.exit_code == 0) expect_pictures_well_formed(args, cwd);
     // Messages of the Windows build come with "\r\n".
     for (std::size_t at; (at = r.err.find("\r\n")) != std::string::npos;) r.err.erase(at, 1);
+    r.err = without_instrumentation_lines(r.err);
     return r;
 }
 
