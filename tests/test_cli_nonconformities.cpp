@@ -12,23 +12,6 @@ namespace {
 
 bool skip_without_tool() { return TOOL.empty(); }
 
-Json json_of(std::string const& text) {
-    Json j;
-    std::string error;
-    EXPECT_TRUE(JsonReader(text).read(j, &error)) << error << "\n" << text;
-    return j;
-}
-
-std::string string_at(Json const& j, std::string const& key) {
-    Json const* v = j.get(key);
-    return v && v->kind == Json::String ? v->string : "<missing " + key + ">";
-}
-
-double number_at(Json const& j, std::string const& key) {
-    Json const* v = j.get(key);
-    return v && v->kind == Json::Number ? v->number : NAN;
-}
-
 // oc's rows at u = 0.005, 0.02, 0.05 of 1,4,4,50,100 under rectifying
 // inspection of 2000 units: mpmath's pa, pa1, pa2, p2, asn, aoq, ati.
 TEST(Nonconformities, OcRowsMatchTheReference) {

@@ -53,13 +53,6 @@ private:
     bool had_ = false;
 };
 
-Json json_of(std::string const& text) {
-    Json doc;
-    std::string error;
-    EXPECT_TRUE(JsonReader(text).read(doc, &error)) << error << "\n" << text;
-    return doc;
-}
-
 // The cells of each row of an HTML table (the text between <td ...> and </td>).
 std::vector<std::vector<std::string>> table_cells(std::string const& table) {
     std::vector<std::vector<std::string>> rows;

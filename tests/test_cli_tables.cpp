@@ -11,23 +11,6 @@ namespace {
 
 bool skip_without_tool() { return TOOL.empty(); }
 
-Json json_of(std::string const& text) {
-    Json j;
-    std::string error;
-    EXPECT_TRUE(JsonReader(text).read(j, &error)) << error << "\n" << text;
-    return j;
-}
-
-std::string string_at(Json const& j, std::string const& key) {
-    Json const* v = j.get(key);
-    return v && v->kind == Json::String ? v->string : "<missing " + key + ">";
-}
-
-double number_at(Json const& j, std::string const& key) {
-    Json const* v = j.get(key);
-    return v && v->kind == Json::Number ? v->number : NAN;
-}
-
 TEST(TableCommand, PrintsTheCellTheArrowAndBothPlans) {
     if (skip_without_tool()) GTEST_SKIP();
     struct Case {

@@ -2,7 +2,10 @@
 // it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -165,6 +168,25 @@ private:
     std::string const& s_;
     std::size_t pos_ = 0;
 };
+
+// The document of a command's JSON output (a failed expectation when it does
+// not parse), and a member's string or number ("<missing key>", NaN).
+Json json_of(std::string const& text) {
+    Json doc;
+    std::string error;
+    EXPECT_TRUE(JsonReader(text).read(doc, &error)) << error << "\n" << text;
+    return doc;
+}
+
+std::string string_at(Json const& j, std::string const& key) {
+    Json const* v = j.get(key);
+    return v && v->kind == Json::String ? v->string : "<missing " + key + ">";
+}
+
+double number_at(Json const& j, std::string const& key) {
+    Json const* v = j.get(key);
+    return v && v->kind == Json::Number ? v->number : NAN;
+}
 
 }  // namespace
 
